@@ -1,0 +1,40 @@
+// Chart file reader: takes a person's name and the positions of the 19 planets
+// and points from the plain-text chart listing that Astrolog writes.
+#ifndef SKYL_CHART_CHART_READER_H_
+#define SKYL_CHART_CHART_READER_H_
+
+#include <cstdio>
+#include <string_view>
+
+#include "chart/person.h"
+#include "driver/line_reader.h"
+
+namespace skyl::chart {
+
+// Size of the line buffer: pieces of at most 99 characters, line feed included.
+inline constexpr std::size_t ChartLineLimit = 100;
+
+enum class ChartStatus {
+  kRead,       // person holds the chart's name and positions
+  kNoName,     // the first line has no "chart for"
+  kReadError,  // reading failed part-way; reader.Error tells why
+};
+
+struct ChartResult {
+  ChartStatus Status;
+  bool NameCut;  // the name was longer than a record holds and was cut
+};
+
+// Fills person (cleared first) from the lines of one chart.
+ChartResult ReadChartLines(driver::LineReader& reader, PersonRecord& person);
+// The same for a chart held in memory.
+ChartResult ReadChartText(std::string_view text, PersonRecord& person);
+
+// Reads the chart file at path into person, printing to console what went
+// wrong. Returns false when the chart cannot be used (unopenable, no name,
+// unreadable); the message has then been printed and the run must stop.
+bool ReadChart(const char* path, PersonRecord& person, std::FILE* console);
+
+}  // namespace skyl::chart
+
+#endif  // SKYL_CHART_CHART_READER_H_

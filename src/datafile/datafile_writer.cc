@@ -1,0 +1,77 @@
+#include "datafile/datafile_writer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace skyl::datafile {
+
+namespace {
+
+using chart::PlanetCount;
+using chart::PlanetEntry;
+
+// A value right-aligned in two characters, padded with a space.
+void AppendTwoWide(std::int32_t value, std::string& out) {
+  if (value >= 0 && value <= 99) {
+    out += value < 10 ? ' ' : static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+    return;
+  }
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "%2d", static_cast<int>(value));
+  out.append(text, static_cast<std::size_t>(length));
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+void FormatPersonRecord(const chart::PersonRecord& person, std::string& out) {
+  out += "\nName=";
+  out.append(person.PersonName, strnlen(person.PersonName, sizeof person.PersonName));
+  out += '\n';
+  for (int i = 0; i < PlanetCount; ++i) {
+    const PlanetEntry& entry = person.Planets[i];
+    // Codes outside 1 to 12 name no sign: such an entry has no position.
+    if (entry.SignCode < 1 || entry.SignCode > chart::SignCount) continue;
+    out += chart::PlanetNameTable[i];
+    out += '=';
+    AppendTwoWide(entry.Degree, out);
+    out += chart::SignAbbrevTable[entry.SignCode - 1];
+    AppendTwoWide(entry.Minute, out);
+    out += entry.Retrograde != 0 ? " R\n" : " \n";
+  }
+  out += "End\n\n";
+}
+
+bool AppendPersonRecord(const char* path, const chart::PersonRecord& person, std::FILE* console) {
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    std::fprintf(console, "unable to open %s for writing\n", path);
+    return false;
+  }
+  std::string record;
+  FormatPersonRecord(person, record);
+  const bool written = WriteAll(fd, record);
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    std::fprintf(console, "unable to write %s\n", path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace skyl::datafile

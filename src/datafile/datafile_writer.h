@@ -1,0 +1,29 @@
+// Datafile writer: appends one person record in the datafile's text format
+// (doc/datafile-format.md). Each record reaches the file in one write, so a
+// datafile holds whole records even when runs append to it at the same time.
+#ifndef SKYL_DATAFILE_DATAFILE_WRITER_H_
+#define SKYL_DATAFILE_DATAFILE_WRITER_H_
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "chart/person.h"
+
+namespace skyl::datafile {
+
+// The record keywords, in the order in which the reader tries them.
+inline constexpr std::array<std::string_view, 2> RecordKeywordTable = {"Name", "End"};
+
+// Appends person's record, exactly as it goes into the file, to out.
+void FormatPersonRecord(const chart::PersonRecord& person, std::string& out);
+
+// Appends person's record to the datafile at path, creating the file if need
+// be. Returns false, after printing the reason to console, when the file
+// cannot be opened or the record cannot be written whole.
+bool AppendPersonRecord(const char* path, const chart::PersonRecord& person, std::FILE* console);
+
+}  // namespace skyl::datafile
+
+#endif  // SKYL_DATAFILE_DATAFILE_WRITER_H_

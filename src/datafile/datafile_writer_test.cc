@@ -1,0 +1,95 @@
+#include "datafile/datafile_writer.h"
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "driver/test_util.h"
+
+namespace skyl::datafile {
+namespace {
+
+using chart::PersonRecord;
+
+PersonRecord Person(const char* name) {
+  PersonRecord person;
+  std::memset(&person, 0, sizeof person);
+  std::strcpy(person.PersonName, name);
+  return person;
+}
+
+std::string Format(const PersonRecord& person) {
+  std::string out;
+  FormatPersonRecord(person, out);
+  return out;
+}
+
+TEST(FormatPersonRecordTest, WritesTheRecordLines) {
+  PersonRecord anna = Person("Anna");
+  anna.Planets[0] = {1, 21, 14, 0};
+  anna.Planets[2] = {8, 17, 52, 1};
+  EXPECT_EQ(Format(anna), "\nName=Anna\nSun=21Ari14 \nMercury=17Sco52 R\nEnd\n\n");
+
+  PersonRecord ben = Person("Ben");
+  ben.Planets[2] = {2, 5, 3, 7};  // any non-zero value is retrograde
+  ben.Planets[18] = {12, 0, 0, 0};
+  ben.Planets[17] = {0, 12, 12, 1};  // no sign: no line
+  EXPECT_EQ(Format(ben), "\nName=Ben\nMercury= 5Tau 3 R\nPoseido= 0Pis 0 \nEnd\n\n");
+
+  EXPECT_EQ(Format(Person("")), "\nName=\nEnd\n\n");
+}
+
+TEST(FormatPersonRecordTest, EveryPlanetInTableOrder) {
+  PersonRecord person = Person("All");
+  for (int i = 0; i < chart::PlanetCount; ++i) person.Planets[i] = {i % 12 + 1, i, 59 - i, i % 2};
+  std::string expected = "\nName=All\n";
+  for (int i = 0; i < chart::PlanetCount; ++i) {
+    char line[64];
+    std::snprintf(
+        line, sizeof line, "%s=%2d%s%2d %s\n", std::string(chart::PlanetNameTable[i]).c_str(), i,
+        std::string(chart::SignAbbrevTable[i % 12]).c_str(), 59 - i, i % 2 != 0 ? "R" : "");
+    expected += line;
+  }
+  expected += "End\n\n";
+  EXPECT_EQ(Format(person), expected);
+}
+
+TEST(AppendPersonRecordTest, AppendsAfterWhateverTheFileHolds) {
+  testing::TempDir dir;
+  const std::string path = dir / "people.dat";
+  testing::WriteFile(path, "no newline at the end");
+  testing::CapturedConsole console;
+  PersonRecord anna = Person("Anna");
+  anna.Planets[0] = {1, 21, 14, 0};
+  ASSERT_TRUE(AppendPersonRecord(path.c_str(), anna, console.get()));
+  ASSERT_TRUE(AppendPersonRecord(path.c_str(), anna, console.get()));
+  EXPECT_EQ(testing::ReadFile(path), "no newline at the end" + Format(anna) + Format(anna));
+  EXPECT_EQ(console.Text(), "");
+
+  const std::string fresh = dir / "fresh.dat";
+  ASSERT_TRUE(AppendPersonRecord(fresh.c_str(), anna, console.get()));
+  EXPECT_EQ(testing::ReadFile(fresh), Format(anna));
+}
+
+TEST(AppendPersonRecordTest, ReportsWhatCannotBeOpenedOrWritten) {
+  testing::TempDir dir;
+  const PersonRecord anna = Person("Anna");
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {dir.path().string(), "unable to open " + dir.path().string() + " for writing\n"},
+      {dir / "missing/people.dat",
+       "unable to open " + (dir / "missing/people.dat") + " for writing\n"},
+      {"/dev/full", "unable to write /dev/full\n"},
+  };
+  for (const Case& c : cases) {
+    testing::CapturedConsole console;
+    EXPECT_FALSE(AppendPersonRecord(c.path.c_str(), anna, console.get()));
+    EXPECT_EQ(console.Text(), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace skyl::datafile

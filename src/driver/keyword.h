@@ -1,0 +1,28 @@
+// Keyword matching: how every recogniser of the program tells texts apart. A
+// keyword counts when it occurs anywhere in a text, the letters a to z compared
+// without regard to case; in a table the first entry in table order wins.
+#ifndef SKYL_DRIVER_KEYWORD_H_
+#define SKYL_DRIVER_KEYWORD_H_
+
+#include <span>
+#include <string_view>
+
+namespace skyl::driver {
+
+// Folds a to z to A to Z; every other value, bytes 128 to 255 included, is
+// returned unchanged.
+constexpr int UpperAscii(int c) {
+  return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
+
+// The start of the leftmost occurrence of needle in text, letters compared
+// without regard to case, or nullptr. The needle must not be empty.
+const char* ContainsNoCase(std::string_view text, std::string_view needle);
+
+// The index of the first table entry, in table order, that occurs in text, or
+// -1 when none does (always -1 for an empty table).
+int FindKeyword(std::string_view text, std::span<const std::string_view> table);
+
+}  // namespace skyl::driver
+
+#endif  // SKYL_DRIVER_KEYWORD_H_

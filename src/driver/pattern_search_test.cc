@@ -1,0 +1,84 @@
+#include "driver/pattern_search.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/test_util.h"
+
+namespace skyl::driver {
+namespace {
+
+// Every path that a search over pattern delivers, in order.
+std::vector<std::string> Matches(const std::string& pattern) {
+  std::vector<std::string> paths;
+  PatternSearch search;
+  for (int found = PatternFindFirst(pattern, search); found == 0; found = PatternFindNext(search)) {
+    paths.push_back(search.MatchPath);
+  }
+  EXPECT_NE(PatternFindNext(search), 0);  // the end stays the end
+  EXPECT_EQ(PatternFindClose(search), 0);
+  return paths;
+}
+
+class PatternSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"b.txt", "a.txt", "C.txt", "c.dat", ".hidden.txt", "a b.txt"}) {
+      testing::WriteFile(dir_ / name, "x");
+    }
+    ASSERT_EQ(::mkdir((dir_ / "sub.txt").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("a.txt", (dir_ / "link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (dir_ / "dangling.txt").c_str()), 0);
+    prefix_ = dir_.path().string() + "/";
+  }
+  testing::TempDir dir_;
+  std::string prefix_;
+};
+
+TEST_F(PatternSearchTest, DeliversRegularFilesSortedWithTheDirectoryPart) {
+  EXPECT_EQ(Matches(prefix_ + "*.txt"),
+            (std::vector<std::string>{prefix_ + "C.txt", prefix_ + "a b.txt", prefix_ + "a.txt",
+                                      prefix_ + "b.txt", prefix_ + "link.txt"}));
+  EXPECT_EQ(Matches(prefix_ + "?.*"),
+            (std::vector<std::string>{prefix_ + "C.txt", prefix_ + "a.txt", prefix_ + "b.txt",
+                                      prefix_ + "c.dat"}));
+  EXPECT_EQ(Matches(prefix_ + "[ab].txt"),
+            (std::vector<std::string>{prefix_ + "a.txt", prefix_ + "b.txt"}));
+  EXPECT_EQ(Matches(prefix_ + "c.*"), (std::vector<std::string>{prefix_ + "c.dat"}));  // case
+}
+
+TEST_F(PatternSearchTest, NamesWithoutWildcardsAndHiddenFiles) {
+  EXPECT_EQ(Matches(prefix_ + "a.txt"), (std::vector<std::string>{prefix_ + "a.txt"}));
+  EXPECT_EQ(Matches(prefix_ + ".hidden.txt"), (std::vector<std::string>{prefix_ + ".hidden.txt"}));
+  EXPECT_EQ(Matches(prefix_ + ".*.txt"), (std::vector<std::string>{prefix_ + ".hidden.txt"}));
+  EXPECT_EQ(Matches(prefix_ + "a\\ b.txt"), (std::vector<std::string>{prefix_ + "a b.txt"}));
+}
+
+TEST_F(PatternSearchTest, MatchesNothingWhereNoRegularFileIs) {
+  for (const std::string& pattern :
+       {prefix_ + "sub.txt", prefix_ + "sub*", prefix_ + "fifo.txt", prefix_ + "dangling.txt",
+        prefix_ + "*.none", prefix_ + "nothing", prefix_ + "missing/*.txt",
+        prefix_ + "missing/a.txt", prefix_, prefix_ + "*/a.txt", std::string()}) {
+    EXPECT_EQ(Matches(pattern), std::vector<std::string>()) << pattern;
+  }
+}
+
+TEST_F(PatternSearchTest, PatternWithoutDirectoryLooksInTheCurrentDirectory) {
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  const std::vector<std::string> found = Matches("?.txt");
+  const std::vector<std::string> plain = Matches("b.txt");
+  ASSERT_EQ(::chdir(previous), 0);
+  EXPECT_EQ(found, (std::vector<std::string>{"C.txt", "a.txt", "b.txt"}));
+  EXPECT_EQ(plain, (std::vector<std::string>{"b.txt"}));
+}
+
+}  // namespace
+}  // namespace skyl::driver
