@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "driver/columns.h"
 #include "driver/keyword.h"
 
 namespace skyl::chart {
@@ -13,43 +14,17 @@ namespace {
 
 using driver::FindKeyword;
 
-// The character at column, or 0 where the line is shorter.
-char At(std::string_view line, std::size_t column) {
-  return column < line.size() ? line[column] : '\0';
-}
-
-// Decimal value of the characters at column and column + 1 as far as the line
-// goes: leading white space skipped, an optional sign, digits up to the first
-// other character, 0 without digits.
-std::int32_t TwoCharNumber(std::string_view line, std::size_t column) {
-  std::string_view field = column < line.size() ? line.substr(column, 2) : std::string_view();
-  while (!field.empty() && std::strchr(" \t\n\v\f\r", field.front()) != nullptr) {
-    field.remove_prefix(1);
-  }
-  bool negative = false;
-  if (!field.empty() && (field.front() == '+' || field.front() == '-')) {
-    negative = field.front() == '-';
-    field.remove_prefix(1);
-  }
-  std::int32_t value = 0;
-  for (const char c : field) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-  }
-  return negative ? -value : value;
-}
-
 void ReadPlanetLine(std::string_view line, PersonRecord& person) {
-  if (At(line, 4) != ':') return;
+  if (driver::ColumnChar(line, 4) != ':') return;
   const int planet = FindKeyword(line, PlanetAbbrevTable);
   if (planet < 0) return;
   const int sign = FindKeyword(line.substr(0, 15), SignAbbrevTable);
   if (sign < 0) return;
   PlanetEntry& entry = person.Planets[planet];
   entry.SignCode = sign + 1;
-  entry.Degree = TwoCharNumber(line, 6);
-  entry.Minute = TwoCharNumber(line, 11);
-  entry.Retrograde = At(line, 14) == 'R' ? 1 : 0;
+  entry.Degree = driver::TwoColumnNumber(line, 6);
+  entry.Minute = driver::TwoColumnNumber(line, 11);
+  entry.Retrograde = driver::ColumnChar(line, 14) == 'R' ? 1 : 0;
 }
 
 }  // namespace

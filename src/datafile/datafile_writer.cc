@@ -1,10 +1,10 @@
 #include "datafile/datafile_writer.h"
 
-#include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "driver/file_output.h"
 
 namespace skyl::datafile {
 
@@ -23,18 +23,6 @@ void AppendTwoWide(std::int32_t value, std::string& out) {
   char text[16];
   const int length = std::snprintf(text, sizeof text, "%2d", static_cast<int>(value));
   out.append(text, static_cast<std::size_t>(length));
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace
@@ -58,14 +46,14 @@ void FormatPersonRecord(const chart::PersonRecord& person, std::string& out) {
 }
 
 bool AppendPersonRecord(const char* path, const chart::PersonRecord& person, std::FILE* console) {
-  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = driver::OpenForAppending(path);
   if (fd < 0) {
     std::fprintf(console, "unable to open %s for writing\n", path);
     return false;
   }
   std::string record;
   FormatPersonRecord(person, record);
-  const bool written = WriteAll(fd, record);
+  const bool written = driver::WriteAll(fd, record);
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
     std::fprintf(console, "unable to write %s\n", path);

@@ -1,9 +1,12 @@
 #include "driver/commands.h"
 
 #include "chart/chart_reader.h"
+#include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
 #include "driver/keyword.h"
 #include "driver/pattern_search.h"
+#include "lls/lls.h"
+#include "report/report_writer.h"
 
 namespace skyl::driver {
 
@@ -33,11 +36,22 @@ int ReadCommand(const char* pattern, const char* datafile, std::FILE* console) {
 
 int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
   std::fprintf(console, "Generating datafile(s) %s into text %s...\n", pattern, outfile);
+  const lls::List PeopleList = lls::CreateList(sizeof(chart::PersonRecord));
+  if (PeopleList < 0) {
+    std::fprintf(console, "out of memory\n");
+    return 1;
+  }
+  std::int32_t PeopleCount = 0;
   PatternSearch search;
   for (int found = PatternFindFirst(pattern, search); found == 0; found = PatternFindNext(search)) {
     std::fprintf(console, "  %s\n", search.MatchPath.c_str());
+    if (!datafile::LoadDatafile(search.MatchPath.c_str(), PeopleList, PeopleCount, console)) {
+      return 1;
+    }
   }
   PatternFindClose(search);
+  if (!report::WriteReport(outfile, PeopleList, console)) return 1;
+  if (PeopleCount != 0) lls::DeleteList(PeopleList);
   return 0;
 }
 

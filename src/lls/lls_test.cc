@@ -405,6 +405,7 @@ std::array<unsigned char, N> LastItem(List list) {
 
 template <std::size_t N, typename... Parts>
 std::array<unsigned char, N> Bytes(Parts... parts) {
+  static_assert((sizeof(Parts) + ...) == N);
   std::array<unsigned char, N> bytes{};
   std::size_t offset = 0;
   ((std::memcpy(bytes.data() + offset, &parts, sizeof parts), offset += sizeof parts), ...);
@@ -424,9 +425,9 @@ TEST_F(lls, TrailingArgumentsAreLaidOutAsPromotedFourByteUnits) {
             (Bytes<16>(std::int32_t{-3}, std::int32_t{'A'}, std::int32_t{1}, std::int32_t{3})));
 
   // float widens to double; a double follows a 4-byte unit without a gap.
-  const List mixed = CreateList(20);
+  const List mixed = CreateList(24);
   EXPECT_EQ(InsertAtEndArgs(mixed, 1.5f, std::int8_t{1}, 2.25, std::int16_t{9}), 0);
-  EXPECT_EQ(LastItem<20>(mixed), (Bytes<20>(1.5, std::int32_t{1}, 2.25, std::int32_t{9})));
+  EXPECT_EQ(LastItem<24>(mixed), (Bytes<24>(1.5, std::int32_t{1}, 2.25, std::int32_t{9})));
 
   // A struct lies there as its bytes, padded to a whole unit.
   struct Rgb {
@@ -716,9 +717,9 @@ TEST_F(lls, ArgumentsOutOfBoundsStopTheProgram) {
   for (auto& [operation, run] : EveryNodeOperation(deleted)) {
     cases.push_back({operation + " on a deleted list", run, kFree});
   }
-  for (auto& [operation, run] : EveryNodeOperation(0)) {
-    cases.push_back({operation + " before initialisation",
-                     [run] {
+  for (const auto& operation : EveryNodeOperation(0)) {
+    cases.push_back({operation.first + " before initialisation",
+                     [run = operation.second] {
                        ResetStoreForTesting();
                        run();
                      },

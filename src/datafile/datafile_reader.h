@@ -1,0 +1,38 @@
+// Datafile reader: loads every record of a datafile into a list of person
+// records. It forgives damage: a missing or misplaced end line is a warning,
+// and lines that fit no form of the format are skipped.
+#ifndef SKYL_DATAFILE_DATAFILE_READER_H_
+#define SKYL_DATAFILE_DATAFILE_READER_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "driver/line_reader.h"
+#include "lls/lls.h"
+
+namespace skyl::datafile {
+
+// Size of the line buffer: pieces of at most 199 characters, newline included.
+inline constexpr std::size_t DatafileLineLimit = 200;
+
+enum class LoadStatus {
+  kLoaded,       // every record of the input is in the list
+  kOutOfMemory,  // the list could not take a record; loading stopped
+  kReadError,    // reading failed part-way; reader.Error tells why
+};
+
+// Reads the lines of one datafile and adds each record after the current item
+// of people (starting after its first item), counting it in count. Warnings go
+// to console.
+LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::int32_t& count,
+                             std::FILE* console);
+
+// Loads the datafile at path into people. Returns false, after printing the
+// reason to console, when the file cannot be opened or read or the records do
+// not fit in memory; the run must then stop.
+bool LoadDatafile(const char* path, lls::List people, std::int32_t& count, std::FILE* console);
+
+}  // namespace skyl::datafile
+
+#endif  // SKYL_DATAFILE_DATAFILE_READER_H_

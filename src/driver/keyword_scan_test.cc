@@ -1,0 +1,73 @@
+#include "driver/keyword_scan.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chart/person.h"
+#include "driver/keyword.h"
+
+namespace skyl::driver {
+namespace {
+
+// For every table, the scanner's first keyword must be FindKeyword's answer.
+void ExpectSameAsFindKeyword(const std::vector<std::span<const std::string_view>>& tables,
+                             const std::vector<std::string>& texts) {
+  std::vector<std::string_view> all;
+  for (const auto& table : tables) all.insert(all.end(), table.begin(), table.end());
+  const KeywordScanner scanner = BuildKeywordScanner(all);
+  for (const std::string& text : texts) {
+    const std::uint64_t found = ScanKeywords(scanner, text);
+    int first = 0;
+    for (const auto& table : tables) {
+      const int count = static_cast<int>(table.size());
+      ASSERT_EQ(FirstKeyword(found, first, count), FindKeyword(text, table)) << "'" << text << "'";
+      first += count;
+    }
+  }
+}
+
+TEST(KeywordScanTest, OverlappingAndNestedKeywords) {
+  const std::string_view table[] = {"aab", "ab", "b", "abcd", "bc", "xyzab"};
+  ExpectSameAsFindKeyword({table}, {"", "a", "aab", "AAB", "aaab", "abc", "xyzabcd", "aabcd",
+                                    "xyzaab", "ab\xE1", "\xC1\x42"});
+}
+
+TEST(KeywordScanTest, AgreesWithFindKeywordOnRandomAndMutatedDatafileLines) {
+  const std::string_view records[] = {"Name", "End"};
+  std::mt19937 random(11);
+  std::vector<std::string> texts;
+  const std::string alphabet = "NnAaMmEeDdSsUuRrIiCcPpTtOoLl= 0123456789\xC3\xA9";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    if (i % 2 == 0) {
+      // A line as the writer makes it, then damaged.
+      text = std::string(chart::PlanetNameTable[random() % 19]) + "=" +
+             std::to_string(random() % 30) + std::string(chart::SignAbbrevTable[random() % 12]) +
+             "12 R";
+      for (int m = random() % 4; m > 0; --m) {
+        const std::size_t at = random() % (text.size() + 1);
+        switch (random() % 3) {
+          case 0:
+            text.insert(at, 1, alphabet[random() % alphabet.size()]);
+            break;
+          case 1:
+            if (at < text.size()) text.erase(at, 1);
+            break;
+          default:
+            if (at < text.size()) text[at] ^= 0x20;
+            break;
+        }
+      }
+    } else {
+      for (int n = random() % 40; n > 0; --n) text += alphabet[random() % alphabet.size()];
+    }
+    texts.push_back(text);
+  }
+  ExpectSameAsFindKeyword({records, chart::PlanetNameTable, chart::SignAbbrevTable}, texts);
+}
+
+}  // namespace
+}  // namespace skyl::driver
