@@ -188,5 +188,88 @@ TEST_F(SkylTest, ReadsEveryExampleChart) {
             std::string::npos);
 }
 
+TEST_F(SkylTest, ReadThenWriteTheExamples) {
+  const Outcome read = Skyl({"read", "*.txt", (dir_ / "people.dat")}, SKYL_SOURCE_DIR "/examples");
+  ASSERT_EQ(read.status, 0);
+  const Outcome write = In({"write", "people.dat", "report.txt"});
+  EXPECT_EQ(write.output, kBanner +
+                              "Generating datafile(s) people.dat into text report.txt...\n"
+                              "  people.dat\n"
+                              "Generating text report.txt...\n");
+  EXPECT_EQ(write.status, 0);
+  EXPECT_EQ(File("report.txt"), testing::ReadFile(SKYL_SOURCE_DIR "/testdata/examples-report.txt"));
+}
+
+const std::string kEmptyReport =
+    "*** A List of People's Planets in Each Sign\n\n"
+    "*** Skyledger version 1.00\n"
+    "*** (c) Skyledger contributors <skyledger@example.org>\n"
+    "*** https://skyledger.example.org/\n"
+    "\n\nNO DATA =(\n"
+    "\n-- end of list\n";
+
+TEST_F(SkylTest, WriteWithoutDataAppendsTheNoDataReport) {
+  Put("empty.dat", "");
+  for (const std::string pattern : {"*.none", "empty.dat"}) {
+    const Outcome run = In({"write", pattern, "report.txt"});
+    EXPECT_EQ(run.output, kBanner + "Generating datafile(s) " + pattern +
+                              " into text report.txt...\n" +
+                              (pattern == "empty.dat" ? "  empty.dat\n" : "") +
+                              "Generating text report.txt...\n"
+                              "nothing to write; no data available\n");
+    EXPECT_EQ(run.status, 0);
+  }
+  EXPECT_EQ(File("report.txt"), kEmptyReport + kEmptyReport);
+}
+
+TEST_F(SkylTest, WriteLoadsEveryMatchingDatafileWithItsWarnings) {
+  std::filesystem::create_directory(dir_.path() / "data");
+  Put("data/a.dat", "Name=R1\nSun=21Ari14 \nEnd\nName=R2\nSun= 1Ari00 R\n");
+  Put("data/b.dat", "End\nName=S1\nSun=10Ari00 \nEnd\n");
+  const Outcome run = In({"write", "data/*.dat", "report.txt"});
+  EXPECT_EQ(run.output, kBanner +
+                            "Generating datafile(s) data/*.dat into text report.txt...\n"
+                            "  data/a.dat\n"
+                            "warning: missing END marker detected at EOF\n"
+                            "  data/b.dat\n"
+                            "warning: misplaced END marker detected (line 1)\n"
+                            "Generating text report.txt...\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string report = File("report.txt");
+  EXPECT_NE(report.find("\n  Sun in Aries\n   R1\n   S1\n   R2 [1 deg, retrograde]\n\n** Moon\n"),
+            std::string::npos)
+      << report;
+}
+
+TEST_F(SkylTest, WriteFailures) {
+  Put("a.dat", "Name=A\nEnd\n");
+  Put("b.dat", "Name=B\nEnd\n");
+  const Outcome full = In({"write", "a.dat", "/dev/full"});
+  EXPECT_EQ(full.output, kBanner +
+                             "Generating datafile(s) a.dat into text /dev/full...\n"
+                             "  a.dat\n"
+                             "Generating text /dev/full...\n"
+                             "unable to write /dev/full\n");
+  EXPECT_EQ(full.status, 1);
+
+  ::chmod((dir_ / "b.dat").c_str(), 0);
+  const Outcome unreadable = In({"write", "*.dat", "report.txt"}, /*unprivileged=*/true);
+  EXPECT_EQ(unreadable.output, kBanner +
+                                   "Generating datafile(s) *.dat into text report.txt...\n"
+                                   "  a.dat\n  b.dat\n"
+                                   "unable to open b.dat for reading\n");
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_FALSE(Exists("report.txt"));
+
+  std::filesystem::create_directory(dir_.path() / "report.txt");
+  const Outcome directory = In({"write", "a.dat", "report.txt"});
+  EXPECT_EQ(directory.output, kBanner +
+                                  "Generating datafile(s) a.dat into text report.txt...\n"
+                                  "  a.dat\n"
+                                  "Generating text report.txt...\n"
+                                  "unable to open report.txt for writing\n");
+  EXPECT_EQ(directory.status, 1);
+}
+
 }  // namespace
 }  // namespace skyl

@@ -1,0 +1,198 @@
+#include "report/report_writer.h"
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chart/person.h"
+#include "driver/test_util.h"
+
+namespace skyl::report {
+namespace {
+
+using chart::PersonRecord;
+using chart::PlanetEntry;
+
+const std::string kHeader =
+    "*** A List of People's Planets in Each Sign\n\n"
+    "*** Skyledger version 1.00\n"
+    "*** (c) Skyledger contributors <skyledger@example.org>\n"
+    "*** https://skyledger.example.org/\n";
+
+PersonRecord Person(const char* name, std::initializer_list<std::pair<int, PlanetEntry>> planets) {
+  PersonRecord person;
+  std::memset(&person, 0, sizeof person);
+  std::strcpy(person.PersonName, name);
+  for (const auto& [index, entry] : planets) person.Planets[index] = entry;
+  return person;
+}
+
+class ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { list_ = lls::CreateList(sizeof(PersonRecord)); }
+  void TearDown() override { lls::DeleteList(list_); }
+  void Add(const PersonRecord& person) { ASSERT_EQ(lls::InsertAfterCurrent(list_, &person), 0); }
+  std::string Report() {
+    std::string out;
+    FormatReport(list_, out);
+    return out;
+  }
+  // The report as its plain definition makes it: one walk of the whole list
+  // for every planet and sign.
+  std::string Model() {
+    std::string out = kHeader;
+    if (lls::GoFirst(list_) == 0) return out + "\n\nNO DATA =(\n\n-- end of list\n";
+    char line[256];
+    for (int p = 0; p < chart::PlanetCount; ++p) {
+      const std::string planet(chart::PlanetNameTable[p]);
+      out += "\n** " + planet + "\n";
+      for (int s = 1; s <= chart::SignCount; ++s) {
+        bool header = false;
+        lls::GoFirst(list_);
+        do {
+          PersonRecord person;
+          lls::CopyCurrent(list_, &person);
+          const PlanetEntry& e = person.Planets[p];
+          if (e.SignCode != s) continue;
+          if (!header) {
+            header = true;
+            out += "\n  " + planet + " in " + std::string(chart::SignNameTable[s - 1]) + "\n";
+          }
+          std::string text;
+          if (e.Degree <= 5 || e.Degree > 24) text = std::to_string(e.Degree) + " deg";
+          if (e.Retrograde != 0) text = text.size() > 3 ? text + ", retrograde" : "retrograde";
+          std::snprintf(line, sizeof line, "   %s%s\n", person.PersonName,
+                        text.empty() ? "" : (" [" + text + "]").c_str());
+          out += line;
+        } while (lls::GoNext(list_) == 1);
+      }
+    }
+    return out + "\n-- end of list\n";
+  }
+  lls::List list_;
+};
+
+TEST_F(ReportTest, WorkedExample) {
+  Add(Person("Anna", {{0, {1, 21, 0, 0}}, {2, {2, 3, 0, 1}}}));
+  Add(Person("Ben", {{0, {1, 27, 0, 0}}, {2, {3, 15, 0, 1}}}));
+  std::string expected = kHeader +
+                         "\n** Sun\n"
+                         "\n  Sun in Aries\n"
+                         "   Anna\n"
+                         "   Ben [27 deg]\n"
+                         "\n** Moon\n"
+                         "\n** Mercury\n"
+                         "\n  Mercury in Taurus\n"
+                         "   Anna [3 deg, retrograde]\n"
+                         "\n  Mercury in Gemini\n"
+                         "   Ben [retrograde]\n";
+  for (int p = 3; p < chart::PlanetCount; ++p) {
+    expected += "\n** " + std::string(chart::PlanetNameTable[p]) + "\n";
+  }
+  expected += "\n-- end of list\n";
+  EXPECT_EQ(Report(), expected);
+}
+
+TEST_F(ReportTest, DegreeAndRetrogradeAnnotations) {
+  struct Case {
+    int degree;
+    int retrograde;
+    std::string line;
+  } cases[] = {
+      {3, 0, "   Anna [3 deg]\n"},
+      {3, 1, "   Anna [3 deg, retrograde]\n"},
+      {14, 0, "   Anna\n"},
+      {14, 1, "   Anna [retrograde]\n"},
+      {27, 1, "   Anna [27 deg, retrograde]\n"},
+      {0, 0, "   Anna [0 deg]\n"},
+      {5, 0, "   Anna [5 deg]\n"},
+      {6, 0, "   Anna\n"},
+      {24, 0, "   Anna\n"},
+      {25, 0, "   Anna [25 deg]\n"},
+      {29, 0, "   Anna [29 deg]\n"},
+      {-3, 0, "   Anna [-3 deg]\n"},
+      {99, 7, "   Anna [99 deg, retrograde]\n"},
+  };
+  for (const Case& c : cases) {
+    lls::DeleteList(list_);
+    list_ = lls::CreateList(sizeof(PersonRecord));
+    Add(Person("Anna", {{5, {6, c.degree, 0, c.retrograde}}}));
+    const std::string report = Report();
+    const std::string group = "\n  Jupiter in Virgo\n" + c.line + "\n** Saturn\n";
+    EXPECT_NE(report.find(group), std::string::npos) << c.degree << " " << c.retrograde;
+  }
+}
+
+TEST_F(ReportTest, EmptyListAndPersonWithoutPositions) {
+  EXPECT_EQ(Report(), kHeader + "\n\nNO DATA =(\n\n-- end of list\n");
+  Add(Person("Nobody", {}));
+  std::string expected = kHeader;
+  for (std::string_view planet : chart::PlanetNameTable) {
+    expected += "\n** " + std::string(planet) + "\n";
+  }
+  EXPECT_EQ(Report(), expected + "\n-- end of list\n");
+}
+
+TEST_F(ReportTest, SameAsTheWalkPerPlanetAndSignOnRandomPeople) {
+  std::mt19937 random(3);
+  for (int n = 0; n < 300; ++n) {
+    PersonRecord person = Person(n % 7 == 0 ? "Same Name" : ("P" + std::to_string(n)).c_str(), {});
+    for (PlanetEntry& e : person.Planets) {
+      // Codes outside 1 to 12 are listed nowhere.
+      e = {static_cast<std::int32_t>(random() % 15) - 1,
+           static_cast<std::int32_t>(random() % 40) - 5, static_cast<std::int32_t>(random() % 60),
+           static_cast<std::int32_t>(random() % 3)};
+    }
+    if (n == 299) std::memset(person.PersonName, 'n', chart::PersonNameMax);
+    if (n % 5 == 0) lls::GoFirst(list_);  // scatter the order
+    Add(person);
+  }
+  const std::string report = Report();
+  EXPECT_EQ(report, Model());
+  EXPECT_NE(report.find(std::string(chart::PersonNameMax, 'n') + "\n"), std::string::npos);
+}
+
+TEST(WriteReportTest, AppendsToTheFileAndReportsFailures) {
+  testing::TempDir dir;
+  const lls::List list = lls::CreateList(sizeof(PersonRecord));
+  const std::string path = dir / "report.txt";
+  std::string empty;
+  FormatReport(list, empty);
+
+  for (int run = 1; run <= 2; ++run) {
+    testing::CapturedConsole console;
+    EXPECT_TRUE(WriteReport(path.c_str(), list, console.get()));
+    EXPECT_EQ(console.Text(),
+              "Generating text " + path + "...\nnothing to write; no data available\n");
+  }
+  EXPECT_EQ(testing::ReadFile(path), empty + empty);
+
+  const PersonRecord anna = Person("Anna", {{0, {1, 21, 0, 0}}});
+  lls::InsertAfterCurrent(list, &anna);
+  std::string one;
+  FormatReport(list, one);
+  testing::CapturedConsole console;
+  EXPECT_TRUE(WriteReport(path.c_str(), list, console.get()));
+  EXPECT_EQ(console.Text(), "Generating text " + path + "...\n");
+  EXPECT_EQ(testing::ReadFile(path), empty + empty + one);
+
+  struct Case {
+    std::string path;
+    std::string failure;
+  } cases[] = {
+      {dir.path().string(), "unable to open " + dir.path().string() + " for writing\n"},
+      {"/dev/full", "unable to write /dev/full\n"},
+  };
+  for (const Case& c : cases) {
+    testing::CapturedConsole failing;
+    EXPECT_FALSE(WriteReport(c.path.c_str(), list, failing.get()));
+    EXPECT_EQ(failing.Text(), "Generating text " + c.path + "...\n" + c.failure);
+  }
+  lls::DeleteList(list);
+}
+
+}  // namespace
+}  // namespace skyl::report
