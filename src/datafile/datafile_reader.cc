@@ -6,43 +6,15 @@
 #include <unistd.h>
 
 #include "chart/person.h"
-#include "datafile/datafile_writer.h"
+#include "datafile/line_kind.h"
 #include "driver/columns.h"
-#include "driver/keyword_scan.h"
 
 namespace skyl::datafile {
-
-namespace {
-
-using chart::PersonRecord;
-using chart::PlanetCount;
-using chart::SignCount;
-
-// Bits of the line scanner: the record keywords, then the planet names, then
-// the sign abbreviations, each group in its table's order.
-constexpr int kRecordBits = 0;
-constexpr int kPlanetBits = kRecordBits + static_cast<int>(RecordKeywordTable.size());
-constexpr int kSignBits = kPlanetBits + PlanetCount;
-
-const driver::KeywordScanner& LineScanner() {
-  static const driver::KeywordScanner scanner = [] {
-    std::string_view keywords[kSignBits + SignCount];
-    std::size_t n = 0;
-    for (std::string_view k : RecordKeywordTable) keywords[n++] = k;
-    for (std::string_view k : chart::PlanetNameTable) keywords[n++] = k;
-    for (std::string_view k : chart::SignAbbrevTable) keywords[n++] = k;
-    return driver::BuildKeywordScanner(keywords);
-  }();
-  return scanner;
-}
-
-}  // namespace
 
 LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::int32_t& count,
                              std::FILE* console) {
   lls::GoFirst(people);
-  const driver::KeywordScanner& scanner = LineScanner();
-  PersonRecord working;
+  chart::PersonRecord working;
   std::memset(&working, 0, sizeof working);
   bool active = false;
   int line_number = 0;
@@ -56,10 +28,10 @@ LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::
   std::string_view line;
   while (driver::ReadLinePiece(reader, DatafileLineLimit, line)) {
     ++line_number;
-    const std::uint64_t found = driver::ScanKeywords(scanner, line);
-    const std::size_t equals = line.find('=');
-    switch (driver::FirstKeyword(found, kRecordBits, kPlanetBits - kRecordBits)) {
-      case 0: {  // a name line opens a record
+    const LineClass line_class = ClassifyLine(line);
+    const std::size_t equals = line_class.Equals;
+    switch (line_class.Kind) {
+      case LineKind::kName:  // opens a record
         if (equals == std::string_view::npos) {
           std::fprintf(console, "warning: name line without '=' skipped (line %i)\n", line_number);
           break;
@@ -75,8 +47,7 @@ LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::
           std::fprintf(console, "warning: long name cut (line %i)\n", line_number);
         }
         break;
-      }
-      case 1:  // an end line closes it
+      case LineKind::kEnd:  // closes it
         if (active) {
           if (!hand_over()) return LoadStatus::kOutOfMemory;
           active = false;
@@ -84,17 +55,17 @@ LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::
           std::fprintf(console, "warning: misplaced END marker detected (line %i)\n", line_number);
         }
         break;
-      default: {  // a planet line, if it names a planet and a sign
-        const int planet = driver::FirstKeyword(found, kPlanetBits, PlanetCount);
-        const int sign = driver::FirstKeyword(found, kSignBits, SignCount);
-        if (planet < 0 || sign < 0 || equals == std::string_view::npos) break;
-        chart::PlanetEntry& entry = working.Planets[planet];
-        entry.SignCode = sign + 1;
+      case LineKind::kPlanet: {
+        if (equals == std::string_view::npos) break;
+        chart::PlanetEntry& entry = working.Planets[line_class.Planet];
+        entry.SignCode = line_class.Sign + 1;
         entry.Degree = driver::TwoColumnNumber(line, equals + 1);
         entry.Minute = driver::TwoColumnNumber(line, equals + 6);
         entry.Retrograde = driver::ColumnChar(line, equals + 9) == 'R' ? 1 : 0;
         break;
       }
+      case LineKind::kOther:
+        break;
     }
   }
   if (reader.Error != 0) return LoadStatus::kReadError;

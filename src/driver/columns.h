@@ -17,6 +17,17 @@ constexpr char ColumnChar(std::string_view line, std::size_t column) {
 // does: leading white space skipped, an optional sign, then digits up to the
 // first other character; 0 without digits.
 constexpr std::int32_t TwoColumnNumber(std::string_view line, std::size_t column) {
+  if (column + 2 <= line.size()) {
+    // The usual forms, two digits or a blank and a digit, without branches
+    // on which of the two it is.
+    const char c0 = line[column];
+    const unsigned d0 = static_cast<unsigned char>(c0) - unsigned{'0'};
+    const unsigned d1 = static_cast<unsigned char>(line[column + 1]) - unsigned{'0'};
+    const bool digit0 = d0 < 10;
+    if ((digit0 | (c0 == ' ')) & (d1 < 10)) {
+      return static_cast<std::int32_t>(d0 * 10 * digit0 + d1);
+    }
+  }
   std::string_view field = column < line.size() ? line.substr(column, 2) : std::string_view();
   while (!field.empty() &&
          (field.front() == ' ' || (field.front() >= '\t' && field.front() <= '\r'))) {

@@ -1,9 +1,14 @@
 #include "driver/line_reader.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace skyl::driver {
 
@@ -28,8 +33,7 @@ void OpenFileLines(LineReader& reader, int fd) {
 namespace {
 
 // Makes at least want bytes available unless the source ends first.
-void Fill(LineReader& reader, std::size_t want) {
-  if (reader.AtEnd || reader.End - reader.Begin >= want) return;
+void Refill(LineReader& reader, std::size_t want) {
   const std::size_t held = reader.End - reader.Begin;
   std::memmove(reader.Storage, reader.Storage + reader.Begin, held);
   reader.Begin = 0;
@@ -48,24 +52,61 @@ void Fill(LineReader& reader, std::size_t want) {
   }
 }
 
+struct LineEndScan {
+  std::size_t LineFeed;  // position of the first line feed, or size
+  std::size_t Nul;       // position of the first NUL before it, or size
+};
+
+// Finds the first line feed in the size bytes at start and the first NUL
+// before it, sixteen bytes at a time where the machine can.
+LineEndScan ScanLineEnd(const char* start, std::size_t size) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  for (; at + 16 <= size; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + at));
+    const unsigned feeds =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)));
+    const unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, nul)));
+    if ((feeds | nuls) != 0) {
+      at += static_cast<std::size_t>(std::countr_zero(feeds | nuls));
+      break;
+    }
+  }
+#endif
+  for (; at < size; ++at) {
+    if (start[at] == '\n') return {at, size};
+    if (start[at] == '\0') break;
+  }
+  if (at == size) return {size, size};
+  // A NUL came first: the piece's text ends there, but the piece itself
+  // still ends at the line feed.
+  const void* feed = std::memchr(start + at, '\n', size - at);
+  const std::size_t line_feed_at =
+      feed == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(feed) - start);
+  return {line_feed_at, at};
+}
+
 }  // namespace
 
 bool ReadLinePiece(LineReader& reader, std::size_t limit, std::string_view& piece) {
   const std::size_t max_text = limit - 1;
   // One byte more than a piece can hold shows whether a line feed (possibly
   // after a carriage return) ends the line right at the limit.
-  Fill(reader, max_text + 2);
+  if (!reader.AtEnd && reader.End - reader.Begin < max_text + 2) Refill(reader, max_text + 2);
   if (reader.Error != 0) return false;
   const std::size_t held = reader.End - reader.Begin;
   if (held == 0) return false;
 
   const char* start = reader.Data + reader.Begin;
   const std::size_t window = held < max_text + 2 ? held : max_text + 2;
-  const void* found = std::memchr(start, '\n', window);
+  const LineEndScan scan = ScanLineEnd(start, window);
+  const std::size_t at = scan.LineFeed;
+  const std::size_t nul = scan.Nul;
   std::size_t length;
   std::size_t consumed;
-  if (found != nullptr) {
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+  if (at < window) {
     const std::size_t text = (at > 0 && start[at - 1] == '\r') ? at - 1 : at;
     if (text + 1 <= max_text) {
       length = text;
@@ -80,9 +121,7 @@ bool ReadLinePiece(LineReader& reader, std::size_t limit, std::string_view& piec
     consumed = length;
   }
   reader.Begin += consumed;
-
-  const void* nul = std::memchr(start, '\0', length);
-  if (nul != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(nul) - start);
+  if (nul < length) length = nul;
   piece = std::string_view(start, length);
   return true;
 }

@@ -1,10 +1,12 @@
 #include "report/report_writer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -28,42 +30,69 @@ constexpr std::string_view kHeader =
 constexpr std::string_view kNoData = "\n\nNO DATA =(\n";
 constexpr std::string_view kTrailer = "\n-- end of list\n";
 
-// Where report text goes: a string, or a file that the text is flushed to in
-// large writes.
-struct Sink {
-  std::string& text;
-  int fd = -1;
-  bool failed = false;
+// Where report text goes: a file, in large writes, or a string. Short texts
+// are gathered in a buffer; long ones go out as they are.
+class Sink {
+ public:
+  Sink(std::string* text, int fd) : text_(text), fd_(fd) {}
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
 
-  static constexpr std::size_t kFlushSize = 1 << 20;
+  void Put(std::string_view bytes) {
+    if (kBufferSize - used_ < bytes.size()) Flush();
+    if (bytes.size() > kBufferSize) return Write(bytes);
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+
+  // Puts a long run of bytes without copying it through the buffer.
+  void PutLarge(std::string_view bytes) {
+    Flush();
+    Write(bytes);
+  }
 
   void Flush() {
-    if (fd >= 0 && !failed && !text.empty()) failed = !driver::WriteAll(fd, text);
-    if (fd >= 0) text.clear();
+    if (used_ != 0) Write(std::string_view(buffer_.get(), used_));
+    used_ = 0;
   }
-  void Put(std::string_view bytes) {
-    text += bytes;
-    if (fd >= 0 && text.size() >= kFlushSize) Flush();
+  bool failed() const { return failed_; }
+
+ private:
+  void Write(std::string_view bytes) {
+    if (text_ != nullptr) {
+      text_->append(bytes);
+    } else if (!failed_) {
+      failed_ = !driver::WriteAll(fd_, bytes);
+    }
   }
+
+  static constexpr std::size_t kBufferSize = 1 << 16;
+  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  std::size_t used_ = 0;
+  std::string* text_;
+  int fd_;
+  bool failed_ = false;
 };
 
-// One person under one planet and sign.
-struct Entry {
-  std::uint32_t Person;
-  std::int32_t Degree;
+// What the entry lines need of the people, planet by planet, so that one
+// planet's pass reads only that planet's bytes. A degree is kept in a byte;
+// one that does not fit is marked kWideDegree and kept aside.
+struct PeopleChunk {
+  static constexpr std::size_t kPeople = 1 << 14;
+  const char* Name[kPeople];
+  std::uint8_t NameLength[kPeople];
+  std::uint8_t Place[PlanetCount][kPeople];  // sign code 1 to 12 | kRetrograde, or 0
+  std::int8_t Degree[PlanetCount][kPeople];
 };
+constexpr std::uint8_t kRetrograde = 0x80;
+constexpr std::int8_t kWideDegree = -128;
 
-struct Person {
-  const char* Name;
-  std::uint32_t NameLength;
-  std::uint32_t RetrogradeMask;  // bit p: planet p is retrograde
-};
-
-// Holds the names of all people in blocks that never move.
+// Holds the names in blocks that never move, each name followed by room for
+// a fixed-size copy of PersonNameSize bytes.
 class NameStore {
  public:
   const char* Add(const char* name, std::size_t length) {
-    if (blocks_.empty() || used_ + length > kBlockSize) {
+    if (blocks_.empty() || used_ + chart::PersonNameSize > kBlockSize) {
       blocks_.push_back(std::make_unique<char[]>(kBlockSize));
       used_ = 0;
     }
@@ -79,96 +108,191 @@ class NameStore {
   std::size_t used_ = 0;
 };
 
-void PutEntryLine(Sink& sink, const Person& person, std::int32_t degree, bool retrograde) {
-  char line[3 + chart::PersonNameSize + 40];
-  char* end = line;
-  std::memcpy(end, "   ", 3);
-  end += 3;
-  std::memcpy(end, person.Name, person.NameLength);
-  end += person.NameLength;
+// The end of an entry line after the name: the bracketed annotation, if any,
+// and the newline.
+struct LineEnd {
+  char Text[32];
+  std::size_t Length;
+};
+
+LineEnd MakeLineEnd(std::int32_t degree, bool retrograde) {
+  LineEnd end{};
+  char* p = end.Text;
   // A degree is shown in the first six and the last five degrees of a sign.
   const bool show_degree = degree <= 5 || degree > 24;
   if (show_degree || retrograde) {
-    std::memcpy(end, " [", 2);
-    end += 2;
+    *p++ = ' ';
+    *p++ = '[';
     if (show_degree) {
-      end = std::to_chars(end, line + sizeof line, degree).ptr;
-      std::memcpy(end, " deg", 4);
-      end += 4;
+      p = std::to_chars(p, end.Text + sizeof end.Text, degree).ptr;
+      std::memcpy(p, " deg", 4);
+      p += 4;
       if (retrograde) {
-        std::memcpy(end, ", ", 2);
-        end += 2;
+        std::memcpy(p, ", ", 2);
+        p += 2;
       }
     }
     if (retrograde) {
-      std::memcpy(end, "retrograde", 10);
-      end += 10;
+      std::memcpy(p, "retrograde", 10);
+      p += 10;
     }
-    *end++ = ']';
+    *p++ = ']';
   }
-  *end++ = '\n';
-  sink.Put(std::string_view(line, static_cast<std::size_t>(end - line)));
+  *p++ = '\n';
+  end.Length = static_cast<std::size_t>(p - end.Text);
+  return end;
 }
 
-// The planet part of the report. One walk of the list gathers every person's
-// entries by planet and sign; the groups are then written in table order.
-void PutPlanets(Sink& sink, lls::List people) {
-  std::deque<Person> persons;
-  NameStore names;
-  std::vector<std::deque<Entry>> groups(PlanetCount * SignCount);
-  PersonRecord working;
-  for (int more = lls::GoFirst(people); more == 1; more = lls::GoNext(people)) {
-    lls::CopyCurrent(people, &working);
-    const std::uint32_t index = static_cast<std::uint32_t>(persons.size());
-    const std::size_t length = strnlen(working.PersonName, sizeof working.PersonName);
-    Person person{names.Add(working.PersonName, length), static_cast<std::uint32_t>(length), 0};
-    for (int p = 0; p < PlanetCount; ++p) {
-      const chart::PlanetEntry& entry = working.Planets[p];
-      if (entry.SignCode < 1 || entry.SignCode > SignCount) continue;
-      groups[p * SignCount + entry.SignCode - 1].push_back({index, entry.Degree});
-      if (entry.Retrograde != 0) person.RetrogradeMask |= 1u << p;
+// The line ends of every byte-sized degree, direct and retrograde.
+struct LineEndTable {
+  LineEnd Ends[2][256];
+  LineEndTable() {
+    for (int r = 0; r < 2; ++r) {
+      for (int d = -128; d < 128; ++d) Ends[r][d + 128] = MakeLineEnd(d, r == 1);
     }
-    persons.push_back(person);
+  }
+  const LineEnd& operator()(std::int8_t degree, bool retrograde) const {
+    return Ends[retrograde ? 1 : 0][degree + 128];
+  }
+};
+
+// A growing run of text in blocks that never move, appended to with
+// fixed-size moves, so it keeps room for a whole entry line past its end.
+class GroupText {
+ public:
+  static constexpr std::size_t kLineRoom = 3 + chart::PersonNameSize + sizeof(LineEnd::Text);
+
+  char* Room() {
+    const bool has_block = filled_.size() < blocks_.size();
+    if (!has_block || kBlockSize - used_ < kLineRoom) {
+      if (has_block) {  // the current block is full
+        filled_.push_back(used_);
+        used_ = 0;
+      }
+      if (filled_.size() == blocks_.size()) {
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+      }
+    }
+    return blocks_[filled_.size()].get() + used_;
+  }
+  void Grow(std::size_t bytes) { used_ += bytes; }
+  bool Empty() const { return filled_.empty() && used_ == 0; }
+
+  // Puts the text and empties it, keeping its blocks for reuse.
+  void PutAndClear(Sink& sink) {
+    for (std::size_t b = 0; b < filled_.size(); ++b) {
+      sink.PutLarge(std::string_view(blocks_[b].get(), filled_[b]));
+    }
+    if (used_ != 0) sink.PutLarge(std::string_view(blocks_[filled_.size()].get(), used_));
+    filled_.clear();
+    used_ = 0;
   }
 
+ private:
+  static constexpr std::size_t kBlockSize = 1 << 18;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::size_t> filled_;  // bytes of each full block; the next one is current
+  std::size_t used_ = 0;
+};
+
+// Appends one entry line: three spaces, the name, the line end.
+void PutEntryLine(GroupText& text, const char* name, std::size_t length, const LineEnd& end) {
+  char* line = text.Room();
+  std::memcpy(line, "   ", 3);
+  std::memcpy(line + 3, name, chart::PersonNameSize);
+  std::memcpy(line + 3 + length, end.Text, sizeof end.Text);
+  text.Grow(3 + length + end.Length);
+}
+
+// The planet part of the report. One walk of the list keeps what the entry
+// lines need of each person; then one pass over the people per planet writes
+// that planet's twelve sign groups side by side, in list order, and the
+// groups follow each other in sign order.
+void PutPlanets(Sink& sink, lls::List people) {
+  std::vector<std::unique_ptr<PeopleChunk>> chunks;
+  std::size_t count = 0;
+  NameStore names;
+  std::vector<std::pair<std::uint64_t, std::int32_t>> wide_degrees;  // by person * 19 + planet
+  PersonRecord working;
+  for (int more = lls::GoFirst(people); more == 1; more = lls::GoNext(people), ++count) {
+    lls::CopyCurrent(people, &working);
+    const std::size_t at = count % PeopleChunk::kPeople;
+    if (at == 0) chunks.push_back(std::make_unique_for_overwrite<PeopleChunk>());
+    PeopleChunk& chunk = *chunks.back();
+    const std::size_t length = strnlen(working.PersonName, sizeof working.PersonName);
+    chunk.Name[at] = names.Add(working.PersonName, length);
+    chunk.NameLength[at] = static_cast<std::uint8_t>(length);
+    for (int p = 0; p < PlanetCount; ++p) {
+      const chart::PlanetEntry& entry = working.Planets[p];
+      const bool listed = entry.SignCode >= 1 && entry.SignCode <= SignCount;
+      chunk.Place[p][at] = listed ? static_cast<std::uint8_t>(
+                                        entry.SignCode | (entry.Retrograde != 0 ? kRetrograde : 0))
+                                  : 0;
+      if (entry.Degree > kWideDegree && entry.Degree <= INT8_MAX) {
+        chunk.Degree[p][at] = static_cast<std::int8_t>(entry.Degree);
+      } else {
+        chunk.Degree[p][at] = kWideDegree;
+        if (listed) wide_degrees.emplace_back(std::uint64_t{count} * PlanetCount + p, entry.Degree);
+      }
+    }
+  }
+
+  static const LineEndTable line_ends;
+  GroupText groups[SignCount];
   for (int p = 0; p < PlanetCount; ++p) {
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+      const PeopleChunk& chunk = *chunks[c];
+      const std::size_t n = std::min(PeopleChunk::kPeople, count - c * PeopleChunk::kPeople);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t place = chunk.Place[p][i];
+        if (place == 0) continue;
+        const bool retrograde = (place & kRetrograde) != 0;
+        const std::int8_t degree = chunk.Degree[p][i];
+        GroupText& group = groups[(place & ~kRetrograde) - 1];
+        if (degree != kWideDegree) {
+          PutEntryLine(group, chunk.Name[i], chunk.NameLength[i], line_ends(degree, retrograde));
+          continue;
+        }
+        const std::uint64_t key = (c * PeopleChunk::kPeople + i) * PlanetCount + p;
+        const auto wide = std::lower_bound(wide_degrees.begin(), wide_degrees.end(),
+                                           std::make_pair(key, INT32_MIN));
+        PutEntryLine(group, chunk.Name[i], chunk.NameLength[i],
+                     MakeLineEnd(wide->second, retrograde));
+      }
+    }
+
     const std::string_view planet = chart::PlanetNameTable[p];
     sink.Put("\n** ");
     sink.Put(planet);
     sink.Put("\n");
     for (int s = 0; s < SignCount; ++s) {
-      const std::deque<Entry>& group = groups[p * SignCount + s];
-      if (group.empty()) continue;
+      if (groups[s].Empty()) continue;
       sink.Put("\n  ");
       sink.Put(planet);
       sink.Put(" in ");
       sink.Put(chart::SignNameTable[s]);
       sink.Put("\n");
-      for (const Entry& entry : group) {
-        const Person& person = persons[entry.Person];
-        PutEntryLine(sink, person, entry.Degree, (person.RetrogradeMask >> p) & 1u);
-      }
+      groups[s].PutAndClear(sink);
     }
   }
 }
 
-// Writes the whole report. Returns whether the list held anyone.
-bool PutReport(Sink& sink, lls::List people) {
+// Writes the whole report.
+void PutReport(Sink& sink, lls::List people) {
   sink.Put(kHeader);
-  const bool has_people = lls::GoFirst(people) == 1;
-  if (has_people) {
+  if (lls::GoFirst(people) == 1) {
     PutPlanets(sink, people);
   } else {
     sink.Put(kNoData);
   }
   sink.Put(kTrailer);
-  return has_people;
+  sink.Flush();
 }
 
 }  // namespace
 
 void FormatReport(lls::List people, std::string& out) {
-  Sink sink{out};
+  Sink sink(&out, -1);
   PutReport(sink, people);
 }
 
@@ -179,13 +303,11 @@ bool WriteReport(const char* path, lls::List people, std::FILE* console) {
     std::fprintf(console, "unable to open %s for writing\n", path);
     return false;
   }
-  std::string buffer;
-  Sink sink{buffer, fd};
   if (lls::GoFirst(people) == 0) std::fprintf(console, "nothing to write; no data available\n");
+  Sink sink(nullptr, fd);
   PutReport(sink, people);
-  sink.Flush();
   const bool closed = ::close(fd) == 0;
-  if (sink.failed || !closed) {
+  if (sink.failed() || !closed) {
     std::fprintf(console, "unable to write %s\n", path);
     return false;
   }

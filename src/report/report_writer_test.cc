@@ -155,6 +155,21 @@ TEST_F(ReportTest, SameAsTheWalkPerPlanetAndSignOnRandomPeople) {
   EXPECT_NE(report.find(std::string(chart::PersonNameMax, 'n') + "\n"), std::string::npos);
 }
 
+TEST_F(ReportTest, SameAsTheWalkPerPlanetAndSignOnManyPeople) {
+  // Enough people, and one group big enough, to need several blocks of every
+  // kind of storage, reused from planet to planet.
+  std::mt19937 random(9);
+  for (int n = 0; n < 17000; ++n) {
+    PersonRecord person = Person("", {});
+    std::snprintf(person.PersonName, sizeof person.PersonName, "%0*d", 5 + n % 47, n);
+    person.Planets[0] = {1, n % 30, 0, n % 3 == 0};
+    person.Planets[1] = {1, n % 30, 0, n % 3 == 0};
+    person.Planets[7] = {static_cast<std::int32_t>(random() % 12 + 1), n % 300 - 150, 0, 0};
+    Add(person);
+  }
+  EXPECT_EQ(Report(), Model());
+}
+
 TEST(WriteReportTest, AppendsToTheFileAndReportsFailures) {
   testing::TempDir dir;
   const lls::List list = lls::CreateList(sizeof(PersonRecord));

@@ -1,0 +1,111 @@
+// Writes seeded, reproducible test inputs for the benchmarks: a datafile of N
+// people with positions for all 19 planets, or N Astrolog chart listings.
+//
+//   skyl_generate datafile <path> <count> [seed]
+//   skyl_generate charts <directory> <count> [seed]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "chart/person.h"
+#include "datafile/datafile_writer.h"
+
+namespace {
+
+using skyl::chart::PersonRecord;
+using skyl::chart::PlanetCount;
+
+const char* const kGiven[] = {"Anna", "Ben", "Cleo", "Dmitri", "Elif", "Farid", "Greta", "Hiro",
+                              "Ines", "Jonas", "Kofi", "Lena", "Mateo", "Nia", "Oskar", "Priya"};
+const char* const kFamily[] = {"Lind", "Okafor", "Haddad", "Tanaka", "Berg", "Alvarez",
+                               "Nakamura", "Dahl", "Mensah", "Sharma", "Chen", "Muller"};
+
+PersonRecord RandomPerson(std::mt19937& random, long index) {
+  PersonRecord person;
+  std::memset(&person, 0, sizeof person);
+  std::snprintf(person.PersonName, sizeof person.PersonName, "%s %s %ld", kGiven[random() % 16],
+                kFamily[random() % 12], index);
+  for (int p = 0; p < PlanetCount; ++p) {
+    person.Planets[p] = {static_cast<std::int32_t>(random() % 12 + 1),
+                         static_cast<std::int32_t>(random() % 30),
+                         static_cast<std::int32_t>(random() % 60), random() % 5 == 0 ? 1 : 0};
+  }
+  return person;
+}
+
+bool WriteDatafile(const char* path, long count, std::mt19937& random) {
+  std::FILE* out = std::fopen(path, "w");
+  if (out == nullptr) return false;
+  std::string text;
+  for (long i = 0; i < count; ++i) {
+    skyl::datafile::FormatPersonRecord(RandomPerson(random, i), text);
+    if (text.size() > (1 << 20)) {
+      std::fwrite(text.data(), 1, text.size(), out);
+      text.clear();
+    }
+  }
+  std::fwrite(text.data(), 1, text.size(), out);
+  return std::fclose(out) == 0;
+}
+
+// A listing laid out as Astrolog 7.80 writes it, with the lines that are no
+// planet (nodes, angles) among the planet lines.
+bool WriteChart(const std::string& path, const PersonRecord& person, std::mt19937& random) {
+  static const char* const kLabels[] = {"Sun :", "Moon:", "Merc:", "Venu:", "Mars:", "Jupi:",
+                                        "Satu:", "Uran:", "Nept:", "Plut:", "Nort:", "Asce:",
+                                        "Midh:", "Cupi:", "Hade:", "Zeus:", "Kron:", "Apol:",
+                                        "Adme:", "Vulk:", "Pros:", "Pose:"};
+  static const int kPlanet[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1, -1,
+                                10, 11, 12, 13, 14, 15, 16, 17, 18};
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (out == nullptr) return false;
+  std::fprintf(out,
+               "Astrolog 7.80 chart for %s\n"
+               "Wed Jul  9, 1986 11:30am (ST Zone 9E) Seoul 126:59E 37:34N\n"
+               "Body  Locat. Ret. Lati. Rul.      House  Rul. Veloc.    Placidus Houses\n",
+               person.PersonName);
+  for (int line = 0; line < 22; ++line) {
+    const int p = kPlanet[line];
+    const skyl::chart::PlanetEntry e =
+        p >= 0 ? person.Planets[p]
+               : skyl::chart::PlanetEntry{static_cast<std::int32_t>(random() % 12 + 1), 1, 0, 0};
+    std::fprintf(out, "%s %2d%s%02d %c + 0:00' (-) [%2dth house] [-] +0.953  -  House cusp %2d: %2dLib00\n",
+                 kLabels[line], e.Degree,
+                 std::string(skyl::chart::SignAbbrevTable[e.SignCode - 1]).c_str(), e.Minute,
+                 e.Retrograde != 0 ? 'R' : ' ', line % 12 + 1, line % 12 + 1, line);
+  }
+  return std::fclose(out) == 0;
+}
+
+bool WriteCharts(const char* directory, long count, std::mt19937& random) {
+  for (long i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/chart-%07ld.txt", i);
+    if (!WriteChart(directory + std::string(name), RandomPerson(random, i), random)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 4 || argc > 5) {
+    std::fprintf(stderr, "usage: skyl_generate datafile|charts <path> <count> [seed]\n");
+    return 2;
+  }
+  const long count = std::strtol(argv[3], nullptr, 10);
+  std::mt19937 random(argc == 5 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 1);
+  bool ok;
+  if (std::strcmp(argv[1], "datafile") == 0) {
+    ok = WriteDatafile(argv[2], count, random);
+  } else if (std::strcmp(argv[1], "charts") == 0) {
+    ok = WriteCharts(argv[2], count, random);
+  } else {
+    std::fprintf(stderr, "unknown kind %s\n", argv[1]);
+    return 2;
+  }
+  if (!ok) std::fprintf(stderr, "cannot write %s\n", argv[2]);
+  return ok ? 0 : 1;
+}
