@@ -152,7 +152,9 @@ TEST_F(ReportTest, SameAsTheWalkPerPlanetAndSignOnRandomPeople) {
   }
   const std::string report = Report();
   EXPECT_EQ(report, Model());
-  EXPECT_NE(report.find(std::string(chart::PersonNameMax, 'n') + "\n"), std::string::npos);
+  std::string longest_line(chart::PersonNameMax, 'n');
+  longest_line += '\n';
+  EXPECT_NE(report.find(longest_line), std::string::npos);
 }
 
 TEST_F(ReportTest, SameAsTheWalkPerPlanetAndSignOnManyPeople) {
