@@ -41,8 +41,17 @@ ChartResult ReadChartLines(driver::LineReader& reader, PersonRecord& person) {
   if (marker == std::string_view::npos) return {ChartStatus::kNoName, false};
   // The name follows the marker and one separating character.
   const std::size_t name_start = marker + kMarker.size() + 1;
-  const std::string_view name = name_start < first.size() ? first.substr(name_start) : "";
-  result.NameCut = SetPersonName(person, name);
+  // Carriage returns at the end of the name are left of a line end (CR CR LF,
+  // or a cut within a run of them); a datafile's name line cannot hold them.
+  const auto without_returns = [](std::string_view text) {
+    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    return text;
+  };
+  const std::string_view name =
+      without_returns(name_start < first.size() ? first.substr(name_start) : "");
+  const std::string_view kept = without_returns(name.substr(0, NameCutLength(name)));
+  SetPersonName(person, kept);
+  result.NameCut = kept.size() != name.size();
 
   std::string_view line;
   while (driver::ReadLinePiece(reader, ChartLineLimit, line)) ReadPlanetLine(line, person);

@@ -110,6 +110,34 @@ TEST(ChartReaderTest, NameFromTheFirstLine) {
   }
 }
 
+TEST(ChartReaderTest, NameEndsBeforeCarriageReturns) {
+  // Found by fuzzing: a cut within a run of carriage returns left them at the
+  // end of the name, and the datafile writer put them before a line feed.
+  const std::string fuzzed = "Astrolog 7.80 chart for J\xC3\xBCrgen M\xC3\xBCller-\xFF\xFF" +
+                             std::string(80, '\r') + "L\xC3\xBC\nMA\xFF\nMoon: 12Ta";
+  struct Case {
+    std::string text;
+    std::string name;
+    bool cut;
+  } cases[] = {
+      {fuzzed, "J\xC3\xBCrgen M\xC3\xBCller-\xFF\xFF", false},
+      {"chart for " + std::string(40, 'x') + std::string(20, '\r') + "tail\n", std::string(40, 'x'),
+       true},
+      {"chart for Anna\r\r\n", "Anna", false},  // CR CR LF
+      {"chart for Anna\r", "Anna", false},      // a last line without its LF
+      {"chart for " + std::string(51, 'a') + "\r\r\n", std::string(51, 'a'), false},
+      {"chart for \r\r\n", "", false},
+      {"chart for A\rB\r\n", "A\rB", false},  // a return inside the name stays
+  };
+  for (const Case& c : cases) {
+    PersonRecord person;
+    const ChartResult result = ReadChartText(c.text, person);
+    EXPECT_EQ(result.Status, ChartStatus::kRead);
+    EXPECT_EQ(std::string(person.PersonName), c.name) << c.text;
+    EXPECT_EQ(result.NameCut, c.cut) << c.text;
+  }
+}
+
 TEST(ChartReaderTest, LongLinesAreReadInPiecesOf99Characters) {
   // The first line's name is cut to 51 bytes; what passes 99 characters is
   // a piece of its own, here one that looks like a Venus line.

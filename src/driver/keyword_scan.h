@@ -38,7 +38,9 @@ inline std::uint64_t ScanKeywords(const KeywordScanner& scanner, std::string_vie
 // Like FindKeyword over a table whose entries are the count keywords from bit
 // first on: the index of the lowest such bit set in found, or -1.
 inline int FirstKeyword(std::uint64_t found, int first, int count) {
-  const std::uint64_t window = (found >> first) & ((std::uint64_t{1} << count) - 1);
+  // A shift by 64 is undefined, so a window of all 64 bits is masked apart.
+  const std::uint64_t mask = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  const std::uint64_t window = (found >> first) & mask;
   return window == 0 ? -1 : std::countr_zero(window);
 }
 

@@ -35,6 +35,18 @@ TEST(KeywordScanTest, OverlappingAndNestedKeywords) {
                                     "xyzaab", "ab\xE1", "\xC1\x42"});
 }
 
+TEST(KeywordScanTest, TableOfSixtyFourKeywords) {
+  // Found by fuzzing: a window of all 64 keywords shifted a 64-bit 1 by 64.
+  std::vector<std::string> names;
+  for (int i = 0; i < 64; ++i) names.push_back("k" + std::to_string(100 + i));
+  const std::vector<std::string_view> table(names.begin(), names.end());
+  ExpectSameAsFindKeyword({table}, {"", "K163", "k100", "xk163k150", "k16", "K1631"});
+  const KeywordScanner scanner = BuildKeywordScanner(table);
+  EXPECT_EQ(FirstKeyword(ScanKeywords(scanner, "k163"), 0, 64), 63);
+  EXPECT_EQ(FirstKeyword(ScanKeywords(scanner, "k163 k101"), 0, 64), 1);
+  EXPECT_EQ(FirstKeyword(ScanKeywords(scanner, "k16"), 0, 64), -1);
+}
+
 TEST(KeywordScanTest, AgreesWithFindKeywordOnRandomAndMutatedDatafileLines) {
   const std::string_view records[] = {"Name", "End"};
   std::mt19937 random(11);

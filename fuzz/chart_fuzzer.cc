@@ -1,0 +1,149 @@
+// Any bytes as a chart listing. The chart reader must give what a plain
+// reading of the listing gives (name from the first line, planets from the
+// fixed columns), a record of sound shape, and a record that the datafile
+// writer turns into text that reads back to the very same record.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chart/chart_reader.h"
+#include "chart/person.h"
+#include "datafile/datafile_reader.h"
+#include "datafile/datafile_writer.h"
+#include "driver/line_reader.h"
+#include "fuzz/fuzz_reference.h"
+#include "lls/lls.h"
+
+namespace skyl::fuzz {
+namespace {
+
+using chart::PersonRecord;
+using chart::PlanetEntry;
+
+// The length of the UTF-8 sequence whose lead byte is lead (text known to be
+// well-formed).
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  return 4;
+}
+
+// raw is the text after "chart for" and one more character. The name is raw
+// without the carriage returns at its end, cut to at most 51 bytes at a
+// character boundary (when raw is UTF-8), and without returns where the cut
+// ends in some.
+void CheckName(std::string_view raw, const PersonRecord& person, bool cut) {
+  while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+  const std::string_view name(person.PersonName);
+  SKYL_FUZZ_CHECK(name.empty() || name.back() != '\r', "name '%s' ends in a carriage return",
+                  Shown(name).c_str());
+  if (raw.size() <= chart::PersonNameMax) {
+    SKYL_FUZZ_CHECK(!cut && name == raw, "name '%s' from '%s'", Shown(name).c_str(),
+                    Shown(raw).c_str());
+    return;
+  }
+  SKYL_FUZZ_CHECK(cut, "a name of %zu bytes was not reported as cut", raw.size());
+  std::size_t kept = name.size();
+  while (kept < chart::PersonNameMax && raw[kept] == '\r') ++kept;
+  SKYL_FUZZ_CHECK(raw.substr(0, name.size()) == name && kept + 3 >= chart::PersonNameMax,
+                  "name '%s' is no fair cut of '%s'", Shown(name).c_str(), Shown(raw).c_str());
+  if (IsWellFormedUtf8(raw)) {
+    // Cut at a character boundary, and no shorter than that needs.
+    SKYL_FUZZ_CHECK(IsWellFormedUtf8(raw.substr(0, kept)), "cut '%s' splits a character",
+                    Shown(name).c_str());
+    SKYL_FUZZ_CHECK(
+        kept == chart::PersonNameMax ||
+            kept + SequenceLength(static_cast<unsigned char>(raw[kept])) > chart::PersonNameMax,
+        "cut '%s' is shorter than needed", Shown(name).c_str());
+  }
+}
+
+// The planets as a plain reading of the lines after the first gives them.
+void ExpectedPlanets(const std::vector<std::string>& lines,
+                     PlanetEntry (&planets)[chart::PlanetCount]) {
+  std::memset(planets, 0, sizeof planets);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (ReferenceColumn(line, 4) != ':') continue;
+    const int planet = ReferenceFindKeyword(line, chart::PlanetAbbrevTable);
+    if (planet < 0) continue;
+    const int sign = ReferenceFindKeyword(line.substr(0, 15), chart::SignAbbrevTable);
+    if (sign < 0) continue;
+    planets[planet] = {sign + 1, ReferenceNumber(line, 6), ReferenceNumber(line, 11),
+                       ReferenceColumn(line, 14) == 'R' ? 1 : 0};
+  }
+}
+
+// Writes person as a datafile record and reads it back.
+void CheckRoundTrip(const PersonRecord& person) {
+  std::string text;
+  datafile::FormatPersonRecord(person, text);
+  SKYL_FUZZ_CHECK(text.find("\r\n") == std::string::npos,
+                  "the writer put a carriage return before a line feed: '%s'", Shown(text).c_str());
+
+  const lls::List list = lls::CreateList(sizeof(PersonRecord));
+  SKYL_FUZZ_CHECK(list >= 0, "no list");
+  char* console_text = nullptr;
+  std::size_t console_size = 0;
+  std::FILE* console = open_memstream(&console_text, &console_size);
+  driver::LineReader reader;
+  driver::OpenTextLines(reader, text);
+  std::int32_t count = 0;
+  const datafile::LoadStatus status = datafile::LoadDatafileLines(reader, list, count, console);
+  std::fclose(console);
+  SKYL_FUZZ_CHECK(status == datafile::LoadStatus::kLoaded && count == 1,
+                  "record '%s' loaded as %d records", Shown(text).c_str(), count);
+  SKYL_FUZZ_CHECK(console_size == 0, "record '%s' gave warnings '%s'", Shown(text).c_str(),
+                  Shown(std::string_view(console_text, console_size)).c_str());
+  std::free(console_text);
+  PersonRecord back;
+  SKYL_FUZZ_CHECK(lls::GoFirst(list) == 1, "empty list");
+  lls::CopyCurrent(list, &back);
+  SKYL_FUZZ_CHECK(std::memcmp(&back, &person, sizeof person) == 0,
+                  "record '%s' read back as another record (name '%s')", Shown(text).c_str(),
+                  Shown(back.PersonName).c_str());
+  lls::DeleteList(list);
+}
+
+}  // namespace
+}  // namespace skyl::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace skyl;
+  using namespace skyl::fuzz;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  chart::PersonRecord person;
+  std::memset(&person, 0x5A, sizeof person);  // nothing of an earlier chart may remain
+  const chart::ChartResult result = chart::ReadChartText(input, person);
+  CheckRecordShape(person);
+
+  const std::vector<std::string> lines = TextModePieces(input, chart::ChartLineLimit);
+  const std::string first = lines.empty() ? std::string() : lines[0];
+  const std::size_t marker = first.find("chart for");
+  if (marker == std::string::npos) {
+    SKYL_FUZZ_CHECK(result.Status == chart::ChartStatus::kNoName, "name found in '%s'",
+                    Shown(first).c_str());
+    return 0;
+  }
+  SKYL_FUZZ_CHECK(result.Status == chart::ChartStatus::kRead, "chart not read");
+  const std::size_t name_start = marker + 10;
+  CheckName(name_start < first.size() ? std::string_view(first).substr(name_start) : "", person,
+            result.NameCut);
+
+  chart::PlanetEntry planets[chart::PlanetCount];
+  ExpectedPlanets(lines, planets);
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    const chart::PlanetEntry& got = person.Planets[p];
+    SKYL_FUZZ_CHECK(got == planets[p], "planet %d: {%d,%d,%d,%d}, expected {%d,%d,%d,%d}", p,
+                    got.SignCode, got.Degree, got.Minute, got.Retrograde, planets[p].SignCode,
+                    planets[p].Degree, planets[p].Minute, planets[p].Retrograde);
+  }
+  CheckRoundTrip(person);
+  return 0;
+}

@@ -1,0 +1,214 @@
+// Any bytes as a datafile, loaded twice into one list, then the report on the
+// list. The reader must give the records and warnings that a plain reading of
+// the format gives, in the documented list order, each record of sound shape
+// and counted once. The report must be the plain walk of the list for every
+// planet and sign: in particular nobody appears under a planet whose sign
+// code is not 1 to 12, which a record made from raw input bytes tests.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chart/person.h"
+#include "datafile/datafile_reader.h"
+#include "datafile/datafile_writer.h"
+#include "driver/line_reader.h"
+#include "fuzz/fuzz_reference.h"
+#include "lls/lls.h"
+#include "report/report_writer.h"
+
+namespace skyl::fuzz {
+namespace {
+
+using chart::PersonRecord;
+
+struct Reference {
+  std::vector<PersonRecord> records;
+  std::string console;
+};
+
+void Warn(std::string& console, const char* text, int line) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, text, line);
+  console += buffer;
+}
+
+Reference ReferenceLoad(std::string_view text) {
+  Reference ref;
+  PersonRecord working;
+  std::memset(&working, 0, sizeof working);
+  bool active = false;
+  int number = 0;
+  for (const std::string& line : TextModePieces(text, datafile::DatafileLineLimit)) {
+    ++number;
+    const std::size_t equals = line.find('=');
+    switch (ReferenceFindKeyword(line, datafile::RecordKeywordTable)) {
+      case 0: {
+        if (equals == std::string::npos) {
+          Warn(ref.console, "warning: name line without '=' skipped (line %i)\n", number);
+          break;
+        }
+        if (active) {
+          Warn(ref.console, "warning: missing end marker; chart already active (line %i)\n",
+               number);
+          ref.records.push_back(working);
+        }
+        active = true;
+        std::memset(&working, 0, sizeof working);
+        const std::string_view name = std::string_view(line).substr(equals + 1);
+        const std::size_t kept = chart::NameCutLength(name);
+        std::memcpy(working.PersonName, name.data(), kept);
+        if (kept != name.size()) Warn(ref.console, "warning: long name cut (line %i)\n", number);
+        break;
+      }
+      case 1:
+        if (active) {
+          ref.records.push_back(working);
+          active = false;
+        } else {
+          Warn(ref.console, "warning: misplaced END marker detected (line %i)\n", number);
+        }
+        break;
+      default: {
+        const int planet = ReferenceFindKeyword(line, chart::PlanetNameTable);
+        const int sign = ReferenceFindKeyword(line, chart::SignAbbrevTable);
+        if (planet < 0 || sign < 0 || equals == std::string::npos) break;
+        working.Planets[planet] = {sign + 1, ReferenceNumber(line, equals + 1),
+                                   ReferenceNumber(line, equals + 6),
+                                   ReferenceColumn(line, equals + 9) == 'R' ? 1 : 0};
+        break;
+      }
+    }
+  }
+  if (active) {
+    ref.console += "warning: missing END marker detected at EOF\n";
+    ref.records.push_back(working);
+  }
+  return ref;
+}
+
+// Loads text into list, returning what was printed.
+std::string Load(std::string_view text, lls::List list, std::int32_t& count) {
+  char* console_text = nullptr;
+  std::size_t console_size = 0;
+  std::FILE* console = open_memstream(&console_text, &console_size);
+  driver::LineReader reader;
+  driver::OpenTextLines(reader, text);
+  const datafile::LoadStatus status = datafile::LoadDatafileLines(reader, list, count, console);
+  std::fclose(console);
+  SKYL_FUZZ_CHECK(status == datafile::LoadStatus::kLoaded, "load status %d",
+                  static_cast<int>(status));
+  std::string printed(console_text, console_size);
+  std::free(console_text);
+  return printed;
+}
+
+std::vector<PersonRecord> Items(lls::List list) {
+  std::vector<PersonRecord> items;
+  for (int more = lls::GoFirst(list); more == 1; more = lls::GoNext(list)) {
+    items.emplace_back();
+    lls::CopyCurrent(list, &items.back());
+  }
+  return items;
+}
+
+void CheckSameRecords(const std::vector<PersonRecord>& got,
+                      const std::vector<PersonRecord>& expected) {
+  SKYL_FUZZ_CHECK(got.size() == expected.size(), "%zu records, expected %zu", got.size(),
+                  expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    CheckRecordShape(got[i]);
+    SKYL_FUZZ_CHECK(std::memcmp(&got[i], &expected[i], sizeof got[i]) == 0,
+                    "record %zu ('%s') differs from the expected one ('%s')", i,
+                    Shown(got[i].PersonName).c_str(), Shown(expected[i].PersonName).c_str());
+  }
+}
+
+// The report by its plain definition: a walk of all people for every planet
+// and every sign code from 1 to 12.
+std::string ReferenceReport(const std::vector<PersonRecord>& people) {
+  std::string out =
+      "*** A List of People's Planets in Each Sign\n\n"
+      "*** Skyledger version 1.00\n"
+      "*** (c) Skyledger contributors <skyledger@example.org>\n"
+      "*** https://skyledger.example.org/\n";
+  if (people.empty()) return out + "\n\nNO DATA =(\n\n-- end of list\n";
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    const std::string planet(chart::PlanetNameTable[p]);
+    out += "\n** " + planet + "\n";
+    for (int s = 1; s <= chart::SignCount; ++s) {
+      bool header = false;
+      for (const PersonRecord& person : people) {
+        const chart::PlanetEntry& e = person.Planets[p];
+        if (e.SignCode != s) continue;
+        if (!header) {
+          header = true;
+          out += "\n  " + planet + " in " + std::string(chart::SignNameTable[s - 1]) + "\n";
+        }
+        std::string note;
+        if (e.Degree <= 5 || e.Degree > 24) note = std::to_string(e.Degree) + " deg";
+        if (e.Retrograde != 0) note = note.size() > 3 ? note + ", retrograde" : "retrograde";
+        out += "   ";
+        out.append(person.PersonName, strnlen(person.PersonName, sizeof person.PersonName));
+        if (!note.empty()) out += " [" + note + "]";
+        out += "\n";
+      }
+    }
+  }
+  return out + "\n-- end of list\n";
+}
+
+}  // namespace
+}  // namespace skyl::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace skyl;
+  using namespace skyl::fuzz;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const Reference ref = ReferenceLoad(input);
+
+  const lls::List list = lls::CreateList(sizeof(PersonRecord));
+  SKYL_FUZZ_CHECK(list >= 0, "no list");
+  std::int32_t count = 0;
+  const std::string first = Load(input, list, count);
+  SKYL_FUZZ_CHECK(first == ref.console, "printed '%s', expected '%s'", Shown(first).c_str(),
+                  Shown(ref.console).c_str());
+  SKYL_FUZZ_CHECK(count == static_cast<std::int32_t>(ref.records.size()), "count %d for %zu", count,
+                  ref.records.size());
+  CheckSameRecords(Items(list), ref.records);
+
+  // A second datafile's records go right after the first record ever loaded.
+  const std::string second = Load(input, list, count);
+  SKYL_FUZZ_CHECK(second == first, "the second load printed '%s'", Shown(second).c_str());
+  SKYL_FUZZ_CHECK(count == 2 * static_cast<std::int32_t>(ref.records.size()), "count %d", count);
+  std::vector<PersonRecord> expected;
+  if (!ref.records.empty()) {
+    expected.push_back(ref.records[0]);
+    expected.insert(expected.end(), ref.records.begin(), ref.records.end());
+    expected.insert(expected.end(), ref.records.begin() + 1, ref.records.end());
+  }
+  CheckSameRecords(Items(list), expected);
+
+  // One record straight from the input bytes, with any sign codes, degrees
+  // and flags; only its name is terminated, as every record's is.
+  if (size >= sizeof(PersonRecord)) {
+    PersonRecord raw;
+    std::memcpy(&raw, data, sizeof raw);
+    raw.PersonName[chart::PersonNameMax] = '\0';
+    lls::GoLast(list);
+    SKYL_FUZZ_CHECK(lls::InsertAfterCurrent(list, &raw) == 0, "no memory");
+    expected.push_back(raw);
+  }
+
+  std::string report;
+  report::FormatReport(list, report);
+  const std::string model = ReferenceReport(expected);
+  SKYL_FUZZ_CHECK(report == model, "report differs from its definition:\n%s\n--- expected:\n%s",
+                  Shown(report).c_str(), Shown(model).c_str());
+  lls::DeleteList(list);
+  return 0;
+}
