@@ -255,8 +255,8 @@ TEST_F(FaultTest, FullDiskStopsReadAtTheFirstRecord) {
 }
 
 TEST_F(FaultTest, FullDiskStopsWriteOfALargeReport) {
-  // Several megabytes of report, so that the disk is found full before the
-  // last piece of it.
+  // A report of more than a megabyte, far beyond any output buffer, so that
+  // the disk is found full long before the report's end.
   std::string datafile;
   for (int i = 0; i < 100000; ++i) datafile += Record("Person " + std::to_string(i));
   Put("people.dat", datafile);
@@ -448,11 +448,11 @@ TEST_F(FaultTest, KilledReadLeavesWholeRecordsAndWriteLoadsThem) {
     Put("charts/" + names.back() + ".txt", Chart(name));
     full += Record(name);
   }
-  const std::string args_pattern = "charts/*.txt";
+  const std::string pattern = "charts/*.txt";
 
   // A whole run sets the scale of the kill times.
   const auto begin = std::chrono::steady_clock::now();
-  const Outcome whole = In({"read", args_pattern, "whole.dat"});
+  const Outcome whole = In({"read", pattern, "whole.dat"});
   const auto whole_time = std::chrono::steady_clock::now() - begin;
   ASSERT_EQ(whole.status, 0);
   ASSERT_EQ(File("whole.dat"), full);
@@ -464,8 +464,7 @@ TEST_F(FaultTest, KilledReadLeavesWholeRecordsAndWriteLoadsThem) {
     SCOPED_TRACE("round " + std::to_string(round));
     Put("people.dat", "");
     const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t child =
-        Start({"read", args_pattern, "people.dat"}, dir_.path().string(), {}, null_fd);
+    const pid_t child = Start({"read", pattern, "people.dat"}, dir_.path().string(), {}, null_fd);
     ::close(null_fd);
     const long delay_us = std::uniform_int_distribution<long>(0, whole_us)(random);
     const timespec delay{delay_us / 1000000, (delay_us % 1000000) * 1000};
@@ -493,9 +492,10 @@ TEST_F(FaultTest, KilledReadLeavesWholeRecordsAndWriteLoadsThem) {
     const Outcome write = In({"write", "people.dat", "report.txt"});
     std::string expected = WriteStart("people.dat", "report.txt") + "  people.dat\n";
     if (cut_record) expected += "warning: missing END marker detected at EOF\n";
-    if (tail == "\nName")
+    if (tail == "\nName") {  // five lines to a record, then an empty one and this
       expected += "warning: name line without '=' skipped (line " +
                   std::to_string(5 * whole_records + 2) + ")\n";
+    }
     expected += "Generating text report.txt...\n";
     if (whole_records == 0 && !opened) expected += "nothing to write; no data available\n";
     EXPECT_EQ(write.output, expected);
