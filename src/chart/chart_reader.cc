@@ -1,25 +1,45 @@
 #include "chart/chart_reader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "driver/columns.h"
-#include "driver/keyword.h"
+#include "driver/keyword_scan.h"
 
 namespace skyl::chart {
 
 namespace {
 
-using driver::FindKeyword;
+// One scanner finds the planet labels and the sign abbreviations: labels
+// from bit 0, signs from bit PlanetCount.
+const driver::KeywordScanner& LineScanner() {
+  static const driver::KeywordScanner scanner = [] {
+    std::array<std::string_view, PlanetCount + SignCount> keywords;
+    std::copy(PlanetAbbrevTable.begin(), PlanetAbbrevTable.end(), keywords.begin());
+    std::copy(SignAbbrevTable.begin(), SignAbbrevTable.end(), keywords.begin() + PlanetCount);
+    return driver::BuildKeywordScanner(keywords);
+  }();
+  return scanner;
+}
+
+// Columns 0 to 14 hold the position; the sign is looked for there only.
+constexpr std::size_t kPositionColumns = 15;
 
 void ReadPlanetLine(std::string_view line, PersonRecord& person) {
   if (driver::ColumnChar(line, 4) != ':') return;
-  const int planet = FindKeyword(line, PlanetAbbrevTable);
-  if (planet < 0) return;
-  const int sign = FindKeyword(line.substr(0, 15), SignAbbrevTable);
-  if (sign < 0) return;
+  // What is found in the first 15 columns lies wholly inside them.
+  driver::KeywordScan scan;
+  driver::ContinueScan(LineScanner(), line.substr(0, kPositionColumns), scan);
+  const int sign = driver::FirstKeyword(scan.Found, PlanetCount, SignCount);
+  if (line.size() > kPositionColumns) {
+    driver::ContinueScan(LineScanner(), line.substr(kPositionColumns), scan);
+  }
+  const int planet = driver::FirstKeyword(scan.Found, 0, PlanetCount);
+  if (planet < 0 || sign < 0) return;
   PlanetEntry& entry = person.Planets[planet];
   entry.SignCode = sign + 1;
   entry.Degree = driver::TwoColumnNumber(line, 6);

@@ -22,17 +22,31 @@ struct KeywordScanner {
 // Builds the scanner for keywords (1 to 64 non-empty texts); keyword i is bit i.
 KeywordScanner BuildKeywordScanner(std::span<const std::string_view> keywords);
 
-// The set of keywords that occur anywhere in text: bit i for keyword i.
-inline std::uint64_t ScanKeywords(const KeywordScanner& scanner, std::string_view text) {
+// A scan that may go on over further text: the automaton's state and the
+// keywords found so far.
+struct KeywordScan {
+  std::uint32_t State = 0;
+  std::uint64_t Found = 0;
+};
+
+// Goes on with scan over text, as if text followed what scan has seen.
+inline void ContinueScan(const KeywordScanner& scanner, std::string_view text, KeywordScan& scan) {
   const std::uint16_t* next = scanner.Next.data();
   const std::uint64_t* output = scanner.Output.data();
-  std::uint32_t state = 0;
-  std::uint64_t found = 0;
+  std::uint32_t state = scan.State;
+  std::uint64_t found = scan.Found;
   for (const char c : text) {
     state = next[state * 256 + static_cast<unsigned char>(c)];
     found |= output[state];
   }
-  return found;
+  scan = {state, found};
+}
+
+// The set of keywords that occur anywhere in text: bit i for keyword i.
+inline std::uint64_t ScanKeywords(const KeywordScanner& scanner, std::string_view text) {
+  KeywordScan scan;
+  ContinueScan(scanner, text, scan);
+  return scan.Found;
 }
 
 // Like FindKeyword over a table whose entries are the count keywords from bit
