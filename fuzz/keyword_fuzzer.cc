@@ -2,8 +2,9 @@
 // a keyword table (at most 64 non-empty keywords of at most 64 bytes). Both
 // matchers must agree with a plain case-folded search: ContainsNoCase on the
 // position of the leftmost match, FindKeyword on the first entry in table
-// order, and the one-pass scanner on every keyword and every window of the
-// table. The whole input is also matched against the program's own tables.
+// order, and the one-pass scanner (also when taken up again part-way) on
+// every keyword and every window of the table. The whole input is also
+// matched against the program's own tables.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -45,6 +46,14 @@ void CheckScanner(const driver::KeywordScanner& scanner, std::string_view text,
   SKYL_FUZZ_CHECK(found == expected, "scan of '%s' gave %llx, expected %llx", Shown(text).c_str(),
                   static_cast<unsigned long long>(found),
                   static_cast<unsigned long long>(expected));
+  // A scan taken up again after any point finds the same.
+  for (const std::size_t split : {std::size_t{0}, text.size() / 3, text.size() / 2}) {
+    driver::KeywordScan scan;
+    driver::ContinueScan(scanner, text.substr(0, split), scan);
+    driver::ContinueScan(scanner, text.substr(split), scan);
+    SKYL_FUZZ_CHECK(scan.Found == found, "scan of '%s' split at %zu gave %llx", Shown(text).c_str(),
+                    split, static_cast<unsigned long long>(scan.Found));
+  }
   const int n = static_cast<int>(keywords.size());
   for (int first = 0; first < n; ++first) {
     for (int count = 1; first + count <= n; ++count) {
