@@ -14,8 +14,7 @@ namespace skyl::datafile {
 LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::int32_t& count,
                              std::FILE* console) {
   lls::GoFirst(people);
-  chart::PersonRecord working;
-  std::memset(&working, 0, sizeof working);
+  chart::PersonRecord working{};
   bool active = false;
   int line_number = 0;
 
@@ -42,7 +41,7 @@ LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::
           if (!hand_over()) return LoadStatus::kOutOfMemory;
         }
         active = true;
-        std::memset(&working, 0, sizeof working);
+        working = chart::PersonRecord{};
         if (chart::SetPersonName(working, line.substr(equals + 1))) {
           std::fprintf(console, "warning: long name cut (line %i)\n", line_number);
         }

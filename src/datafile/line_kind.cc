@@ -131,7 +131,7 @@ int ExactPlanet(std::string_view name) {
 }
 
 bool IsNumberChar(char c) {
-  return c == ' ' || (c >= '0' && c <= '9');
+  return (c == ' ') | (static_cast<unsigned char>(c) - unsigned{'0'} < 10);
 }
 
 }  // namespace

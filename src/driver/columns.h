@@ -13,21 +13,8 @@ constexpr char ColumnChar(std::string_view line, std::size_t column) {
   return column < line.size() ? line[column] : '\0';
 }
 
-// The decimal value of the two characters from column on, converted as atoi
-// does: leading white space skipped, an optional sign, then digits up to the
-// first other character; 0 without digits.
-constexpr std::int32_t TwoColumnNumber(std::string_view line, std::size_t column) {
-  if (column + 2 <= line.size()) {
-    // The usual forms, two digits or a blank and a digit, without branches
-    // on which of the two it is.
-    const char c0 = line[column];
-    const unsigned d0 = static_cast<unsigned char>(c0) - unsigned{'0'};
-    const unsigned d1 = static_cast<unsigned char>(line[column + 1]) - unsigned{'0'};
-    const bool digit0 = d0 < 10;
-    if ((digit0 | (c0 == ' ')) & (d1 < 10)) {
-      return static_cast<std::int32_t>(d0 * 10 * digit0 + d1);
-    }
-  }
+// TwoColumnNumber for every case.
+constexpr std::int32_t ConvertTwoColumns(std::string_view line, std::size_t column) {
   std::string_view field = column < line.size() ? line.substr(column, 2) : std::string_view();
   while (!field.empty() &&
          (field.front() == ' ' || (field.front() >= '\t' && field.front() <= '\r'))) {
@@ -44,6 +31,24 @@ constexpr std::int32_t TwoColumnNumber(std::string_view line, std::size_t column
     value = value * 10 + (c - '0');
   }
   return negative ? -value : value;
+}
+
+// The decimal value of the two characters from column on, converted as atoi
+// does: leading white space skipped, an optional sign, then digits up to the
+// first other character; 0 without digits.
+constexpr std::int32_t TwoColumnNumber(std::string_view line, std::size_t column) {
+  if (column + 2 <= line.size()) {
+    // The usual forms, two digits or a blank and a digit, without branches
+    // on which of the two it is.
+    const char c0 = line[column];
+    const unsigned d0 = static_cast<unsigned char>(c0) - unsigned{'0'};
+    const unsigned d1 = static_cast<unsigned char>(line[column + 1]) - unsigned{'0'};
+    const bool digit0 = d0 < 10;
+    if ((digit0 | (c0 == ' ')) & (d1 < 10)) {
+      return static_cast<std::int32_t>(d0 * 10 * digit0 + d1);
+    }
+  }
+  return ConvertTwoColumns(line, column);
 }
 
 }  // namespace skyl::driver

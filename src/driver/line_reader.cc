@@ -19,6 +19,7 @@ void OpenTextLines(LineReader& reader, std::string_view text) {
   reader.Data = text.data();
   reader.Begin = 0;
   reader.End = text.size();
+  reader.MaskValid = false;
 }
 
 void OpenFileLines(LineReader& reader, int fd) {
@@ -28,12 +29,14 @@ void OpenFileLines(LineReader& reader, int fd) {
   reader.Data = reader.Storage;
   reader.Begin = 0;
   reader.End = 0;
+  reader.MaskValid = false;
 }
 
 namespace {
 
 // Makes at least want bytes available unless the source ends first.
 void Refill(LineReader& reader, std::size_t want) {
+  reader.MaskValid = false;  // the bytes move
   const std::size_t held = reader.End - reader.Begin;
   std::memmove(reader.Storage, reader.Storage + reader.Begin, held);
   reader.Begin = 0;
@@ -90,7 +93,27 @@ LineEndScan ScanLineEnd(const char* start, std::size_t size) {
 
 }  // namespace
 
-bool ReadLinePiece(LineReader& reader, std::size_t limit, std::string_view& piece) {
+// Bit i set where bytes[i] is a line feed or a NUL, for 64 bytes.
+std::uint64_t LineEndMask(const char* bytes) {
+  std::uint64_t mask = 0;
+#if defined(__SSE2__)
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  for (int part = 0; part < 4; ++part) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(b, line_feed), _mm_cmpeq_epi8(b, nul));
+    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)))
+            << (16 * part);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    if (bytes[i] == '\n' || bytes[i] == '\0') mask |= std::uint64_t{1} << i;
+  }
+#endif
+  return mask;
+}
+
+bool ReadLinePieceSlowly(LineReader& reader, std::size_t limit, std::string_view& piece) {
   const std::size_t max_text = limit - 1;
   // One byte more than a piece can hold shows whether a line feed (possibly
   // after a carriage return) ends the line right at the limit.
@@ -100,6 +123,7 @@ bool ReadLinePiece(LineReader& reader, std::size_t limit, std::string_view& piec
   if (held == 0) return false;
 
   const char* start = reader.Data + reader.Begin;
+
   const std::size_t window = held < max_text + 2 ? held : max_text + 2;
   const LineEndScan scan = ScanLineEnd(start, window);
   const std::size_t at = scan.LineFeed;

@@ -87,12 +87,16 @@ struct PeopleChunk {
 constexpr std::uint8_t kRetrograde = 0x80;
 constexpr std::int8_t kWideDegree = -128;
 
+// Names are copied into entry lines in whole blocks of this many bytes.
+constexpr std::size_t kNameCopy = 64;
+static_assert(kNameCopy >= chart::PersonNameSize);
+
 // Holds the names in blocks that never move, each name followed by room for
-// a fixed-size copy of PersonNameSize bytes.
+// a fixed-size copy of kNameCopy bytes.
 class NameStore {
  public:
   const char* Add(const char* name, std::size_t length) {
-    if (blocks_.empty() || used_ + chart::PersonNameSize > kBlockSize) {
+    if (blocks_.empty() || used_ + kNameCopy > kBlockSize) {
       blocks_.push_back(std::make_unique<char[]>(kBlockSize));
       used_ = 0;
     }
@@ -160,7 +164,7 @@ struct LineEndTable {
 // fixed-size moves, so it keeps room for a whole entry line past its end.
 class GroupText {
  public:
-  static constexpr std::size_t kLineRoom = 3 + chart::PersonNameSize + sizeof(LineEnd::Text);
+  static constexpr std::size_t kLineRoom = 3 + kNameCopy + sizeof(LineEnd::Text);
 
   char* Room() {
     const bool has_block = filled_.size() < blocks_.size();
@@ -195,12 +199,24 @@ class GroupText {
   std::size_t used_ = 0;
 };
 
+// Copies n bytes, a multiple of 16, in 16-byte moves: a plain copy of this
+// size may become a string instruction that costs more than the copy.
+template <std::size_t kBytes>
+void CopyInBlocks(char* to, const char* from) {
+  static_assert(kBytes % 16 == 0);
+  for (std::size_t i = 0; i < kBytes; i += 16) {
+    char block[16];
+    std::memcpy(block, from + i, 16);
+    std::memcpy(to + i, block, 16);
+  }
+}
+
 // Appends one entry line: three spaces, the name, the line end.
 void PutEntryLine(GroupText& text, const char* name, std::size_t length, const LineEnd& end) {
   char* line = text.Room();
   std::memcpy(line, "   ", 3);
-  std::memcpy(line + 3, name, chart::PersonNameSize);
-  std::memcpy(line + 3 + length, end.Text, sizeof end.Text);
+  CopyInBlocks<kNameCopy>(line + 3, name);
+  CopyInBlocks<sizeof end.Text>(line + 3 + length, end.Text);
   text.Grow(3 + length + end.Length);
 }
 
