@@ -37,19 +37,18 @@ const driver::KeywordScanner& LineScanner() {
 // Exact lookups of the writer's planet names and sign abbreviations go
 // through perfect hashes: a key of a few bytes, multiplied, gives a slot that
 // only one table entry can own, and one comparison confirms it.
+
+// Whether multiplier sends every key to a slot of its own among kSlots.
 template <std::size_t kSlots, std::size_t kCount>
-constexpr std::uint32_t PerfectMultiplier(const std::array<std::uint32_t, kCount>& keys) {
+constexpr bool IsPerfect(const std::array<std::uint32_t, kCount>& keys, std::uint32_t multiplier) {
   constexpr int kShift = 32 - std::countr_zero(kSlots);
-  for (std::uint32_t m = 0x9E3779B1u;; m += 2) {
-    std::array<bool, kSlots> used{};
-    bool clash = false;
-    for (const std::uint32_t key : keys) {
-      const std::uint32_t slot = (key * m) >> kShift;
-      clash = clash || used[slot];
-      used[slot] = true;
-    }
-    if (!clash) return m;
+  std::array<bool, kSlots> used{};
+  for (const std::uint32_t key : keys) {
+    const std::uint32_t slot = (key * multiplier) >> kShift;
+    if (used[slot]) return false;
+    used[slot] = true;
   }
+  return true;
 }
 
 constexpr std::uint32_t SignKey(const char* text) {
@@ -65,7 +64,9 @@ int ExactSign(const char* text) {
     for (int s = 0; s < SignCount; ++s) keys[s] = SignKey(chart::SignAbbrevTable[s].data());
     return keys;
   }();
-  static constexpr std::uint32_t kMultiplier = PerfectMultiplier<16>(kKeys);
+  // Found by trying odd multipliers upward from 0x9E3779B1.
+  static constexpr std::uint32_t kMultiplier = 0x9E37CBF7;
+  static_assert(IsPerfect<16>(kKeys, kMultiplier));
   static constexpr auto kSlots = [] {
     std::array<std::int8_t, 16> slots{};
     slots.fill(-1);
@@ -98,7 +99,8 @@ int ExactPlanet(std::string_view name) {
     for (int p = 0; p < PlanetCount; ++p) keys[p] = PlanetKey(chart::PlanetNameTable[p]);
     return keys;
   }();
-  static constexpr std::uint32_t kMultiplier = PerfectMultiplier<64>(kKeys);
+  static constexpr std::uint32_t kMultiplier = 0x9E3779D1;
+  static_assert(IsPerfect<64>(kKeys, kMultiplier));
   static constexpr auto kSlots = [] {
     std::array<std::int8_t, 64> slots{};
     slots.fill(-1);
@@ -130,8 +132,12 @@ int ExactPlanet(std::string_view name) {
              : -1;
 }
 
-bool IsNumberChar(char c) {
-  return (c == ' ') | (static_cast<unsigned char>(c) - unsigned{'0'} < 10);
+// 1 for a character that may stand in a number field of the writer (a digit
+// or the space that pads it), else 0: an integer, so that several tests
+// combine without branches.
+unsigned IsNumberChar(char c) {
+  return static_cast<unsigned>(c == ' ') |
+         static_cast<unsigned>(static_cast<unsigned char>(c) - unsigned{'0'} < 10);
 }
 
 }  // namespace
@@ -160,10 +166,10 @@ LineClass ClassifyLine(std::string_view line) {
   if (line.size() >= 9) {
     const bool marked = line.back() == 'R' && line[line.size() - 2] == ' ';
     const std::size_t equals = line.size() - 9 - (marked ? 1 : 0);
-    if ((marked | (line.back() == ' ')) & (equals < line.size()) && line[equals] == '=') {
+    if ((marked || line.back() == ' ') && equals < line.size() && line[equals] == '=') {
       const char* field = line.data() + equals + 1;
       if (IsNumberChar(field[0]) & IsNumberChar(field[1]) & IsNumberChar(field[5]) &
-          IsNumberChar(field[6]) & (field[7] == ' ')) {
+          IsNumberChar(field[6]) & static_cast<unsigned>(field[7] == ' ')) {
         const int sign = ExactSign(field + 2);
         const int planet = sign < 0 ? -1 : ExactPlanet(line.substr(0, equals));
         if (planet >= 0) return {LineKind::kPlanet, planet, sign, equals};

@@ -43,8 +43,8 @@ constexpr std::int32_t TwoColumnNumber(std::string_view line, std::size_t column
     const char c0 = line[column];
     const unsigned d0 = static_cast<unsigned char>(c0) - unsigned{'0'};
     const unsigned d1 = static_cast<unsigned char>(line[column + 1]) - unsigned{'0'};
-    const bool digit0 = d0 < 10;
-    if ((digit0 | (c0 == ' ')) & (d1 < 10)) {
+    const unsigned digit0 = d0 < 10 ? 1 : 0;
+    if ((digit0 | static_cast<unsigned>(c0 == ' ')) & static_cast<unsigned>(d1 < 10)) {
       return static_cast<std::int32_t>(d0 * 10 * digit0 + d1);
     }
   }
