@@ -1,9 +1,10 @@
-// Any bytes as a datafile, loaded twice into one list, then the report on the
-// list. The reader must give the records and warnings that a plain reading of
-// the format gives, in the documented list order, each record of sound shape
-// and counted once. The report must be the plain walk of the list for every
-// planet and sign: in particular nobody appears under a planet whose sign
-// code is not 1 to 12, which a record made from raw input bytes tests.
+// Any bytes as a datafile, loaded twice into one list (and once more from a
+// file), then the report on the list. The reader must give the records and
+// warnings that a plain reading of the format gives, in the documented list
+// order, each record of sound shape and counted once. The report must be the
+// plain walk of the list for every planet and sign: in particular nobody
+// appears under a planet whose sign code is not 1 to 12, which a record made
+// from raw input bytes tests.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "chart/person.h"
 #include "datafile/datafile_reader.h"
@@ -91,14 +95,27 @@ Reference ReferenceLoad(std::string_view text) {
   return ref;
 }
 
-// Loads text into list, returning what was printed.
-std::string Load(std::string_view text, lls::List list, std::int32_t& count) {
+// Loads text into list, from memory or from a file that holds it, returning
+// what was printed.
+std::string Load(std::string_view text, lls::List list, std::int32_t& count,
+                 bool from_file = false) {
   char* console_text = nullptr;
   std::size_t console_size = 0;
   std::FILE* console = open_memstream(&console_text, &console_size);
-  driver::LineReader reader;
-  driver::OpenTextLines(reader, text);
+  static driver::LineReader reader;  // large; one is enough
+  int fd = -1;
+  if (from_file) {
+    fd = memfd_create("datafile", MFD_CLOEXEC);
+    SKYL_FUZZ_CHECK(fd >= 0 &&
+                        write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                        lseek(fd, 0, SEEK_SET) == 0,
+                    "no file for the input");
+    driver::OpenFileLines(reader, fd);
+  } else {
+    driver::OpenTextLines(reader, text);
+  }
   const datafile::LoadStatus status = datafile::LoadDatafileLines(reader, list, count, console);
+  if (fd >= 0) close(fd);
   std::fclose(console);
   SKYL_FUZZ_CHECK(status == datafile::LoadStatus::kLoaded, "load status %d",
                   static_cast<int>(status));
@@ -180,6 +197,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SKYL_FUZZ_CHECK(count == static_cast<std::int32_t>(ref.records.size()), "count %d for %zu", count,
                   ref.records.size());
   CheckSameRecords(Items(list), ref.records);
+
+  // Read from a file, the same.
+  const lls::List file_list = lls::CreateList(sizeof(PersonRecord));
+  SKYL_FUZZ_CHECK(file_list >= 0, "no list");
+  std::int32_t file_count = 0;
+  const std::string from_file = Load(input, file_list, file_count, /*from_file=*/true);
+  SKYL_FUZZ_CHECK(from_file == ref.console, "from a file, printed '%s'", Shown(from_file).c_str());
+  CheckSameRecords(Items(file_list), ref.records);
+  lls::DeleteList(file_list);
 
   // A second datafile's records go right after the first record ever loaded.
   const std::string second = Load(input, list, count);
