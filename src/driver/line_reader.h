@@ -48,7 +48,9 @@ inline bool ReadLinePiece(LineReader& reader, std::size_t limit, std::string_vie
   // A short line that ends within 64 bytes whose line ends are known, with
   // enough bytes held that no refill is due, is taken here.
   const std::size_t held = reader.End - reader.Begin;
-  if (held < limit + 1 && !reader.AtEnd) return ReadLinePieceSlowly(reader, limit, piece);
+  if ((held < limit + 1 && !reader.AtEnd) || reader.Error != 0) {
+    return ReadLinePieceSlowly(reader, limit, piece);
+  }
   std::uint64_t ahead = 0;
   if (reader.MaskValid && reader.Begin - reader.MaskBase < 64) {
     ahead = reader.Mask >> (reader.Begin - reader.MaskBase);
