@@ -17,10 +17,11 @@ namespace {
 using skyl::chart::PersonRecord;
 using skyl::chart::PlanetCount;
 
-const char* const kGiven[] = {"Anna", "Ben", "Cleo", "Dmitri", "Elif", "Farid", "Greta", "Hiro",
-                              "Ines", "Jonas", "Kofi", "Lena", "Mateo", "Nia", "Oskar", "Priya"};
-const char* const kFamily[] = {"Lind", "Okafor", "Haddad", "Tanaka", "Berg", "Alvarez",
-                               "Nakamura", "Dahl", "Mensah", "Sharma", "Chen", "Muller"};
+const char* const kGiven[] = {"Anna",  "Ben",  "Cleo",  "Dmitri", "Elif", "Farid",
+                              "Greta", "Hiro", "Ines",  "Jonas",  "Kofi", "Lena",
+                              "Mateo", "Nia",  "Oskar", "Priya"};
+const char* const kFamily[] = {"Lind",     "Okafor", "Haddad", "Tanaka", "Berg", "Alvarez",
+                               "Nakamura", "Dahl",   "Mensah", "Sharma", "Chen", "Muller"};
 
 PersonRecord RandomPerson(std::mt19937& random, long index) {
   PersonRecord person;
@@ -53,12 +54,12 @@ bool WriteDatafile(const char* path, long count, std::mt19937& random) {
 // A listing laid out as Astrolog 7.80 writes it, with the lines that are no
 // planet (nodes, angles) among the planet lines.
 bool WriteChart(const std::string& path, const PersonRecord& person, std::mt19937& random) {
-  static const char* const kLabels[] = {"Sun :", "Moon:", "Merc:", "Venu:", "Mars:", "Jupi:",
-                                        "Satu:", "Uran:", "Nept:", "Plut:", "Nort:", "Asce:",
-                                        "Midh:", "Cupi:", "Hade:", "Zeus:", "Kron:", "Apol:",
-                                        "Adme:", "Vulk:", "Pros:", "Pose:"};
-  static const int kPlanet[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1, -1,
-                                10, 11, 12, 13, 14, 15, 16, 17, 18};
+  static const char* const kLabels[] = {
+      "Sun :", "Moon:", "Merc:", "Venu:", "Mars:", "Jupi:", "Satu:", "Uran:",
+      "Nept:", "Plut:", "Nort:", "Asce:", "Midh:", "Cupi:", "Hade:", "Zeus:",
+      "Kron:", "Apol:", "Adme:", "Vulk:", "Pros:", "Pose:"};
+  static const int kPlanet[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  -1,
+                                -1, -1, 10, 11, 12, 13, 14, 15, 16, 17, 18};
   std::FILE* out = std::fopen(path.c_str(), "w");
   if (out == nullptr) return false;
   std::fprintf(out,
@@ -71,10 +72,10 @@ bool WriteChart(const std::string& path, const PersonRecord& person, std::mt1993
     const skyl::chart::PlanetEntry e =
         p >= 0 ? person.Planets[p]
                : skyl::chart::PlanetEntry{static_cast<std::int32_t>(random() % 12 + 1), 1, 0, 0};
-    std::fprintf(out, "%s %2d%s%02d %c + 0:00' (-) [%2dth house] [-] +0.953  -  House cusp %2d: %2dLib00\n",
-                 kLabels[line], e.Degree,
-                 std::string(skyl::chart::SignAbbrevTable[e.SignCode - 1]).c_str(), e.Minute,
-                 e.Retrograde != 0 ? 'R' : ' ', line % 12 + 1, line % 12 + 1, line);
+    std::fprintf(
+        out, "%s %2d%s%02d %c + 0:00' (-) [%2dth house] [-] +0.953  -  House cusp %2d: %2dLib00\n",
+        kLabels[line], e.Degree, std::string(skyl::chart::SignAbbrevTable[e.SignCode - 1]).c_str(),
+        e.Minute, e.Retrograde != 0 ? 'R' : ' ', line % 12 + 1, line % 12 + 1, line);
   }
   return std::fclose(out) == 0;
 }

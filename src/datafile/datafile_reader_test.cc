@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/person_test_util.h"
 #include "datafile/datafile_writer.h"
 #include "driver/test_util.h"
 
@@ -24,6 +25,7 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 namespace skyl::datafile {
 namespace {
 
+using chart::Person;
 using chart::PersonRecord;
 using chart::PlanetEntry;
 
@@ -67,14 +69,6 @@ Loaded Load(const std::vector<std::string>& texts) {
 
 Loaded Load(const std::string& text) {
   return Load(std::vector<std::string>{text});
-}
-
-PersonRecord Person(const char* name, std::initializer_list<std::pair<int, PlanetEntry>> planets) {
-  PersonRecord person;
-  std::memset(&person, 0, sizeof person);
-  std::strcpy(person.PersonName, name);
-  for (const auto& [index, entry] : planets) person.Planets[index] = entry;
-  return person;
 }
 
 void ExpectSameRecord(const PersonRecord& a, const PersonRecord& b) {

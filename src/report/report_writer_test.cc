@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "chart/person.h"
+#include "chart/person_test_util.h"
 #include "driver/test_util.h"
 
 namespace skyl::report {
 namespace {
 
+using chart::Person;
 using chart::PersonRecord;
 using chart::PlanetEntry;
 
@@ -21,14 +23,6 @@ const std::string kHeader =
     "*** Skyledger version 1.00\n"
     "*** (c) Skyledger contributors <skyledger@example.org>\n"
     "*** https://skyledger.example.org/\n";
-
-PersonRecord Person(const char* name, std::initializer_list<std::pair<int, PlanetEntry>> planets) {
-  PersonRecord person;
-  std::memset(&person, 0, sizeof person);
-  std::strcpy(person.PersonName, name);
-  for (const auto& [index, entry] : planets) person.Planets[index] = entry;
-  return person;
-}
 
 class ReportTest : public ::testing::Test {
  protected:
