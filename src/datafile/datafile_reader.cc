@@ -16,7 +16,8 @@ LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::
   lls::GoFirst(people);
   chart::PersonRecord working{};
   bool active = false;
-  int line_number = 0;
+  // Wide enough that no datafile can make it overflow.
+  long long line_number = 0;
 
   const auto hand_over = [&] {
     if (lls::InsertAfterCurrent(people, &working) != 0) return false;
@@ -32,18 +33,19 @@ LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::
     switch (line_class.Kind) {
       case LineKind::kName:  // opens a record
         if (equals == std::string_view::npos) {
-          std::fprintf(console, "warning: name line without '=' skipped (line %i)\n", line_number);
+          std::fprintf(console, "warning: name line without '=' skipped (line %lld)\n",
+                       line_number);
           break;
         }
         if (active) {
-          std::fprintf(console, "warning: missing end marker; chart already active (line %i)\n",
+          std::fprintf(console, "warning: missing end marker; chart already active (line %lld)\n",
                        line_number);
           if (!hand_over()) return LoadStatus::kOutOfMemory;
         }
         active = true;
         working = chart::PersonRecord{};
         if (chart::SetPersonName(working, line.substr(equals + 1))) {
-          std::fprintf(console, "warning: long name cut (line %i)\n", line_number);
+          std::fprintf(console, "warning: long name cut (line %lld)\n", line_number);
         }
         break;
       case LineKind::kEnd:  // closes it
@@ -51,7 +53,8 @@ LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::
           if (!hand_over()) return LoadStatus::kOutOfMemory;
           active = false;
         } else {
-          std::fprintf(console, "warning: misplaced END marker detected (line %i)\n", line_number);
+          std::fprintf(console, "warning: misplaced END marker detected (line %lld)\n",
+                       line_number);
         }
         break;
       case LineKind::kPlanet: {
