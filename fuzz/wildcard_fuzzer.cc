@@ -7,8 +7,10 @@
 // backslash matches nothing. Patterns with the class forms [: :], [. .] and
 // [= =] are not modelled, nor an unclosed '[' in a pattern that ends in '-',
 // which glibc's fnmatch takes to match nothing (for "[a-" or "[]-", say)
-// where the shell matches the '[' itself. For them, and always, a pattern
-// that escapes every character of the name must match it.
+// where the shell matches the '[' itself, nor patterns with bytes above 127,
+// which are no characters in the C locale and which glibc's fnmatch treats
+// unevenly (it finds "*[%-\x93]" in "i." but not "*?[%-\x93]"). For them,
+// and always, a pattern that escapes every character of the name must match it.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -158,7 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool matched = skyl::driver::MatchesWildcard(pattern.c_str(), name.c_str());
   ReferenceMatcher reference(pattern, name);
   const bool expected = reference.Matches();
-  if (reference.Modelled()) {
+  bool ascii = true;
+  for (const char c : pattern) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (reference.Modelled() && ascii) {
     SKYL_FUZZ_CHECK(matched == expected, "pattern '%s' on name '%s': %d, expected %d",
                     Shown(pattern).c_str(), Shown(name).c_str(), matched, expected);
   }
