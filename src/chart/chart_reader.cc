@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "driver/columns.h"
-#include "driver/keyword_scan.h"
+#include "text/columns.h"
+#include "text/keyword_scan.h"
 
 namespace skyl::chart {
 
@@ -16,12 +16,12 @@ namespace {
 
 // One scanner finds the planet labels and the sign abbreviations: labels
 // from bit 0, signs from bit PlanetCount.
-const driver::KeywordScanner& LineScanner() {
-  static const driver::KeywordScanner scanner = [] {
+const text::KeywordScanner& LineScanner() {
+  static const text::KeywordScanner scanner = [] {
     std::array<std::string_view, PlanetCount + SignCount> keywords;
     std::copy(PlanetAbbrevTable.begin(), PlanetAbbrevTable.end(), keywords.begin());
     std::copy(SignAbbrevTable.begin(), SignAbbrevTable.end(), keywords.begin() + PlanetCount);
-    return driver::BuildKeywordScanner(keywords);
+    return text::BuildKeywordScanner(keywords);
   }();
   return scanner;
 }
@@ -30,31 +30,31 @@ const driver::KeywordScanner& LineScanner() {
 constexpr std::size_t kPositionColumns = 15;
 
 void ReadPlanetLine(std::string_view line, PersonRecord& person) {
-  if (driver::ColumnChar(line, 4) != ':') return;
+  if (text::ColumnChar(line, 4) != ':') return;
   // What is found in the first 15 columns lies wholly inside them.
-  driver::KeywordScan scan;
-  driver::ContinueScan(LineScanner(), line.substr(0, kPositionColumns), scan);
-  const int sign = driver::FirstKeyword(scan.Found, PlanetCount, SignCount);
+  text::KeywordScan scan;
+  text::ContinueScan(LineScanner(), line.substr(0, kPositionColumns), scan);
+  const int sign = text::FirstKeyword(scan.Found, PlanetCount, SignCount);
   if (line.size() > kPositionColumns) {
-    driver::ContinueScan(LineScanner(), line.substr(kPositionColumns), scan);
+    text::ContinueScan(LineScanner(), line.substr(kPositionColumns), scan);
   }
-  const int planet = driver::FirstKeyword(scan.Found, 0, PlanetCount);
+  const int planet = text::FirstKeyword(scan.Found, 0, PlanetCount);
   if (planet < 0 || sign < 0) return;
   PlanetEntry& entry = person.Planets[planet];
   entry.SignCode = sign + 1;
-  entry.Degree = driver::TwoColumnNumber(line, 6);
-  entry.Minute = driver::TwoColumnNumber(line, 11);
-  entry.Retrograde = driver::ColumnChar(line, 14) == 'R' ? 1 : 0;
+  entry.Degree = text::TwoColumnNumber(line, 6);
+  entry.Minute = text::TwoColumnNumber(line, 11);
+  entry.Retrograde = text::ColumnChar(line, 14) == 'R' ? 1 : 0;
 }
 
 }  // namespace
 
-ChartResult ReadChartLines(driver::LineReader& reader, PersonRecord& person) {
+ChartResult ReadChartLines(text::LineReader& reader, PersonRecord& person) {
   std::memset(&person, 0, sizeof person);
   ChartResult result{ChartStatus::kRead, false};
 
   std::string_view first;
-  if (!driver::ReadLinePiece(reader, ChartLineLimit, first)) first = {};
+  if (!text::ReadLinePiece(reader, ChartLineLimit, first)) first = {};
   if (reader.Error != 0) return {ChartStatus::kReadError, false};
   constexpr std::string_view kMarker = "chart for";
   const std::size_t marker = first.find(kMarker);
@@ -74,14 +74,14 @@ ChartResult ReadChartLines(driver::LineReader& reader, PersonRecord& person) {
   result.NameCut = kept.size() != name.size();
 
   std::string_view line;
-  while (driver::ReadLinePiece(reader, ChartLineLimit, line)) ReadPlanetLine(line, person);
+  while (text::ReadLinePiece(reader, ChartLineLimit, line)) ReadPlanetLine(line, person);
   if (reader.Error != 0) result.Status = ChartStatus::kReadError;
   return result;
 }
 
 ChartResult ReadChartText(std::string_view text, PersonRecord& person) {
-  driver::LineReader reader;
-  driver::OpenTextLines(reader, text);
+  text::LineReader reader;
+  text::OpenTextLines(reader, text);
   return ReadChartLines(reader, person);
 }
 
@@ -92,8 +92,8 @@ bool ReadChart(const char* path, PersonRecord& person, std::FILE* console) {
     std::fprintf(console, "unable to open %s\n", path);
     return false;
   }
-  driver::LineReader reader;
-  driver::OpenFileLines(reader, fd);
+  text::LineReader reader;
+  text::OpenFileLines(reader, fd);
   const ChartResult result = ReadChartLines(reader, person);
   ::close(fd);
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "chart/person.h"
-#include "driver/line_reader.h"
+#include "text/line_reader.h"
 
 namespace skyl::chart {
 
@@ -26,7 +26,7 @@ struct ChartResult {
 };
 
 // Fills person (cleared first) from the lines of one chart.
-ChartResult ReadChartLines(driver::LineReader& reader, PersonRecord& person);
+ChartResult ReadChartLines(text::LineReader& reader, PersonRecord& person);
 // The same for a chart held in memory.
 ChartResult ReadChartText(std::string_view text, PersonRecord& person);
 

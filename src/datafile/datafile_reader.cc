@@ -7,11 +7,11 @@
 
 #include "chart/person.h"
 #include "datafile/line_kind.h"
-#include "driver/columns.h"
+#include "text/columns.h"
 
 namespace skyl::datafile {
 
-LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::int32_t& count,
+LoadStatus LoadDatafileLines(text::LineReader& reader, lls::List people, std::int32_t& count,
                              std::FILE* console) {
   lls::GoFirst(people);
   chart::PersonRecord working{};
@@ -26,7 +26,7 @@ LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::
   };
 
   std::string_view line;
-  while (driver::ReadLinePiece(reader, DatafileLineLimit, line)) {
+  while (text::ReadLinePiece(reader, DatafileLineLimit, line)) {
     ++line_number;
     const LineClass line_class = ClassifyLine(line);
     const std::size_t equals = line_class.Equals;
@@ -61,9 +61,9 @@ LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::
         if (equals == std::string_view::npos) break;
         chart::PlanetEntry& entry = working.Planets[line_class.Planet];
         entry.SignCode = line_class.Sign + 1;
-        entry.Degree = driver::TwoColumnNumber(line, equals + 1);
-        entry.Minute = driver::TwoColumnNumber(line, equals + 6);
-        entry.Retrograde = driver::ColumnChar(line, equals + 9) == 'R' ? 1 : 0;
+        entry.Degree = text::TwoColumnNumber(line, equals + 1);
+        entry.Minute = text::TwoColumnNumber(line, equals + 6);
+        entry.Retrograde = text::ColumnChar(line, equals + 9) == 'R' ? 1 : 0;
         break;
       }
       case LineKind::kOther:
@@ -84,8 +84,8 @@ bool LoadDatafile(const char* path, lls::List people, std::int32_t& count, std::
     std::fprintf(console, "unable to open %s for reading\n", path);
     return false;
   }
-  driver::LineReader reader;
-  driver::OpenFileLines(reader, fd);
+  text::LineReader reader;
+  text::OpenFileLines(reader, fd);
   const LoadStatus status = LoadDatafileLines(reader, people, count, console);
   ::close(fd);
   switch (status) {

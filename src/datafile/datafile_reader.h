@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "driver/line_reader.h"
 #include "lls/lls.h"
+#include "text/line_reader.h"
 
 namespace skyl::datafile {
 
@@ -25,7 +25,7 @@ enum class LoadStatus {
 // Reads the lines of one datafile and adds each record after the current item
 // of people (starting after its first item), counting it in count. Warnings go
 // to console.
-LoadStatus LoadDatafileLines(driver::LineReader& reader, lls::List people, std::int32_t& count,
+LoadStatus LoadDatafileLines(text::LineReader& reader, lls::List people, std::int32_t& count,
                              std::FILE* console);
 
 // Loads the datafile at path into people. Returns false, after printing the

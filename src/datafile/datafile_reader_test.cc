@@ -9,7 +9,7 @@
 
 #include "chart/person_test_util.h"
 #include "datafile/datafile_writer.h"
-#include "driver/test_util.h"
+#include "testing/test_util.h"
 
 // An allocation seam: while armed, the store's node allocations fail.
 static bool g_fail_nothrow_arrays = false;
@@ -57,8 +57,8 @@ Loaded Load(const std::vector<std::string>& texts) {
   Loaded loaded;
   testing::CapturedConsole console;
   for (const std::string& text : texts) {
-    driver::LineReader reader;
-    driver::OpenTextLines(reader, text);
+    text::LineReader reader;
+    text::OpenTextLines(reader, text);
     loaded.status = LoadDatafileLines(reader, list, loaded.count, console.get());
   }
   loaded.people = Items(list);

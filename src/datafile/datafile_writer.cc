@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "driver/file_output.h"
+#include "text/file_output.h"
 
 namespace skyl::datafile {
 
@@ -46,14 +46,14 @@ void FormatPersonRecord(const chart::PersonRecord& person, std::string& out) {
 }
 
 bool AppendPersonRecord(const char* path, const chart::PersonRecord& person, std::FILE* console) {
-  const int fd = driver::OpenForAppending(path);
+  const int fd = text::OpenForAppending(path);
   if (fd < 0) {
     std::fprintf(console, "unable to open %s for writing\n", path);
     return false;
   }
   std::string record;
   FormatPersonRecord(person, record);
-  const bool written = driver::WriteAll(fd, record);
+  const bool written = text::WriteAll(fd, record);
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
     std::fprintf(console, "unable to write %s\n", path);

@@ -7,7 +7,7 @@
 
 #include "chart/person.h"
 #include "datafile/datafile_writer.h"
-#include "driver/keyword_scan.h"
+#include "text/keyword_scan.h"
 
 namespace skyl::datafile {
 
@@ -22,14 +22,14 @@ constexpr int kRecordBits = 0;
 constexpr int kPlanetBits = kRecordBits + static_cast<int>(RecordKeywordTable.size());
 constexpr int kSignBits = kPlanetBits + PlanetCount;
 
-const driver::KeywordScanner& LineScanner() {
-  static const driver::KeywordScanner scanner = [] {
+const text::KeywordScanner& LineScanner() {
+  static const text::KeywordScanner scanner = [] {
     std::array<std::string_view, kSignBits + SignCount> keywords;
     std::size_t n = 0;
     for (std::string_view k : RecordKeywordTable) keywords[n++] = k;
     for (std::string_view k : chart::PlanetNameTable) keywords[n++] = k;
     for (std::string_view k : chart::SignAbbrevTable) keywords[n++] = k;
-    return driver::BuildKeywordScanner(keywords);
+    return text::BuildKeywordScanner(keywords);
   }();
   return scanner;
 }
@@ -144,8 +144,8 @@ unsigned IsNumberChar(char c) {
 
 LineClass ClassifyLineByKeywords(std::string_view line) {
   const std::size_t equals = line.find('=');
-  const std::uint64_t found = driver::ScanKeywords(LineScanner(), line);
-  switch (driver::FirstKeyword(found, kRecordBits, kPlanetBits - kRecordBits)) {
+  const std::uint64_t found = text::ScanKeywords(LineScanner(), line);
+  switch (text::FirstKeyword(found, kRecordBits, kPlanetBits - kRecordBits)) {
     case 0:
       return {LineKind::kName, -1, -1, equals};
     case 1:
@@ -153,8 +153,8 @@ LineClass ClassifyLineByKeywords(std::string_view line) {
     default:
       break;
   }
-  const int planet = driver::FirstKeyword(found, kPlanetBits, PlanetCount);
-  const int sign = driver::FirstKeyword(found, kSignBits, SignCount);
+  const int planet = text::FirstKeyword(found, kPlanetBits, PlanetCount);
+  const int sign = text::FirstKeyword(found, kSignBits, SignCount);
   if (planet < 0 || sign < 0) return {LineKind::kOther, -1, -1, equals};
   return {LineKind::kPlanet, planet, sign, equals};
 }

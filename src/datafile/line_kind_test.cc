@@ -8,7 +8,7 @@
 
 #include "chart/person.h"
 #include "datafile/datafile_writer.h"
-#include "driver/keyword.h"
+#include "text/keyword.h"
 
 namespace skyl::datafile {
 
@@ -22,14 +22,14 @@ namespace {
 // The rule itself, through FindKeyword.
 LineClass Rule(std::string_view line) {
   const std::size_t equals = line.find('=');
-  switch (driver::FindKeyword(line, RecordKeywordTable)) {
+  switch (text::FindKeyword(line, RecordKeywordTable)) {
     case 0:
       return {LineKind::kName, -1, -1, equals};
     case 1:
       return {LineKind::kEnd, -1, -1, equals};
   }
-  const int planet = driver::FindKeyword(line, chart::PlanetNameTable);
-  const int sign = driver::FindKeyword(line, chart::SignAbbrevTable);
+  const int planet = text::FindKeyword(line, chart::PlanetNameTable);
+  const int sign = text::FindKeyword(line, chart::SignAbbrevTable);
   if (planet < 0 || sign < 0) return {LineKind::kOther, -1, -1, equals};
   return {LineKind::kPlanet, planet, sign, equals};
 }

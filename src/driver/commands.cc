@@ -6,10 +6,10 @@
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
 #include "driver/heap_hint.h"
-#include "driver/keyword.h"
 #include "driver/pattern_search.h"
 #include "lls/lls.h"
 #include "report/report_writer.h"
+#include "text/keyword.h"
 
 namespace skyl::driver {
 
@@ -81,7 +81,7 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   std::fputs("\nSkyledger v1.00 -- Jan 11 1998\n", console);
   std::fputs("(c) Skyledger contributors <skyledger@example.org>\n\n", console);
   if (argc != 4) return PrintUsage(console);
-  switch (FindKeyword(argv[1], CommandTable)) {
+  switch (text::FindKeyword(argv[1], CommandTable)) {
     case 0:
       return ReadCommand(argv[2], argv[3], console);
     case 1:

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/test_util.h"
+#include "testing/test_util.h"
 
 namespace skyl {
 namespace {

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "chart/person.h"
-#include "driver/file_output.h"
+#include "text/file_output.h"
 
 namespace skyl::report {
 
@@ -63,7 +63,7 @@ class Sink {
     if (text_ != nullptr) {
       text_->append(bytes);
     } else if (!failed_) {
-      failed_ = !driver::WriteAll(fd_, bytes);
+      failed_ = !text::WriteAll(fd_, bytes);
     }
   }
 
@@ -315,7 +315,7 @@ void FormatReport(lls::List people, std::string& out) {
 
 bool WriteReport(const char* path, lls::List people, std::FILE* console) {
   std::fprintf(console, "Generating text %s...\n", path);
-  const int fd = driver::OpenForAppending(path);
+  const int fd = text::OpenForAppending(path);
   if (fd < 0) {
     std::fprintf(console, "unable to open %s for writing\n", path);
     return false;

@@ -9,7 +9,7 @@
 
 #include "chart/person.h"
 #include "chart/person_test_util.h"
-#include "driver/test_util.h"
+#include "testing/test_util.h"
 
 namespace skyl::report {
 namespace {

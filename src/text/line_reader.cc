@@ -1,4 +1,4 @@
-#include "driver/line_reader.h"
+#include "text/line_reader.h"
 
 #include <bit>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace skyl::driver {
+namespace skyl::text {
 
 void OpenTextLines(LineReader& reader, std::string_view text) {
   reader.Fd = -1;
@@ -150,4 +150,4 @@ bool ReadLinePieceSlowly(LineReader& reader, std::size_t limit, std::string_view
   return true;
 }
 
-}  // namespace skyl::driver
+}  // namespace skyl::text

@@ -2,8 +2,8 @@
 // occur in it, letters a to z compared without regard to case. Gives the same
 // answer as ContainsNoCase for each keyword, at the cost of one table step per
 // byte, for readers that test many keywords on every line.
-#ifndef SKYL_DRIVER_KEYWORD_SCAN_H_
-#define SKYL_DRIVER_KEYWORD_SCAN_H_
+#ifndef SKYL_TEXT_KEYWORD_SCAN_H_
+#define SKYL_TEXT_KEYWORD_SCAN_H_
 
 #include <bit>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace skyl::driver {
+namespace skyl::text {
 
 // A matching automaton over a fixed list of keywords.
 struct KeywordScanner {
@@ -58,6 +58,6 @@ inline int FirstKeyword(std::uint64_t found, int first, int count) {
   return window == 0 ? -1 : std::countr_zero(window);
 }
 
-}  // namespace skyl::driver
+}  // namespace skyl::text
 
-#endif  // SKYL_DRIVER_KEYWORD_SCAN_H_
+#endif  // SKYL_TEXT_KEYWORD_SCAN_H_

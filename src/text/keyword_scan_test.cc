@@ -1,4 +1,4 @@
-#include "driver/keyword_scan.h"
+#include "text/keyword_scan.h"
 
 #include <random>
 #include <string>
@@ -6,10 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "chart/person.h"
-#include "driver/keyword.h"
+#include "text/keyword.h"
 
-namespace skyl::driver {
+namespace skyl::text {
 namespace {
 
 // For every table, the scanner's first keyword must be FindKeyword's answer.
@@ -47,6 +46,15 @@ TEST(KeywordScanTest, TableOfSixtyFourKeywords) {
   EXPECT_EQ(FirstKeyword(ScanKeywords(scanner, "k16"), 0, 64), -1);
 }
 
+// Keywords of the kinds that the datafile reader looks for, written out here so
+// that this layer's tests need nothing above it.
+constexpr std::string_view kPlanetNames[] = {
+    "Sun",     "Moon",    "Mercury",  "Venus",      "Mars",   "Jupiter", "Saturn",
+    "Uranus",  "Neptune", "Pluto",    "Cupido",     "Hades",  "Zeus",    "Kronos",
+    "Apollon", "Admetos", "Vulkanus", "Proserpina", "Poseido"};
+constexpr std::string_view kSignAbbrevs[] = {"Ari", "Tau", "Gem", "Can", "Leo", "Vir",
+                                             "Lib", "Sco", "Sag", "Cap", "Aqu", "Pis"};
+
 TEST(KeywordScanTest, AgreesWithFindKeywordOnRandomAndMutatedDatafileLines) {
   const std::string_view records[] = {"Name", "End"};
   std::mt19937 random(11);
@@ -56,9 +64,8 @@ TEST(KeywordScanTest, AgreesWithFindKeywordOnRandomAndMutatedDatafileLines) {
     std::string text;
     if (i % 2 == 0) {
       // A line as the writer makes it, then damaged.
-      text = std::string(chart::PlanetNameTable[random() % 19]) + "=" +
-             std::to_string(random() % 30) + std::string(chart::SignAbbrevTable[random() % 12]) +
-             "12 R";
+      text = std::string(kPlanetNames[random() % 19]) + "=" + std::to_string(random() % 30) +
+             std::string(kSignAbbrevs[random() % 12]) + "12 R";
       for (int m = random() % 4; m > 0; --m) {
         const std::size_t at = random() % (text.size() + 1);
         switch (random() % 3) {
@@ -78,8 +85,8 @@ TEST(KeywordScanTest, AgreesWithFindKeywordOnRandomAndMutatedDatafileLines) {
     }
     texts.push_back(text);
   }
-  ExpectSameAsFindKeyword({records, chart::PlanetNameTable, chart::SignAbbrevTable}, texts);
+  ExpectSameAsFindKeyword({records, kPlanetNames, kSignAbbrevs}, texts);
 }
 
 }  // namespace
-}  // namespace skyl::driver
+}  // namespace skyl::text

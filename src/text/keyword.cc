@@ -1,6 +1,6 @@
-#include "driver/keyword.h"
+#include "text/keyword.h"
 
-namespace skyl::driver {
+namespace skyl::text {
 
 const char* ContainsNoCase(std::string_view text, std::string_view needle) {
   const std::size_t n = needle.size();
@@ -27,4 +27,4 @@ int FindKeyword(std::string_view text, std::span<const std::string_view> table) 
   return -1;
 }
 
-}  // namespace skyl::driver
+}  // namespace skyl::text

@@ -1,11 +1,11 @@
 // Checked output to files: every byte written or the failure known, so that a
 // full disk is never reported as success.
-#ifndef SKYL_DRIVER_FILE_OUTPUT_H_
-#define SKYL_DRIVER_FILE_OUTPUT_H_
+#ifndef SKYL_TEXT_FILE_OUTPUT_H_
+#define SKYL_TEXT_FILE_OUTPUT_H_
 
 #include <string_view>
 
-namespace skyl::driver {
+namespace skyl::text {
 
 // Opens path for appending, creating it if need be. Returns the descriptor,
 // or -1.
@@ -14,6 +14,6 @@ int OpenForAppending(const char* path);
 // Writes all of bytes to fd, retrying short writes. Returns false on failure.
 bool WriteAll(int fd, std::string_view bytes);
 
-}  // namespace skyl::driver
+}  // namespace skyl::text
 
-#endif  // SKYL_DRIVER_FILE_OUTPUT_H_
+#endif  // SKYL_TEXT_FILE_OUTPUT_H_

@@ -1,11 +1,11 @@
-#include "driver/file_output.h"
+#include "text/file_output.h"
 
 #include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace skyl::driver {
+namespace skyl::text {
 
 int OpenForAppending(const char* path) {
   return ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -23,4 +23,4 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-}  // namespace skyl::driver
+}  // namespace skyl::text

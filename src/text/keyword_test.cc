@@ -1,13 +1,11 @@
-#include "driver/keyword.h"
+#include "text/keyword.h"
 
 #include <array>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "driver/commands.h"
-
-namespace skyl::driver {
+namespace skyl::text {
 namespace {
 
 TEST(UpperAsciiTest, FoldsOnlyLowercaseAscii) {
@@ -49,11 +47,12 @@ TEST(ContainsNoCaseTest, FindsLeftmostFullMatch) {
 }
 
 TEST(FindKeywordTest, FirstEntryInTableOrderWins) {
-  EXPECT_EQ(FindKeyword("writeread", CommandTable), 0);
-  EXPECT_EQ(FindKeyword("readwrite", CommandTable), 0);
-  EXPECT_EQ(FindKeyword("OverWrite", CommandTable), 1);
-  EXPECT_EQ(FindKeyword("wr", CommandTable), -1);
-  EXPECT_EQ(FindKeyword("", CommandTable), -1);
+  const std::array<std::string_view, 2> commands = {"read", "write"};
+  EXPECT_EQ(FindKeyword("writeread", commands), 0);
+  EXPECT_EQ(FindKeyword("readwrite", commands), 0);
+  EXPECT_EQ(FindKeyword("OverWrite", commands), 1);
+  EXPECT_EQ(FindKeyword("wr", commands), -1);
+  EXPECT_EQ(FindKeyword("", commands), -1);
   const std::array<std::string_view, 3> table = {"long keyword", "b", "a"};
   EXPECT_EQ(FindKeyword("a b long keyword", table), 0);
   EXPECT_EQ(FindKeyword("a b", table), 1);
@@ -61,4 +60,4 @@ TEST(FindKeywordTest, FirstEntryInTableOrderWins) {
 }
 
 }  // namespace
-}  // namespace skyl::driver
+}  // namespace skyl::text

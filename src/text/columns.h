@@ -1,12 +1,12 @@
 // Fixed-column fields of input lines, counted from 0. A column past the end of
 // a line is absent: it holds no character and adds nothing to a number.
-#ifndef SKYL_DRIVER_COLUMNS_H_
-#define SKYL_DRIVER_COLUMNS_H_
+#ifndef SKYL_TEXT_COLUMNS_H_
+#define SKYL_TEXT_COLUMNS_H_
 
 #include <cstdint>
 #include <string_view>
 
-namespace skyl::driver {
+namespace skyl::text {
 
 // The character in column, or '\0' where the line is shorter.
 constexpr char ColumnChar(std::string_view line, std::size_t column) {
@@ -51,6 +51,6 @@ constexpr std::int32_t TwoColumnNumber(std::string_view line, std::size_t column
   return ConvertTwoColumns(line, column);
 }
 
-}  // namespace skyl::driver
+}  // namespace skyl::text
 
-#endif  // SKYL_DRIVER_COLUMNS_H_
+#endif  // SKYL_TEXT_COLUMNS_H_

@@ -1,7 +1,7 @@
 // Helpers shared by the tests: a console that collects what is printed, a
 // temporary directory, and small file utilities.
-#ifndef SKYL_DRIVER_TEST_UTIL_H_
-#define SKYL_DRIVER_TEST_UTIL_H_
+#ifndef SKYL_TESTING_TEST_UTIL_H_
+#define SKYL_TESTING_TEST_UTIL_H_
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,4 +72,4 @@ inline std::string ReadFile(const std::string& path) {
 
 }  // namespace skyl::testing
 
-#endif  // SKYL_DRIVER_TEST_UTIL_H_
+#endif  // SKYL_TESTING_TEST_UTIL_H_

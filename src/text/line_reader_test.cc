@@ -1,4 +1,4 @@
-#include "driver/line_reader.h"
+#include "text/line_reader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/test_util.h"
+#include "testing/test_util.h"
 
-namespace skyl::driver {
+namespace skyl::text {
 namespace {
 
 std::vector<std::string> Pieces(LineReader& reader, std::size_t limit) {
@@ -124,4 +124,4 @@ TEST(LineReaderTest, ReportsAFailedRead) {
 }
 
 }  // namespace
-}  // namespace skyl::driver
+}  // namespace skyl::text

@@ -1,13 +1,13 @@
 // Keyword matching: how every recogniser of the program tells texts apart. A
 // keyword counts when it occurs anywhere in a text, the letters a to z compared
 // without regard to case; in a table the first entry in table order wins.
-#ifndef SKYL_DRIVER_KEYWORD_H_
-#define SKYL_DRIVER_KEYWORD_H_
+#ifndef SKYL_TEXT_KEYWORD_H_
+#define SKYL_TEXT_KEYWORD_H_
 
 #include <span>
 #include <string_view>
 
-namespace skyl::driver {
+namespace skyl::text {
 
 // Folds a to z to A to Z; every other value, bytes 128 to 255 included, is
 // returned unchanged.
@@ -23,6 +23,6 @@ const char* ContainsNoCase(std::string_view text, std::string_view needle);
 // -1 when none does (always -1 for an empty table).
 int FindKeyword(std::string_view text, std::span<const std::string_view> table);
 
-}  // namespace skyl::driver
+}  // namespace skyl::text
 
-#endif  // SKYL_DRIVER_KEYWORD_H_
+#endif  // SKYL_TEXT_KEYWORD_H_

@@ -2,15 +2,15 @@
 // line, or one piece of a line that is longer than the reader's limit, as a
 // text-mode stream with a fixed-size line buffer would. Works on a file or on
 // an in-memory buffer; memory use stays fixed whatever the input holds.
-#ifndef SKYL_DRIVER_LINE_READER_H_
-#define SKYL_DRIVER_LINE_READER_H_
+#ifndef SKYL_TEXT_LINE_READER_H_
+#define SKYL_TEXT_LINE_READER_H_
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace skyl::driver {
+namespace skyl::text {
 
 struct LineReader {
   static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -70,6 +70,6 @@ inline bool ReadLinePiece(LineReader& reader, std::size_t limit, std::string_vie
   return true;
 }
 
-}  // namespace skyl::driver
+}  // namespace skyl::text
 
-#endif  // SKYL_DRIVER_LINE_READER_H_
+#endif  // SKYL_TEXT_LINE_READER_H_

@@ -1,11 +1,11 @@
-#include "driver/keyword_scan.h"
+#include "text/keyword_scan.h"
 
 #include <cstdlib>
 #include <deque>
 
-#include "driver/keyword.h"
+#include "text/keyword.h"
 
-namespace skyl::driver {
+namespace skyl::text {
 
 KeywordScanner BuildKeywordScanner(std::span<const std::string_view> keywords) {
   if (keywords.empty() || keywords.size() > 64) std::abort();
@@ -66,4 +66,4 @@ KeywordScanner BuildKeywordScanner(std::span<const std::string_view> keywords) {
   return scanner;
 }
 
-}  // namespace skyl::driver
+}  // namespace skyl::text
