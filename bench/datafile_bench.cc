@@ -58,10 +58,10 @@ BENCHMARK(BM_ClassifyLine);
 void BM_ReadLinePiece(benchmark::State& state) {
   std::int64_t lines = 0;
   for (auto _ : state) {
-    skyl::driver::LineReader reader;
-    skyl::driver::OpenTextLines(reader, Datafile());
+    skyl::text::LineReader reader;
+    skyl::text::OpenTextLines(reader, Datafile());
     std::string_view piece;
-    while (skyl::driver::ReadLinePiece(reader, skyl::datafile::DatafileLineLimit, piece)) {
+    while (skyl::text::ReadLinePiece(reader, skyl::datafile::DatafileLineLimit, piece)) {
       benchmark::DoNotOptimize(piece);
       ++lines;
     }
@@ -74,8 +74,8 @@ void BM_LoadDatafile(benchmark::State& state) {
   std::int64_t people = 0;
   for (auto _ : state) {
     const skyl::lls::List list = skyl::lls::CreateList(sizeof(PersonRecord));
-    skyl::driver::LineReader reader;
-    skyl::driver::OpenTextLines(reader, Datafile());
+    skyl::text::LineReader reader;
+    skyl::text::OpenTextLines(reader, Datafile());
     std::int32_t count = 0;
     skyl::datafile::LoadDatafileLines(reader, list, count, stdout);
     people += count;
@@ -89,8 +89,8 @@ BENCHMARK(BM_LoadDatafile);
 
 void BM_FormatReport(benchmark::State& state) {
   const skyl::lls::List list = skyl::lls::CreateList(sizeof(PersonRecord));
-  skyl::driver::LineReader reader;
-  skyl::driver::OpenTextLines(reader, Datafile());
+  skyl::text::LineReader reader;
+  skyl::text::OpenTextLines(reader, Datafile());
   std::int32_t count = 0;
   skyl::datafile::LoadDatafileLines(reader, list, count, stdout);
   for (auto _ : state) {

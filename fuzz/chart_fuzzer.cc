@@ -15,9 +15,9 @@
 #include "chart/person.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
-#include "driver/line_reader.h"
 #include "fuzz/fuzz_reference.h"
 #include "lls/lls.h"
+#include "text/line_reader.h"
 
 namespace skyl::fuzz {
 namespace {
@@ -92,8 +92,8 @@ void CheckRoundTrip(const PersonRecord& person) {
   char* console_text = nullptr;
   std::size_t console_size = 0;
   std::FILE* console = open_memstream(&console_text, &console_size);
-  driver::LineReader reader;
-  driver::OpenTextLines(reader, text);
+  text::LineReader reader;
+  text::OpenTextLines(reader, text);
   std::int32_t count = 0;
   const datafile::LoadStatus status = datafile::LoadDatafileLines(reader, list, count, console);
   std::fclose(console);

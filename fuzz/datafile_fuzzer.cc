@@ -20,10 +20,10 @@
 #include "chart/person.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
-#include "driver/line_reader.h"
 #include "fuzz/fuzz_reference.h"
 #include "lls/lls.h"
 #include "report/report_writer.h"
+#include "text/line_reader.h"
 
 namespace skyl::fuzz {
 namespace {
@@ -102,7 +102,7 @@ std::string Load(std::string_view text, lls::List list, std::int32_t& count,
   char* console_text = nullptr;
   std::size_t console_size = 0;
   std::FILE* console = open_memstream(&console_text, &console_size);
-  static driver::LineReader reader;  // large; one is enough
+  static text::LineReader reader;  // large; one is enough
   int fd = -1;
   if (from_file) {
     fd = memfd_create("datafile", MFD_CLOEXEC);
@@ -110,9 +110,9 @@ std::string Load(std::string_view text, lls::List list, std::int32_t& count,
                         write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
                         lseek(fd, 0, SEEK_SET) == 0,
                     "no file for the input");
-    driver::OpenFileLines(reader, fd);
+    text::OpenFileLines(reader, fd);
   } else {
-    driver::OpenTextLines(reader, text);
+    text::OpenTextLines(reader, text);
   }
   const datafile::LoadStatus status = datafile::LoadDatafileLines(reader, list, count, console);
   if (fd >= 0) close(fd);

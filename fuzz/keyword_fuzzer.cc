@@ -14,9 +14,9 @@
 #include "chart/person.h"
 #include "datafile/datafile_writer.h"
 #include "driver/commands.h"
-#include "driver/keyword.h"
-#include "driver/keyword_scan.h"
 #include "fuzz/fuzz_reference.h"
+#include "text/keyword.h"
+#include "text/keyword_scan.h"
 
 namespace skyl::fuzz {
 namespace {
@@ -24,33 +24,33 @@ namespace {
 void CheckTable(std::string_view text, std::span<const std::string_view> table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     const std::size_t at = ReferenceFind(text, table[i]);
-    const char* found = driver::ContainsNoCase(text, table[i]);
+    const char* found = text::ContainsNoCase(text, table[i]);
     SKYL_FUZZ_CHECK(found == (at == std::string_view::npos ? nullptr : text.data() + at),
                     "ContainsNoCase('%s', '%s') at %td, expected %zu", Shown(text).c_str(),
                     Shown(table[i]).c_str(), found == nullptr ? -1 : found - text.data(), at);
   }
-  const int index = driver::FindKeyword(text, table);
+  const int index = text::FindKeyword(text, table);
   SKYL_FUZZ_CHECK(index == ReferenceFindKeyword(text, table), "FindKeyword('%s') gave %d",
                   Shown(text).c_str(), index);
 }
 
 // The scanner over keywords must find in text exactly the keywords that
 // ContainsNoCase finds, and answer FindKeyword for every window of them.
-void CheckScanner(const driver::KeywordScanner& scanner, std::string_view text,
+void CheckScanner(const text::KeywordScanner& scanner, std::string_view text,
                   std::span<const std::string_view> keywords) {
-  const std::uint64_t found = driver::ScanKeywords(scanner, text);
+  const std::uint64_t found = text::ScanKeywords(scanner, text);
   std::uint64_t expected = 0;
   for (std::size_t i = 0; i < keywords.size(); ++i) {
-    if (driver::ContainsNoCase(text, keywords[i]) != nullptr) expected |= std::uint64_t{1} << i;
+    if (text::ContainsNoCase(text, keywords[i]) != nullptr) expected |= std::uint64_t{1} << i;
   }
   SKYL_FUZZ_CHECK(found == expected, "scan of '%s' gave %llx, expected %llx", Shown(text).c_str(),
                   static_cast<unsigned long long>(found),
                   static_cast<unsigned long long>(expected));
   // A scan taken up again after any point finds the same.
   for (const std::size_t split : {std::size_t{0}, text.size() / 3, text.size() / 2}) {
-    driver::KeywordScan scan;
-    driver::ContinueScan(scanner, text.substr(0, split), scan);
-    driver::ContinueScan(scanner, text.substr(split), scan);
+    text::KeywordScan scan;
+    text::ContinueScan(scanner, text.substr(0, split), scan);
+    text::ContinueScan(scanner, text.substr(split), scan);
     SKYL_FUZZ_CHECK(scan.Found == found, "scan of '%s' split at %zu gave %llx", Shown(text).c_str(),
                     split, static_cast<unsigned long long>(scan.Found));
   }
@@ -61,7 +61,7 @@ void CheckScanner(const driver::KeywordScanner& scanner, std::string_view text,
       for (int k = 0; k < count && lowest < 0; ++k) {
         if ((expected >> (first + k)) & 1) lowest = k;
       }
-      const int got = driver::FirstKeyword(found, first, count);
+      const int got = text::FirstKeyword(found, first, count);
       SKYL_FUZZ_CHECK(got == lowest, "FirstKeyword(%d, %d) gave %d, expected %d", first, count, got,
                       lowest);
     }
@@ -86,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   static const std::vector<std::string_view> datafile_keywords = DatafileKeywords();
-  static const driver::KeywordScanner datafile_scanner =
-      driver::BuildKeywordScanner(datafile_keywords);
+  static const text::KeywordScanner datafile_scanner = text::BuildKeywordScanner(datafile_keywords);
   CheckTable(input, driver::CommandTable);
   CheckTable(input, chart::PlanetAbbrevTable);
   CheckTable(input, datafile_keywords);
@@ -105,6 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }
   CheckTable(text, keywords);
-  if (!keywords.empty()) CheckScanner(driver::BuildKeywordScanner(keywords), text, keywords);
+  if (!keywords.empty()) CheckScanner(text::BuildKeywordScanner(keywords), text, keywords);
   return 0;
 }
