@@ -10,6 +10,7 @@
 #include "chart/person.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
+#include "datafile/record_reader.h"
 #include "datafile/line_kind.h"
 #include "report/report_writer.h"
 
@@ -61,7 +62,7 @@ void BM_ReadLinePiece(benchmark::State& state) {
     skyl::text::LineReader reader;
     skyl::text::OpenTextLines(reader, Datafile());
     std::string_view piece;
-    while (skyl::text::ReadLinePiece(reader, skyl::datafile::DatafileLineLimit, piece)) {
+    while (skyl::text::ReadLinePiece(reader, skyl::datafile::kDatafileLineLimit, piece)) {
       benchmark::DoNotOptimize(piece);
       ++lines;
     }

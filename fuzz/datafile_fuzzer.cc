@@ -20,6 +20,7 @@
 #include "chart/person.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
+#include "datafile/record_reader.h"
 #include "fuzz/fuzz_reference.h"
 #include "lls/lls.h"
 #include "report/report_writer.h"
@@ -47,7 +48,7 @@ Reference ReferenceLoad(std::string_view text) {
   std::memset(&working, 0, sizeof working);
   bool active = false;
   int number = 0;
-  for (const std::string& line : TextModePieces(text, datafile::DatafileLineLimit)) {
+  for (const std::string& line : TextModePieces(text, datafile::kDatafileLineLimit)) {
     ++number;
     const std::size_t equals = line.find('=');
     switch (ReferenceFindKeyword(line, datafile::RecordKeywordTable)) {

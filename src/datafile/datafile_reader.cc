@@ -1,81 +1,51 @@
 #include "datafile/datafile_reader.h"
 
-#include <cstring>
-
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "chart/person.h"
-#include "datafile/line_kind.h"
-#include "text/columns.h"
+#include "datafile/record_reader.h"
 
 namespace skyl::datafile {
+
+namespace {
+
+// Inserts each record after the list's current item, so that a file's records
+// keep their order after the item the load started from.
+class ListLoader final : public RecordConsumer {
+ public:
+  ListLoader(lls::List people, std::int32_t& count, std::FILE* console)
+      : people_(people), count_(count), console_(console) {}
+
+  bool Record(const chart::PersonRecord& person, const RecordPlace&) override {
+    if (lls::InsertAfterCurrent(people_, &person) != 0) return false;
+    ++count_;
+    return true;
+  }
+  void Warn(Warning warning, const RecordPlace& place) override {
+    PrintWarning(console_, "", warning, place.Line);
+  }
+
+ private:
+  lls::List people_;
+  std::int32_t& count_;
+  std::FILE* console_;
+};
+
+}  // namespace
 
 LoadStatus LoadDatafileLines(text::LineReader& reader, lls::List people, std::int32_t& count,
                              std::FILE* console) {
   lls::GoFirst(people);
-  chart::PersonRecord working{};
-  bool active = false;
-  // Wide enough that no datafile can make it overflow.
-  long long line_number = 0;
-
-  const auto hand_over = [&] {
-    if (lls::InsertAfterCurrent(people, &working) != 0) return false;
-    ++count;
-    return true;
-  };
-
-  std::string_view line;
-  while (text::ReadLinePiece(reader, DatafileLineLimit, line)) {
-    ++line_number;
-    const LineClass line_class = ClassifyLine(line);
-    const std::size_t equals = line_class.Equals;
-    switch (line_class.Kind) {
-      case LineKind::kName:  // opens a record
-        if (equals == std::string_view::npos) {
-          std::fprintf(console, "warning: name line without '=' skipped (line %lld)\n",
-                       line_number);
-          break;
-        }
-        if (active) {
-          std::fprintf(console, "warning: missing end marker; chart already active (line %lld)\n",
-                       line_number);
-          if (!hand_over()) return LoadStatus::kOutOfMemory;
-        }
-        active = true;
-        working = chart::PersonRecord{};
-        if (chart::SetPersonName(working, line.substr(equals + 1))) {
-          std::fprintf(console, "warning: long name cut (line %lld)\n", line_number);
-        }
-        break;
-      case LineKind::kEnd:  // closes it
-        if (active) {
-          if (!hand_over()) return LoadStatus::kOutOfMemory;
-          active = false;
-        } else {
-          std::fprintf(console, "warning: misplaced END marker detected (line %lld)\n",
-                       line_number);
-        }
-        break;
-      case LineKind::kPlanet: {
-        if (equals == std::string_view::npos) break;
-        chart::PlanetEntry& entry = working.Planets[line_class.Planet];
-        entry.SignCode = line_class.Sign + 1;
-        entry.Degree = text::TwoColumnNumber(line, equals + 1);
-        entry.Minute = text::TwoColumnNumber(line, equals + 6);
-        entry.Retrograde = text::ColumnChar(line, equals + 9) == 'R' ? 1 : 0;
-        break;
-      }
-      case LineKind::kOther:
-        break;
-    }
+  ListLoader loader(people, count, console);
+  switch (ReadRecords(reader, "", loader)) {
+    case ReadStatus::kDone:
+      return LoadStatus::kLoaded;
+    case ReadStatus::kStopped:
+      return LoadStatus::kOutOfMemory;
+    case ReadStatus::kReadError:
+      return LoadStatus::kReadError;
   }
-  if (reader.Error != 0) return LoadStatus::kReadError;
-  if (active) {
-    std::fprintf(console, "warning: missing END marker detected at EOF\n");
-    if (!hand_over()) return LoadStatus::kOutOfMemory;
-  }
-  return LoadStatus::kLoaded;
+  return LoadStatus::kReadError;
 }
 
 bool LoadDatafile(const char* path, lls::List people, std::int32_t& count, std::FILE* console) {

@@ -1,20 +1,15 @@
-// Datafile reader: loads every record of a datafile into a list of person
-// records. It forgives damage: a missing or misplaced end line is a warning,
-// and lines that fit no form of the format are skipped.
+// Datafile loading for write: every record of a datafile, in file order, into
+// a list of person records, with the reader's warnings on the console.
 #ifndef SKYL_DATAFILE_DATAFILE_READER_H_
 #define SKYL_DATAFILE_DATAFILE_READER_H_
 
 #include <cstdint>
 #include <cstdio>
-#include <string_view>
 
 #include "lls/lls.h"
 #include "text/line_reader.h"
 
 namespace skyl::datafile {
-
-// Size of the line buffer: pieces of at most 199 characters, newline included.
-inline constexpr std::size_t DatafileLineLimit = 200;
 
 enum class LoadStatus {
   kLoaded,       // every record of the input is in the list

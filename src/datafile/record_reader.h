@@ -1,0 +1,65 @@
+// Datafile record reader: walks the lines of one datafile with the record
+// state machine and hands each finished record, with the line of its name, to
+// a consumer. It forgives damage: a missing or misplaced end line is a
+// warning, and lines that fit no form of the format are skipped. The list
+// loader of write, the counts and the export are its consumers.
+#ifndef SKYL_DATAFILE_RECORD_READER_H_
+#define SKYL_DATAFILE_RECORD_READER_H_
+
+#include <cstdio>
+#include <string_view>
+
+#include "chart/person.h"
+#include "text/line_reader.h"
+
+namespace skyl::datafile {
+
+// Size of the line buffer: pieces of at most 199 characters, newline included.
+inline constexpr std::size_t kDatafileLineLimit = 200;
+
+// What the reader forgave, in the order in which it meets them.
+enum class Warning {
+  kNameWithoutEquals,   // a name line that holds no '=' is skipped
+  kChartAlreadyActive,  // a name line while a record is open ends that record
+  kLongNameCut,         // a name longer than the record holds is cut
+  kMisplacedEnd,        // an end line outside a record
+  kMissingEndAtEof,     // the input ends inside a record, which is kept
+};
+
+// Where a record or a warning comes from: the datafile as its caller named it
+// and the 1-based number of the line read (for a record, its name line; for
+// kMissingEndAtEof, the number of lines read).
+struct RecordPlace {
+  std::string_view File;
+  long long Line;
+};
+
+// What a reader hands its records and warnings to.
+class RecordConsumer {
+ public:
+  virtual ~RecordConsumer() = default;
+  // Takes one finished record. Returns false to stop reading (the consumer
+  // could not keep it).
+  virtual bool Record(const chart::PersonRecord& person, const RecordPlace& place) = 0;
+  virtual void Warn(Warning warning, const RecordPlace& place) = 0;
+};
+
+enum class ReadStatus {
+  kDone,       // every record of the input went to the consumer
+  kStopped,    // the consumer refused a record; reading stopped there
+  kReadError,  // reading failed part-way; reader.Error tells why
+};
+
+// Reads every line of reader and hands the records of file to consumer.
+ReadStatus ReadRecords(text::LineReader& reader, std::string_view file, RecordConsumer& consumer);
+
+// The text of a warning, without the "warning: " before it or the line after.
+std::string_view WarningText(Warning warning);
+
+// Prints "<prefix>warning: <text> (line N)\n" to out, or for kMissingEndAtEof
+// "<prefix>warning: <text>\n".
+void PrintWarning(std::FILE* out, std::string_view prefix, Warning warning, long long line);
+
+}  // namespace skyl::datafile
+
+#endif  // SKYL_DATAFILE_RECORD_READER_H_
