@@ -65,39 +65,32 @@ TEST(RecordReaderTest, LongNameIsCutAfterTheEarlierRecordIsHandedOver) {
   text::OpenTextLines(reader, text);
   Recorder recorder;
   EXPECT_EQ(ReadRecords(reader, "b.dat", recorder), ReadStatus::kDone);
+  const std::string cut(51, 'x');
   EXPECT_EQ(recorder.events,
             "warn b.dat:2 missing end marker; chart already active\n"
             "record b.dat:1 A sun=0\n"
             "warn b.dat:2 long name cut\n"
             "record b.dat:2 " +
-                std::string(51, 'x') + " sun=0\n");
+                cut + " sun=0\n");
 }
 
 TEST(RecordReaderTest, StopsWhereTheConsumerRefuses) {
-  // Refused mid-file (Ben) and at the end of the input (Cleo).
+  // Refused in the middle of the input (Ben) and at its end (Cleo).
   const struct {
     int refuse_at;
     std::string events;
   } cases[] = {
-    {2,
-     "warn a.dat:5 missing end marker; chart already active
-     "
-     "record a.dat:2 Anna sun=1
-     "},
-     {3,
-      "warn a.dat:5 missing end marker; chart already active
-      "
-      "record a.dat:2 Anna sun=1
-      "
-      "record a.dat:5 Ben sun=2
-      "
-      "warn a.dat:8 misplaced END marker detected
-      "
-      "warn a.dat:9 name line without '=' skipped
-      "
-      "warn a.dat:10 missing END marker detected at EOF
-      "},
-     };
+      {2,
+       "warn a.dat:5 missing end marker; chart already active\n"
+       "record a.dat:2 Anna sun=1\n"},
+      {3,
+       "warn a.dat:5 missing end marker; chart already active\n"
+       "record a.dat:2 Anna sun=1\n"
+       "record a.dat:5 Ben sun=2\n"
+       "warn a.dat:8 misplaced END marker detected\n"
+       "warn a.dat:9 name line without '=' skipped\n"
+       "warn a.dat:10 missing END marker detected at EOF\n"},
+  };
   for (const auto& c : cases) {
     text::LineReader reader;
     text::OpenTextLines(reader, kDamaged);
