@@ -1,0 +1,54 @@
+// Record digests: a 128-bit fingerprint of a person record's name and 19
+// entries, and a compact set of them, so that duplicates of earlier records
+// are told apart without keeping the records. Not thread-safe.
+#ifndef SKYL_DATAFILE_RECORD_DIGEST_H_
+#define SKYL_DATAFILE_RECORD_DIGEST_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "chart/person.h"
+
+namespace skyl::datafile {
+
+struct RecordDigest {
+  std::uint64_t High;
+  std::uint64_t Low;
+
+  bool operator==(const RecordDigest&) const = default;
+};
+
+// Equal for records with the same name (up to its terminator) and the same 19
+// entries; different otherwise but with a chance of about 2^-128.
+RecordDigest DigestRecord(const chart::PersonRecord& person);
+
+// A set of digests in one open-addressed table: 16 bytes a slot, at most three
+// quarters full, so about 21 to 43 bytes per digest held. Throws
+// std::bad_alloc when the table cannot grow.
+class DigestSet {
+ public:
+  DigestSet() = default;
+  DigestSet(const DigestSet&) = delete;
+  DigestSet& operator=(const DigestSet&) = delete;
+
+  // Adds digest. Returns true when it was not in the set before.
+  bool Insert(const RecordDigest& digest);
+  bool Contains(const RecordDigest& digest) const;
+  std::size_t size() const { return size_; }
+
+ private:
+  struct Free {
+    void operator()(RecordDigest* slots) const { std::free(slots); }
+  };
+  void Grow();
+
+  std::unique_ptr<RecordDigest[], Free> slots_;
+  std::size_t capacity_ = 0;  // a power of two, or 0
+  std::size_t size_ = 0;
+};
+
+}  // namespace skyl::datafile
+
+#endif  // SKYL_DATAFILE_RECORD_DIGEST_H_

@@ -1,0 +1,64 @@
+#include "datafile/record_digest.h"
+
+#include <cstring>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chart/person_test_util.h"
+
+namespace skyl::datafile {
+namespace {
+
+using chart::Person;
+using chart::PersonRecord;
+
+TEST(RecordDigestTest, SameNameAndEntriesGiveTheSameDigest) {
+  const PersonRecord anna = Person("Anna", {{0, {1, 21, 14, 0}}});
+  PersonRecord copy = anna;
+  // Bytes after the name's terminator are not part of the record.
+  copy.PersonName[10] = 'x';
+  EXPECT_EQ(DigestRecord(anna), DigestRecord(copy));
+
+  const PersonRecord differing[] = {
+      Person("Anna ", {{0, {1, 21, 14, 0}}}), Person("anna", {{0, {1, 21, 14, 0}}}),
+      Person("Anna", {{0, {1, 21, 14, 1}}}),  Person("Anna", {{0, {1, 21, 15, 0}}}),
+      Person("Anna", {{1, {1, 21, 14, 0}}}),  Person("Anna", {}),
+      Person("", {{0, {1, 21, 14, 0}}}),
+  };
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  seen.insert({DigestRecord(anna).High, DigestRecord(anna).Low});
+  for (const PersonRecord& p : differing) {
+    const RecordDigest d = DigestRecord(p);
+    EXPECT_TRUE(seen.insert({d.High, d.Low}).second) << p.PersonName;
+  }
+}
+
+TEST(DigestSetTest, AgreesWithAStdSetThroughGrowth) {
+  // Records that differ in one field each, many of them repeated.
+  std::mt19937 random(5);
+  DigestSet set;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> model;
+  for (int i = 0; i < 20000; ++i) {
+    PersonRecord p = Person("P", {});
+    p.Planets[random() % 19] = {static_cast<std::int32_t>(random() % 12 + 1),
+                                static_cast<std::int32_t>(random() % 30),
+                                static_cast<std::int32_t>(random() % 60), 0};
+    const RecordDigest d = DigestRecord(p);
+    const bool expected_new = !model.count({d.High, d.Low});
+    EXPECT_EQ(set.Contains(d), !expected_new);
+    EXPECT_EQ(set.Insert(d), expected_new);
+    model.insert({d.High, d.Low});
+    EXPECT_TRUE(set.Contains(d));
+  }
+  EXPECT_EQ(set.size(), model.size());
+  EXPECT_GT(model.size(), 5000u);
+  EXPECT_LT(model.size(), 20000u);
+  EXPECT_FALSE(DigestSet().Contains(DigestRecord(Person("Q", {}))));
+}
+
+}  // namespace
+}  // namespace skyl::datafile
