@@ -1,0 +1,92 @@
+#include "driver/datafile_input.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/pattern_search.h"
+#include "text/line_reader.h"
+
+namespace skyl::driver {
+
+namespace {
+
+bool HasWildcard(std::string_view pattern) {
+  const std::size_t slash = pattern.rfind('/');
+  const std::string_view leaf =
+      slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
+  return leaf.find_first_of("*?[\\") != std::string_view::npos;
+}
+
+// Prints the reader's warnings with the file's name before each; records go
+// on to the consumer.
+class PrefixedWarnings final : public datafile::RecordConsumer {
+ public:
+  PrefixedWarnings(datafile::RecordConsumer& records, std::string prefix, std::FILE* err)
+      : records_(records), prefix_(std::move(prefix)), err_(err) {}
+  bool Record(const chart::PersonRecord& person, const datafile::RecordPlace& place) override {
+    return records_.Record(person, place);
+  }
+  void Warn(datafile::Warning warning, const datafile::RecordPlace& place) override {
+    datafile::PrintWarning(err_, prefix_, warning, place.Line);
+  }
+
+ private:
+  datafile::RecordConsumer& records_;
+  std::string prefix_;
+  std::FILE* err_;
+};
+
+}  // namespace
+
+bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std::string>& files,
+                    std::FILE* err) {
+  for (const std::string_view pattern : patterns) {
+    PatternSearch search;
+    const std::size_t before = files.size();
+    for (int found = PatternFindFirst(pattern, search); found == 0;
+         found = PatternFindNext(search)) {
+      files.push_back(search.MatchPath);
+    }
+    PatternFindClose(search);
+    if (files.size() != before) continue;
+    const std::string name(pattern);
+    struct stat info;
+    if (HasWildcard(pattern)) {
+      std::fprintf(err, "skyl: %s: no file matches\n", name.c_str());
+    } else if (::stat(name.c_str(), &info) != 0) {
+      std::fprintf(err, "skyl: %s: %s\n", name.c_str(), std::strerror(errno));
+    } else {
+      std::fprintf(err, "skyl: %s: %s\n", name.c_str(),
+                   S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    }
+    return false;
+  }
+  return true;
+}
+
+bool ReadDatafileRecords(const std::string& path, datafile::RecordConsumer& consumer,
+                         std::FILE* err) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  // The reader holds a 64 KiB buffer: on the heap, not the stack.
+  auto reader = std::make_unique<text::LineReader>();
+  text::OpenFileLines(*reader, fd);
+  PrefixedWarnings warnings(consumer, "skyl: " + path + ": ", err);
+  const datafile::ReadStatus status = datafile::ReadRecords(*reader, path, warnings);
+  ::close(fd);
+  if (status == datafile::ReadStatus::kReadError) {
+    std::fprintf(err, "skyl: %s: read error: %s\n", path.c_str(), std::strerror(reader->Error));
+  }
+  return status == datafile::ReadStatus::kDone;
+}
+
+}  // namespace skyl::driver

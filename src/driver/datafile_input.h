@@ -1,0 +1,35 @@
+// The inputs of the data commands (count, export): datafile patterns expanded
+// in the order given, and each file's records handed to a consumer, with the
+// reader's warnings and every failure on the error stream as
+// "skyl: FILE: ...".
+#ifndef SKYL_DRIVER_DATAFILE_INPUT_H_
+#define SKYL_DRIVER_DATAFILE_INPUT_H_
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafile/record_reader.h"
+
+namespace skyl::driver {
+
+// Appends to files the regular files that each pattern matches, pattern by
+// pattern, each pattern's matches sorted bytewise. A pattern that matches
+// nothing is an error: returns false after printing why (for a plain name,
+// the reason that it cannot be used; for a wildcard pattern, that nothing
+// matches).
+bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std::string>& files,
+                    std::FILE* err);
+
+// Hands the records of the datafile at path to consumer, in file order, and
+// prints the reader's warnings to err. Returns false after printing the reason
+// when the file cannot be opened or read to its end, or when consumer refused
+// a record (the consumer then tells why).
+bool ReadDatafileRecords(const std::string& path, datafile::RecordConsumer& consumer,
+                         std::FILE* err);
+
+}  // namespace skyl::driver
+
+#endif  // SKYL_DRIVER_DATAFILE_INPUT_H_

@@ -1,0 +1,75 @@
+#include "driver/options.h"
+
+namespace skyl::driver {
+
+std::string ParseArguments(std::span<const char* const> args, std::span<const OptionSpec> specs,
+                           ParsedArguments& parsed) {
+  parsed = ParsedArguments{};
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      parsed.Operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg[1] == '-') {
+      const std::string_view body = arg.substr(2);
+      const std::size_t equals = body.find('=');
+      const std::string_view name = body.substr(0, equals);
+      int found = -1;
+      for (std::size_t s = 0; s < specs.size(); ++s) {
+        if (specs[s].Long == name) found = static_cast<int>(s);
+      }
+      if (found < 0) return "unrecognized option '" + std::string(arg) + "'";
+      const OptionSpec& spec = specs[static_cast<std::size_t>(found)];
+      std::string_view value;
+      if (equals != std::string_view::npos) {
+        if (!spec.TakesValue) {
+          return "option '--" + std::string(name) + "' doesn't allow an argument";
+        }
+        value = body.substr(equals + 1);
+      } else if (spec.TakesValue) {
+        if (i + 1 == args.size()) {
+          return "option '--" + std::string(name) + "' requires an argument";
+        }
+        value = args[++i];
+      }
+      parsed.Options.push_back({found, value});
+      continue;
+    }
+    // A bundle of short options; one that takes a value takes the rest.
+    for (std::size_t at = 1; at < arg.size(); ++at) {
+      int found = -1;
+      for (std::size_t s = 0; s < specs.size(); ++s) {
+        if (specs[s].Short != '\0' && specs[s].Short == arg[at]) found = static_cast<int>(s);
+      }
+      if (found < 0) return std::string("invalid option -- '") + arg[at] + "'";
+      if (!specs[static_cast<std::size_t>(found)].TakesValue) {
+        parsed.Options.push_back({found, {}});
+        continue;
+      }
+      std::string_view value = arg.substr(at + 1);
+      if (value.empty()) {
+        if (i + 1 == args.size()) {
+          return std::string("option requires an argument -- '") + arg[at] + "'";
+        }
+        value = args[++i];
+      }
+      parsed.Options.push_back({found, value});
+      break;
+    }
+  }
+  return "";
+}
+
+int UsageError(std::FILE* err, std::string_view command, std::string_view message) {
+  std::fprintf(err, "skyl: %.*s\nTry 'skyl %.*s --help'.\n", static_cast<int>(message.size()),
+               message.data(), static_cast<int>(command.size()), command.data());
+  return 2;
+}
+
+}  // namespace skyl::driver

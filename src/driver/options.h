@@ -1,0 +1,58 @@
+// Command-line options of the data commands (count, export), read as GNU
+// getopt_long reads them: long options with "--name VALUE" or "--name=VALUE",
+// short ones bundled or with their value attached, options among the
+// operands, and "--" ending the options. Also the shared usage-error and
+// out-of-memory endings of those commands.
+#ifndef SKYL_DRIVER_OPTIONS_H_
+#define SKYL_DRIVER_OPTIONS_H_
+
+#include <cstdio>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skyl::driver {
+
+struct OptionSpec {
+  std::string_view Long;  // without the leading "--"
+  char Short;             // '\0' for a long option only
+  bool TakesValue;
+};
+
+struct ParsedOption {
+  int Spec;                // index in the specs
+  std::string_view Value;  // empty for an option without a value
+};
+
+struct ParsedArguments {
+  std::vector<ParsedOption> Options;  // in the order given
+  std::vector<std::string_view> Operands;
+};
+
+// Reads args, the words after the command word. Returns "" on success, else
+// the reason in getopt_long's words ("unrecognized option '--x'").
+std::string ParseArguments(std::span<const char* const> args, std::span<const OptionSpec> specs,
+                           ParsedArguments& parsed);
+
+// Prints "skyl: <message>" and "Try 'skyl <command> --help'." to err.
+// Returns the exit status of a usage error, 2.
+int UsageError(std::FILE* err, std::string_view command, std::string_view message);
+
+// Runs body, a data command's work, and returns its status; an allocation
+// that fails anywhere in it ends the command with "skyl: out of memory" and
+// status 1 instead of a crash.
+template <typename Body>
+int GuardMemory(std::FILE* err, Body&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    std::fputs("skyl: out of memory\n", err);
+    return 1;
+  }
+}
+
+}  // namespace skyl::driver
+
+#endif  // SKYL_DRIVER_OPTIONS_H_

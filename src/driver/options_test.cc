@@ -1,0 +1,67 @@
+#include "driver/options.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/test_util.h"
+
+namespace skyl::driver {
+namespace {
+
+constexpr OptionSpec kSpecs[] = {
+    {"control", '\0', true}, {"unique", '\0', false}, {"format", '\0', true},
+    {"output", 'o', true},   {"help", 'h', false},
+};
+
+// The parse as one text: options as "name=value", operands in brackets, or
+// the error.
+std::string Parse(std::vector<const char*> args) {
+  ParsedArguments parsed;
+  const std::string error = ParseArguments(args, kSpecs, parsed);
+  if (!error.empty()) return "error: " + error;
+  std::string text;
+  for (const ParsedOption& option : parsed.Options) {
+    text += std::string(kSpecs[option.Spec].Long) + "=" + std::string(option.Value) + " ";
+  }
+  for (const std::string_view operand : parsed.Operands) text += "[" + std::string(operand) + "] ";
+  return text;
+}
+
+TEST(OptionsTest, ReadsOptionsAsGetoptLongDoes) {
+  const struct {
+    std::vector<const char*> args;
+    std::string parsed;
+  } cases[] = {
+      {{}, ""},
+      {{"a.dat", "--unique", "b.dat"}, "unique= [a.dat] [b.dat] "},
+      {{"--control", "c.dat", "--control=d.dat", "a"}, "control=c.dat control=d.dat [a] "},
+      {{"--format=", "a"}, "format= [a] "},
+      {{"-o", "x.csv", "-oy.csv", "-ho", "z"}, "output=x.csv output=y.csv help= output=z "},
+      {{"--", "--unique", "-o"}, "[--unique] [-o] "},
+      {{"-", "a"}, "[-] [a] "},
+      {{"--uniq"}, "error: unrecognized option '--uniq'"},
+      {{"--bogus=1"}, "error: unrecognized option '--bogus=1'"},
+      {{"--unique=yes"}, "error: option '--unique' doesn't allow an argument"},
+      {{"a", "--format"}, "error: option '--format' requires an argument"},
+      {{"-x"}, "error: invalid option -- 'x'"},
+      {{"-hx"}, "error: invalid option -- 'x'"},
+      {{"-o"}, "error: option requires an argument -- 'o'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Parse(c.args), c.parsed);
+}
+
+TEST(OptionsTest, EndingsOfUsageErrorsAndOfLackOfMemory) {
+  testing::CapturedConsole err;
+  EXPECT_EQ(UsageError(err.get(), "count", "invalid option -- 'x'"), 2);
+  EXPECT_EQ(GuardMemory(err.get(), []() -> int { throw std::bad_alloc(); }), 1);
+  EXPECT_EQ(GuardMemory(err.get(), [] { return 0; }), 0);
+  EXPECT_EQ(err.Text(),
+            "skyl: invalid option -- 'x'\n"
+            "Try 'skyl count --help'.\n"
+            "skyl: out of memory\n");
+}
+
+}  // namespace
+}  // namespace skyl::driver

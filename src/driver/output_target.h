@@ -1,0 +1,57 @@
+// Where a data command's output goes: standard output, or a file that is
+// replaced whole. A file is written to a temporary file beside it, flushed to
+// the disk, and renamed over it only when every byte is written, so that a
+// failed run leaves the file as it was. Every write, flush and close is
+// checked. Not thread-safe.
+#ifndef SKYL_DRIVER_OUTPUT_TARGET_H_
+#define SKYL_DRIVER_OUTPUT_TARGET_H_
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace skyl::driver {
+
+class OutputTarget {
+ public:
+  OutputTarget();
+  // Removes the temporary file of a target that was not finished.
+  ~OutputTarget();
+  OutputTarget(const OutputTarget&) = delete;
+  OutputTarget& operator=(const OutputTarget&) = delete;
+
+  // Opens standard output (path empty) or the temporary file for path. A
+  // path that names something other than a regular file (a device, a pipe)
+  // is written in place. Returns false after printing the reason to err.
+  bool Open(std::string_view path, std::FILE* err);
+
+  // Buffers bytes; a write error is remembered and reported by Finish.
+  void Write(std::string_view bytes);
+
+  // Writes what is buffered, then for a file flushes, closes and renames it
+  // into place. Returns false after printing the reason to err; the
+  // temporary file is then gone.
+  bool Finish(std::FILE* err);
+
+  // The name given to Open, or "standard output".
+  const std::string& name() const { return name_; }
+
+ private:
+  void Flush();
+  bool Fail(std::FILE* err, const char* what, int error);
+
+  static constexpr std::size_t kBufferSize = 1 << 16;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  int fd_ = -1;
+  int write_error_ = 0;  // errno of the first failed write
+  std::string name_;
+  std::string final_path_;  // where the temporary file goes; empty if none
+  std::string temp_path_;
+};
+
+}  // namespace skyl::driver
+
+#endif  // SKYL_DRIVER_OUTPUT_TARGET_H_
