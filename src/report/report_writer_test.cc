@@ -9,6 +9,7 @@
 
 #include "chart/person.h"
 #include "chart/person_test_util.h"
+#include "testing/record_models.h"
 #include "testing/test_util.h"
 
 namespace skyl::report {
@@ -34,38 +35,8 @@ class ReportTest : public ::testing::Test {
     FormatReport(list_, out);
     return out;
   }
-  // The report as its plain definition makes it: one walk of the whole list
-  // for every planet and sign.
-  std::string Model() {
-    std::string out = kHeader;
-    if (lls::GoFirst(list_) == 0) return out + "\n\nNO DATA =(\n\n-- end of list\n";
-    char line[256];
-    for (int p = 0; p < chart::PlanetCount; ++p) {
-      const std::string planet(chart::PlanetNameTable[p]);
-      out += "\n** " + planet + "\n";
-      for (int s = 1; s <= chart::SignCount; ++s) {
-        bool header = false;
-        lls::GoFirst(list_);
-        do {
-          PersonRecord person;
-          lls::CopyCurrent(list_, &person);
-          const PlanetEntry& e = person.Planets[p];
-          if (e.SignCode != s) continue;
-          if (!header) {
-            header = true;
-            out += "\n  " + planet + " in " + std::string(chart::SignNameTable[s - 1]) + "\n";
-          }
-          std::string text;
-          if (e.Degree <= 5 || e.Degree > 24) text = std::to_string(e.Degree) + " deg";
-          if (e.Retrograde != 0) text = text.size() > 3 ? text + ", retrograde" : "retrograde";
-          std::snprintf(line, sizeof line, "   %s%s\n", person.PersonName,
-                        text.empty() ? "" : (" [" + text + "]").c_str());
-          out += line;
-        } while (lls::GoNext(list_) == 1);
-      }
-    }
-    return out + "\n-- end of list\n";
-  }
+  // The report as its plain definition makes it.
+  std::string Model() { return testing::ReferenceReport(testing::Items(list_)); }
   lls::List list_;
 };
 
