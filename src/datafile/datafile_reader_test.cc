@@ -67,7 +67,7 @@ void ExpectSameRecord(const PersonRecord& a, const PersonRecord& b) {
   EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a.PersonName << " / " << b.PersonName;
 }
 
-TEST(DatafileReaderTest, WorkedExample) {
+TEST(DatafileReaderTest, MissingAndMisplacedEndMarkers) {
   const Loaded loaded = Load(
       "\n"
       "Name=Anna\n"

@@ -40,7 +40,7 @@ class ReportTest : public ::testing::Test {
   lls::List list_;
 };
 
-TEST_F(ReportTest, WorkedExample) {
+TEST_F(ReportTest, TwoPeopleWithDegreeAndRetrogradeNotes) {
   Add(Person("Anna", {{0, {1, 21, 0, 0}}, {2, {2, 3, 0, 1}}}));
   Add(Person("Ben", {{0, {1, 27, 0, 0}}, {2, {3, 15, 0, 1}}}));
   std::string expected = kHeader +
