@@ -61,7 +61,7 @@ void BM_ReadLinePiece(benchmark::State& state) {
     skyl::text::LineReader reader;
     skyl::text::OpenTextLines(reader, Datafile());
     std::string_view piece;
-    while (skyl::text::ReadLinePiece(reader, skyl::datafile::DatafileLineLimit, piece)) {
+    while (skyl::text::ReadLinePiece(reader, skyl::datafile::kDatafileLineLimit, piece)) {
       benchmark::DoNotOptimize(piece);
       ++lines;
     }

@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const chart::ChartResult result = chart::ReadChartText(input, person);
   CheckRecordShape(person);
 
-  const std::vector<std::string> lines = testing::TextModePieces(input, chart::ChartLineLimit);
+  const std::vector<std::string> lines = testing::TextModePieces(input, chart::kChartLineLimit);
   const std::string first = lines.empty() ? std::string() : lines[0];
   const std::size_t marker = first.find("chart for");
   if (marker == std::string::npos) {

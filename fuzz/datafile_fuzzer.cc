@@ -47,7 +47,7 @@ Reference ReferenceLoad(std::string_view text) {
   std::memset(&working, 0, sizeof working);
   bool active = false;
   int number = 0;
-  for (const std::string& line : testing::TextModePieces(text, datafile::DatafileLineLimit)) {
+  for (const std::string& line : testing::TextModePieces(text, datafile::kDatafileLineLimit)) {
     ++number;
     const std::size_t equals = line.find('=');
     switch (testing::ReferenceFindKeyword(line, datafile::RecordKeywordTable)) {

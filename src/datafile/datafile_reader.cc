@@ -26,7 +26,7 @@ LoadStatus LoadDatafileLines(text::LineReader& reader, lls::List people, std::in
   };
 
   std::string_view line;
-  while (text::ReadLinePiece(reader, DatafileLineLimit, line)) {
+  while (text::ReadLinePiece(reader, kDatafileLineLimit, line)) {
     ++line_number;
     const LineClass line_class = ClassifyLine(line);
     const std::size_t equals = line_class.Equals;

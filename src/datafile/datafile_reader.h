@@ -14,7 +14,7 @@
 namespace skyl::datafile {
 
 // Size of the line buffer: pieces of at most 199 characters, newline included.
-inline constexpr std::size_t DatafileLineLimit = 200;
+inline constexpr std::size_t kDatafileLineLimit = 200;
 
 enum class LoadStatus {
   kLoaded,       // every record of the input is in the list
