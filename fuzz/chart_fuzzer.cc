@@ -43,15 +43,15 @@ void CheckName(std::string_view raw, const PersonRecord& person, bool cut) {
   const std::string_view name(person.PersonName);
   SKYL_FUZZ_CHECK(name.empty() || name.back() != '\r', "name '%s' ends in a carriage return",
                   testing::Shown(name).c_str());
-  if (raw.size() <= chart::PersonNameMax) {
+  if (raw.size() <= chart::kPersonNameMax) {
     SKYL_FUZZ_CHECK(!cut && name == raw, "name '%s' from '%s'", testing::Shown(name).c_str(),
                     testing::Shown(raw).c_str());
     return;
   }
   SKYL_FUZZ_CHECK(cut, "a name of %zu bytes was not reported as cut", raw.size());
   std::size_t kept = name.size();
-  while (kept < chart::PersonNameMax && raw[kept] == '\r') ++kept;
-  SKYL_FUZZ_CHECK(raw.substr(0, name.size()) == name && kept + 3 >= chart::PersonNameMax,
+  while (kept < chart::kPersonNameMax && raw[kept] == '\r') ++kept;
+  SKYL_FUZZ_CHECK(raw.substr(0, name.size()) == name && kept + 3 >= chart::kPersonNameMax,
                   "name '%s' is no fair cut of '%s'", testing::Shown(name).c_str(),
                   testing::Shown(raw).c_str());
   if (testing::IsWellFormedUtf8(raw)) {
@@ -59,8 +59,8 @@ void CheckName(std::string_view raw, const PersonRecord& person, bool cut) {
     SKYL_FUZZ_CHECK(testing::IsWellFormedUtf8(raw.substr(0, kept)), "cut '%s' splits a character",
                     testing::Shown(name).c_str());
     SKYL_FUZZ_CHECK(
-        kept == chart::PersonNameMax ||
-            kept + SequenceLength(static_cast<unsigned char>(raw[kept])) > chart::PersonNameMax,
+        kept == chart::kPersonNameMax ||
+            kept + SequenceLength(static_cast<unsigned char>(raw[kept])) > chart::kPersonNameMax,
         "cut '%s' is shorter than needed", testing::Shown(name).c_str());
   }
 }

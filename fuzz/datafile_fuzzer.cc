@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= sizeof(PersonRecord)) {
     PersonRecord raw;
     std::memcpy(&raw, data, sizeof raw);
-    raw.PersonName[chart::PersonNameMax] = '\0';
+    raw.PersonName[chart::kPersonNameMax] = '\0';
     lls::GoLast(list);
     SKYL_FUZZ_CHECK(lls::InsertAfterCurrent(list, &raw) == 0, "no memory");
     expected.push_back(raw);

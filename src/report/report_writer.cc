@@ -90,7 +90,7 @@ constexpr std::int8_t kWideDegree = -128;
 
 // Names are copied into entry lines in whole blocks of this many bytes.
 constexpr std::size_t kNameCopy = 64;
-static_assert(kNameCopy >= chart::PersonNameSize);
+static_assert(kNameCopy >= chart::kPersonNameSize);
 
 // Holds the names in blocks that never move, each name followed by room for
 // a fixed-size copy of kNameCopy bytes.

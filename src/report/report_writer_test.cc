@@ -111,13 +111,13 @@ TEST_F(ReportTest, SameAsTheWalkPerPlanetAndSignOnRandomPeople) {
            static_cast<std::int32_t>(random() % 40) - 5, static_cast<std::int32_t>(random() % 60),
            static_cast<std::int32_t>(random() % 3)};
     }
-    if (n == 299) std::memset(person.PersonName, 'n', chart::PersonNameMax);
+    if (n == 299) std::memset(person.PersonName, 'n', chart::kPersonNameMax);
     if (n % 5 == 0) lls::GoFirst(list_);  // scatter the order
     Add(person);
   }
   const std::string report = Report();
   EXPECT_EQ(report, Model());
-  std::string longest_line(chart::PersonNameMax, 'n');
+  std::string longest_line(chart::kPersonNameMax, 'n');
   longest_line += '\n';
   EXPECT_NE(report.find(longest_line), std::string::npos);
 }
