@@ -21,6 +21,15 @@ inline const std::string kBanner =
     "\nSkyledger v1.00 -- Jan 11 1998\n"
     "(c) Skyledger contributors <skyledger@example.org>\n\n";
 
+// The whole report on no data.
+inline const std::string kNoDataReport =
+    "*** A List of People's Planets in Each Sign\n\n"
+    "*** Skyledger version 1.00\n"
+    "*** (c) Skyledger contributors <skyledger@example.org>\n"
+    "*** https://skyledger.example.org/\n"
+    "\n\nNO DATA =(\n"
+    "\n-- end of list\n";
+
 inline std::string ReadStart(const std::string& pattern, const std::string& datafile) {
   return kBanner + "Reading Astrolog chartfile(s) " + pattern + " into " + datafile + "...\n";
 }

@@ -39,14 +39,6 @@ class FaultTest : public SkylTest {};
 
 // --- Files that cannot be opened, read or written, and full disks ---
 
-const std::string kNoDataReport =
-    "*** A List of People's Planets in Each Sign\n\n"
-    "*** Skyledger version 1.00\n"
-    "*** (c) Skyledger contributors <skyledger@example.org>\n"
-    "*** https://skyledger.example.org/\n"
-    "\n\nNO DATA =(\n"
-    "\n-- end of list\n";
-
 // Each case starts from a directory that holds the charts a.txt and c.txt and
 // the datafiles a.dat and c.dat, of the people A and C.
 struct FileCase {

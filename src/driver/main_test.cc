@@ -120,14 +120,6 @@ TEST_F(SkylTest, ReadThenWriteTheExamples) {
   EXPECT_EQ(File("report.txt"), testing::ReadFile(SKYL_SOURCE_DIR "/testdata/examples-report.txt"));
 }
 
-const std::string kEmptyReport =
-    "*** A List of People's Planets in Each Sign\n\n"
-    "*** Skyledger version 1.00\n"
-    "*** (c) Skyledger contributors <skyledger@example.org>\n"
-    "*** https://skyledger.example.org/\n"
-    "\n\nNO DATA =(\n"
-    "\n-- end of list\n";
-
 TEST_F(SkylTest, WriteWithoutDataAppendsTheNoDataReport) {
   Put("empty.dat", "");
   for (const std::string pattern : {"*.none", "empty.dat"}) {
@@ -139,7 +131,7 @@ TEST_F(SkylTest, WriteWithoutDataAppendsTheNoDataReport) {
                            "nothing to write; no data available\n");
     EXPECT_EQ(run.status, 0);
   }
-  EXPECT_EQ(File("report.txt"), kEmptyReport + kEmptyReport);
+  EXPECT_EQ(File("report.txt"), kNoDataReport + kNoDataReport);
 }
 
 TEST_F(SkylTest, WriteLoadsEveryMatchingDatafileWithItsWarnings) {
