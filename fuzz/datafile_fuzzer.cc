@@ -20,11 +20,14 @@
 #include "chart/person.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
+#include "datafile/parallel_reader.h"
 #include "datafile/record_reader.h"
 #include "fuzz/fuzz_reference.h"
 #include "lls/lls.h"
 #include "report/report_writer.h"
 #include "text/line_reader.h"
+#include "work/work_queue.h"
+#include "work/work_queue.h"
 
 namespace skyl::fuzz {
 namespace {
@@ -125,6 +128,26 @@ std::string Load(std::string_view text, lls::List list, std::int32_t& count,
   return printed;
 }
 
+// Collects what a reader hands over: the records, and the warnings as the
+// write command prints them.
+class Collector final : public datafile::RecordConsumer {
+ public:
+  bool Record(const PersonRecord& person, const datafile::RecordPlace&) override {
+    records.push_back(person);
+    return true;
+  }
+  void Warn(datafile::Warning warning, const datafile::RecordPlace& place) override {
+    const std::string_view text = datafile::WarningText(warning);
+    printed += "warning: " + std::string(text);
+    if (warning != datafile::Warning::kMissingEndAtEof) {
+      printed += " (line " + std::to_string(place.Line) + ")";
+    }
+    printed += "\n";
+  }
+  std::vector<PersonRecord> records;
+  std::string printed;
+};
+
 void CheckSameRecords(const std::vector<PersonRecord>& got,
                       const std::vector<PersonRecord>& expected) {
   SKYL_FUZZ_CHECK(got.size() == expected.size(), "%zu records, expected %zu", got.size(),
@@ -166,6 +189,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   testing::Shown(from_file).c_str());
   CheckSameRecords(testing::Items(file_list), ref.records);
   lls::DeleteList(file_list);
+
+  // On worker threads, with chunks small enough to cut lines everywhere, the
+  // same records and warnings.
+  {
+    static work::WorkQueue queue(2);
+    const int fd = memfd_create("datafile", MFD_CLOEXEC);
+    SKYL_FUZZ_CHECK(
+        fd >= 0 && write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size()) &&
+            lseek(fd, 0, SEEK_SET) == 0,
+        "no file for the input");
+    const std::size_t target = size == 0 ? 1 : 1 + data[size - 1] % 97;
+    Collector collector;
+    int error = 0;
+    const datafile::ReadStatus status = datafile::ReadRecordsInParallel(
+        fd, "fuzz", collector, queue, error, {target, target + 1 + (size == 0 ? 0 : data[0])});
+    close(fd);
+    SKYL_FUZZ_CHECK(status == datafile::ReadStatus::kDone, "parallel status %d",
+                    static_cast<int>(status));
+    SKYL_FUZZ_CHECK(collector.printed == ref.console, "in parallel (chunks of %zu), printed '%s'",
+                    target, testing::Shown(collector.printed).c_str());
+    CheckSameRecords(collector.records, ref.records);
+  }
 
   // A second datafile's records go right after the first record ever loaded.
   const std::string second = Load(input, list, count);
