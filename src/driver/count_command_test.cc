@@ -1,15 +1,12 @@
 // End-to-end tests of skyl count: the built program run in a temporary
 // directory, its standard output, standard error, status and files compared.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <span>
 #include <sstream>
 #include <string>
@@ -19,48 +16,25 @@
 #include <gtest/gtest.h>
 
 #include "chart/person.h"
+#include "testing/process_runner.h"
 #include "testing/test_util.h"
 
 namespace skyl {
 namespace {
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status;
-};
+using testing::Outcome;
 
-// Runs skyl with args in cwd, standard output and error into files. As root,
-// unprivileged runs it as an ordinary user, so that file permissions apply.
-// stdout_path, if given, is opened (appending) as its standard output.
+// Runs skyl with args in cwd. stdout_path, if given, is appended to as its
+// standard output; as root, unprivileged runs it as an ordinary user.
 Outcome Skyl(const std::vector<std::string>& args, const std::string& cwd,
              bool unprivileged = false, const std::string& stdout_path = "") {
-  const std::string out_path = cwd + "/.stdout";
-  const std::string err_path = cwd + "/.stderr";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const std::string out_file = stdout_path.empty() ? out_path : stdout_path;
-    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-    if (!stdout_path.empty()) ::unlink(out_path.c_str());
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(126);
-    }
-    std::vector<char*> argv{const_cast<char*>(SKYL_BINARY)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(SKYL_BINARY, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  Outcome run{testing::ReadFile(out_path), testing::ReadFile(err_path),
-              WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + status};
-  ::unlink(out_path.c_str());
-  ::unlink(err_path.c_str());
-  return run;
+  testing::RunOptions options{.cwd = cwd, .unprivileged = unprivileged};
+  if (stdout_path.empty()) return testing::Run(SKYL_BINARY, args, options);
+  std::vector<std::string> shell_args = {"-c", "exec \"$0\" \"$@\" >>\"$SKYL_TEST_OUT\"",
+                                         SKYL_BINARY};
+  shell_args.insert(shell_args.end(), args.begin(), args.end());
+  options.env = {"SKYL_TEST_OUT=" + stdout_path};
+  return testing::Run("/bin/sh", shell_args, options);
 }
 
 // Anna twice (the second an exact duplicate), Ben without an end line, a
