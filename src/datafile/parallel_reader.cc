@@ -39,6 +39,9 @@ struct Chunk {
 void ExamineChunk(Chunk& chunk) {
   auto reader = std::make_unique<text::LineReader>();
   text::OpenTextLines(*reader, {chunk.Text.get(), chunk.Size});
+  // Lines of the writer's records are about 15 bytes; a skipped run or a
+  // record line takes one fact each.
+  chunk.Facts.reserve(chunk.Size / 12 + 16);
   std::string_view line;
   while (text::ReadLinePiece(*reader, kDatafileLineLimit, line)) {
     const LineFacts facts = ExamineLine(line);
