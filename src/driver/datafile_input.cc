@@ -35,6 +35,8 @@ class PrefixedWarnings final : public datafile::RecordConsumer {
   void Warn(datafile::Warning warning, const datafile::RecordPlace& place) override {
     datafile::PrintWarning(err_, prefix_, warning, place.Line);
   }
+  std::unique_ptr<datafile::RecordConsumer> NewPart() override { return records_.NewPart(); }
+  void JoinPart(datafile::RecordConsumer& part) override { records_.JoinPart(part); }
 
  private:
   datafile::RecordConsumer& records_;
