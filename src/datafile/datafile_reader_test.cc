@@ -218,36 +218,40 @@ TEST(DatafileReaderTest, LaterDatafilesGoAfterTheFirstRecord) {
 }
 
 TEST(LoadDatafileTest, MessagesOfTheFileReader) {
-  testing::TempDir dir;
-  const lls::List list = lls::CreateList(sizeof(PersonRecord));
-  std::int32_t count = 0;
+  // On the calling thread alone and with workers.
+  for (int workers : {0, 2}) {
+    work::WorkQueue queue(workers);
+    testing::TempDir dir;
+    const lls::List list = lls::CreateList(sizeof(PersonRecord));
+    std::int32_t count = 0;
 
-  testing::CapturedConsole missing;
-  const std::string path = dir / "missing.dat";
-  EXPECT_FALSE(LoadDatafile(path.c_str(), list, count, missing.get()));
-  EXPECT_EQ(missing.Text(), "unable to open " + path + " for reading\n");
+    testing::CapturedConsole missing;
+    const std::string path = dir / "missing.dat";
+    EXPECT_FALSE(LoadDatafile(path.c_str(), list, count, missing.get(), queue));
+    EXPECT_EQ(missing.Text(), "unable to open " + path + " for reading\n");
 
-  testing::CapturedConsole directory;
-  EXPECT_FALSE(LoadDatafile(dir.path().c_str(), list, count, directory.get()));
-  EXPECT_EQ(directory.Text(), "unable to read " + dir.path().string() + "\n");
+    testing::CapturedConsole directory;
+    EXPECT_FALSE(LoadDatafile(dir.path().c_str(), list, count, directory.get(), queue));
+    EXPECT_EQ(directory.Text(), "unable to read " + dir.path().string() + "\n");
 
-  const std::string people = dir / "people.dat";
-  testing::WriteFile(people, "Name=A\nEnd\nName=B\nEnd\n");
-  testing::CapturedConsole loaded;
-  EXPECT_TRUE(LoadDatafile(people.c_str(), list, count, loaded.get()));
-  EXPECT_EQ(loaded.Text(), "");
-  EXPECT_EQ(count, 2);
+    const std::string people = dir / "people.dat";
+    testing::WriteFile(people, "Name=A\nEnd\nName=B\nEnd\n");
+    testing::CapturedConsole loaded;
+    EXPECT_TRUE(LoadDatafile(people.c_str(), list, count, loaded.get(), queue));
+    EXPECT_EQ(loaded.Text(), "");
+    EXPECT_EQ(count, 2);
 
-  // A record that the list cannot take stops the load; it is not counted.
-  g_fail_nothrow_arrays = true;
-  testing::CapturedConsole out_of_memory;
-  const bool ok = LoadDatafile(people.c_str(), list, count, out_of_memory.get());
-  g_fail_nothrow_arrays = false;
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(out_of_memory.Text(), "out of memory reading " + people + "\n");
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(Names(Items(list)), (std::vector<std::string>{"A", "B"}));
-  lls::DeleteList(list);
+    // A record that the list cannot take stops the load; it is not counted.
+    g_fail_nothrow_arrays = true;
+    testing::CapturedConsole out_of_memory;
+    const bool ok = LoadDatafile(people.c_str(), list, count, out_of_memory.get(), queue);
+    g_fail_nothrow_arrays = false;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out_of_memory.Text(), "out of memory reading " + people + "\n");
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Names(Items(list)), (std::vector<std::string>{"A", "B"}));
+    lls::DeleteList(list);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "lls/lls.h"
 #include "report/report_writer.h"
 #include "text/keyword.h"
+#include "work/work_queue.h"
 
 namespace skyl::driver {
 
@@ -61,13 +62,16 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
     return 1;
   }
   std::int32_t PeopleCount = 0;
+  // The caller is one of the threads: it assembles the records.
+  work::WorkQueue queue(work::ThreadCount() - 1);
   PatternSearch search;
   int found = PatternFindFirst(pattern, search);
   // The list and the report hold somewhat more than the datafiles' bytes.
   ExpectLargeHeap(TotalFileSize(search) / 2 * 3);
   for (; found == 0; found = PatternFindNext(search)) {
     std::fprintf(console, "  %s\n", search.MatchPath.c_str());
-    if (!datafile::LoadDatafile(search.MatchPath.c_str(), PeopleList, PeopleCount, console)) {
+    if (!datafile::LoadDatafile(search.MatchPath.c_str(), PeopleList, PeopleCount, console,
+                                queue)) {
       return 1;
     }
   }
