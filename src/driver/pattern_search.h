@@ -15,18 +15,18 @@ namespace skyl::driver {
 
 // One file that a search found.
 struct PatternMatch {
-  std::string Name;       // the bare name
-  FileId Id;              // unknown for a file that could not be examined
+  std::string Name;        // the bare name
+  FileId Id;               // unknown for a file that could not be examined
   std::uint64_t Size = 0;  // 0 when unknown
 };
 
 // The state of one search, owned by its caller.
 struct PatternSearch {
-  std::string DirectoryPart;           // the pattern up to its last '/', as typed
-  std::vector<PatternMatch> Matches;   // sorted bytewise by name
-  std::size_t Position = 0;            // index in Matches of the current match
-  std::string MatchPath;               // DirectoryPart + the current bare name
-  int DirectoryError = 0;              // errno when the directory could not be read
+  std::string DirectoryPart;          // the pattern up to its last '/', as typed
+  std::vector<PatternMatch> Matches;  // sorted bytewise by name
+  std::size_t Position = 0;           // index in Matches of the current match
+  std::string MatchPath;              // DirectoryPart + the current bare name
+  int DirectoryError = 0;             // errno when the directory could not be read
 };
 
 // Returned instead of 0 when the pattern's directory exists but cannot be
