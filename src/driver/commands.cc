@@ -111,8 +111,9 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
     return 1;
   }
   std::int32_t PeopleCount = 0;
-  // The caller is one of the threads: it assembles the records.
-  work::WorkQueue queue(work::ThreadCount() - 1);
+  // The caller is one of the threads: it assembles the records. Under a
+  // memory limit, workers could make the run fail: it then uses none.
+  work::WorkQueue queue(AddressSpaceUnlimited() ? work::ThreadCount() - 1 : 0);
   PatternSearch search;
   int found = PatternFindFirst(pattern, search);
   if (UnreadableDirectory(found, search, console)) return 1;
@@ -130,7 +131,10 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
     }
   }
   PatternFindClose(search);
-  if (!report::WriteReport(outfile, PeopleList, console)) return 1;
+  const bool written = SameFile(FileIdOfPath(outfile), FileIdOfDescriptor(STDOUT_FILENO))
+                           ? report::WriteReportTo(STDOUT_FILENO, outfile, PeopleList, console)
+                           : report::WriteReport(outfile, PeopleList, console);
+  if (!written) return 1;
   if (PeopleCount != 0) lls::DeleteList(PeopleList);
   return 0;
 }

@@ -45,10 +45,14 @@ long long ProcNumber(const char* path, const char* key) {
 
 }  // namespace
 
+bool AddressSpaceUnlimited() {
+  return Unlimited(RLIMIT_AS) && Unlimited(RLIMIT_DATA);
+}
+
 std::size_t HeapHintBound(std::size_t bytes) {
   // Under a limit, room reserved for the heap is room that other blocks (and
   // the blocks malloc maps on its own) no longer have.
-  if (!Unlimited(RLIMIT_AS) || !Unlimited(RLIMIT_DATA)) return 0;
+  if (!AddressSpaceUnlimited()) return 0;
   // Strict accounting charges the whole reservation at once.
   const long long overcommit = ProcNumber("/proc/sys/vm/overcommit_memory", "");
   if (overcommit != 0 && overcommit != 1) return 0;

@@ -18,6 +18,12 @@ void ExpectLargeHeap(std::size_t bytes);
 // How much of bytes the hint may take on this system now; 0 for none.
 std::size_t HeapHintBound(std::size_t bytes);
 
+// Whether the process has neither an address-space nor a data-size limit.
+// Only then may a run reserve address space for speed that it may not use: a
+// padded heap, or worker threads with their stacks and malloc arenas (some
+// 70 MB each), which under a limit can make a run fail that one thread passes.
+bool AddressSpaceUnlimited();
+
 }  // namespace skyl::driver
 
 #endif  // SKYL_DRIVER_HEAP_HINT_H_
