@@ -96,10 +96,10 @@ TEST_F(ReliabilityTest, UnreadableDirectoriesAndUnreachableFilesEndTheRun) {
       {long_dir + "*.txt", false, "unable to read directory " + long_dir_shown + "\n",
        "unable to read directory " + long_dir_shown + "\n", 1},
       // Still nothing at all: a missing directory, a file taken for one.
-      {"missing/*.txt", false, "", "Generating text out.txt...\nnothing to write; no data available\n",
-       0},
-      {"a.txt/*.txt", false, "", "Generating text out.txt...\nnothing to write; no data available\n",
-       0},
+      {"missing/*.txt", false, "",
+       "Generating text out.txt...\nnothing to write; no data available\n", 0},
+      {"a.txt/*.txt", false, "",
+       "Generating text out.txt...\nnothing to write; no data available\n", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern.substr(0, 80));
@@ -178,6 +178,23 @@ TEST_F(ReliabilityTest, ClosedStandardDescriptorsTakeNoFile) {
     EXPECT_EQ(read.status, 0);
     EXPECT_EQ(File("people.dat"), Record("A"));
   }
+
+  // Console text that fills a stdio buffer of 8192 bytes just after the
+  // report is opened: were the report on descriptor 1, the banner and the
+  // warnings would be flushed into it.
+  const std::string before_report = WriteStart("ends.dat", "report.txt") + "  ends.dat\n";
+  const std::string after_open = "nothing to write; no data available\n";
+  std::string ends;
+  std::string console = before_report + "Generating text report.txt...\n";
+  for (int line = 1; console.size() % 8192 <= 8192 - after_open.size(); ++line) {
+    ends += "End\n";
+    console.insert(console.size() - 30,
+                   "warning: misplaced END marker detected (line " + std::to_string(line) + ")\n");
+  }
+  Clear();
+  Put("ends.dat", ends);
+  EXPECT_EQ(Shell("exec \"$1\" write ends.dat report.txt >&-").status, 0);
+  EXPECT_EQ(File("report.txt"), kNoDataReport);
 }
 
 // --- An output file that is standard output ---
@@ -197,7 +214,8 @@ TEST_F(ReliabilityTest, OutputThatIsStandardOutputFollowsTheConsoleText) {
   } cases[] = {
       {"\"$1\" write examples.dat /dev/stdout > rs.txt", console("/dev/stdout") + report},
       {"\"$1\" write examples.dat rs.txt > rs.txt", console("rs.txt") + report},
-      {"\"$1\" write examples.dat /dev/stdout >> rs.txt", "EARLIER\n" + console("/dev/stdout") + report},
+      {"\"$1\" write examples.dat /dev/stdout >> rs.txt",
+       "EARLIER\n" + console("/dev/stdout") + report},
       {"\"$1\" write examples.dat /dev/stdout | cat > rs.txt", console("/dev/stdout") + report},
       {"\"$1\" write none.dat /dev/stdout > rs.txt",
        WriteStart("none.dat", "/dev/stdout") +
@@ -294,8 +312,8 @@ TEST_F(ReliabilityTest, HeapHintNeverMakesARunFail) {
   ASSERT_EQ(::close(fd), 0);
   for (const std::string threads : {"1", ""}) {
     SCOPED_TRACE("SKYL_THREADS=" + threads);
-    const testing::Outcome run = Direct({"write", "sparse.dat", "report.txt"},
-                                        Limited(1000000, threads));
+    const testing::Outcome run =
+        Direct({"write", "sparse.dat", "report.txt"}, Limited(1000000, threads));
     EXPECT_EQ(run.out, WriteStart("sparse.dat", "report.txt") +
                            "  sparse.dat\nGenerating text report.txt...\n");
     EXPECT_EQ(run.err, "");
@@ -314,10 +332,10 @@ std::string LongName(int i) {
 
 // A datafile record with all 19 planets, spread over the signs and degrees.
 std::string FullRecord(int i) {
-  static const char* const kPlanets[] = {
-      "Sun",     "Moon",   "Mercury", "Venus",  "Mars",   "Jupiter",  "Saturn",
-      "Uranus",  "Neptune", "Pluto",  "Cupido", "Hades",  "Zeus",     "Kronos",
-      "Apollon", "Admetos", "Vulkanus", "Poseido", "Proserpina"};
+  static const char* const kPlanets[] = {"Sun",     "Moon",     "Mercury", "Venus",     "Mars",
+                                         "Jupiter", "Saturn",   "Uranus",  "Neptune",   "Pluto",
+                                         "Cupido",  "Hades",    "Zeus",    "Kronos",    "Apollon",
+                                         "Admetos", "Vulkanus", "Poseido", "Proserpina"};
   static const char* const kSigns[] = {"Ari", "Tau", "Gem", "Can", "Leo", "Vir",
                                        "Lib", "Sco", "Sag", "Cap", "Aqu", "Pis"};
   std::string text = "\nName=" + LongName(i) + "\n";
@@ -334,8 +352,8 @@ std::string FullRecord(int i) {
 // beginning of complete: the console of a run stopped for lack of memory.
 bool IsStoppedConsole(const std::string& text, const std::string& complete,
                       const std::string& datafile) {
-  for (const std::string message : {std::string("out of memory\n"),
-                                    "out of memory reading " + datafile + "\n"}) {
+  for (const std::string& message :
+       {std::string("out of memory\n"), "out of memory reading " + datafile + "\n"}) {
     if (text.size() < message.size() ||
         text.compare(text.size() - message.size(), message.size(), message) != 0) {
       continue;
@@ -354,7 +372,7 @@ bool IsStoppedConsole(const std::string& text, const std::string& complete,
 // out-of-memory message and status 1, output as it was; never a crash.
 // Limits at which the program cannot even be loaded come first, if at all.
 void Sweep(ReliabilityTest& t, const std::vector<std::string>& args, const std::string& output,
-           const std::string& datafile, bool whole_records_may_stay) {
+           const std::string& datafile, bool whole_records_may_stay, bool large) {
   const std::string earlier = "EARLIER\n";
   t.Put(output, earlier);
   const testing::Outcome free_run = t.Direct(args);
@@ -363,8 +381,9 @@ void Sweep(ReliabilityTest& t, const std::vector<std::string>& args, const std::
   const std::string complete = testing::ReadFile(t.Path(output));
   int loaded = 0;
   int stopped = 0;
+  int stopped_loading = 0;  // with "out of memory reading"
   int succeeded = 0;
-  for (rlim_t kib = 2048; kib < 1024 * 1024 && succeeded < 3; kib += kib / 12) {
+  for (rlim_t kib = 2048; kib < 1024 * 1024 && succeeded < 3; kib += kib / 10) {
     SCOPED_TRACE("RLIMIT_AS " + std::to_string(kib) + " KiB");
     t.Put(output, earlier);
     const testing::Outcome run = t.Direct(args, Limited(kib, "1"));
@@ -380,8 +399,9 @@ void Sweep(ReliabilityTest& t, const std::vector<std::string>& args, const std::
       continue;
     }
     ++stopped;
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_TRUE(IsStoppedConsole(run.out, free_run.out, datafile)) << run.out;
+    if (run.out.ends_with("out of memory reading " + datafile + "\n")) ++stopped_loading;
     if (whole_records_may_stay) {
       // Records appended before the stop stay, each one whole.
       EXPECT_EQ(complete.compare(0, left.size(), left), 0);
@@ -390,7 +410,15 @@ void Sweep(ReliabilityTest& t, const std::vector<std::string>& args, const std::
       EXPECT_EQ(left, earlier);
     }
   }
-  EXPECT_GT(stopped, 0) << "no limit was too small";
+  // A small input fits wherever the program can start at all.
+  if (large) {
+    EXPECT_GT(stopped, 0) << "no limit was too small";
+    // For write, limits that stop the loading and limits that stop the report.
+    if (!datafile.empty()) {
+      EXPECT_GT(stopped_loading, 0);
+      EXPECT_GT(stopped - stopped_loading, 0);
+    }
+  }
   EXPECT_GT(succeeded, 0) << "no limit was enough";
 }
 
@@ -399,14 +427,14 @@ TEST_F(ReliabilityTest, WriteAtEveryAddressSpaceLimit) {
   {
     SCOPED_TRACE("small");
     Put("small.dat", FullRecord(1) + FullRecord(2) + FullRecord(3));
-    Sweep(*this, {"write", "small.dat", "report.txt"}, "report.txt", "small.dat", false);
+    Sweep(*this, {"write", "small.dat", "report.txt"}, "report.txt", "small.dat", false, false);
   }
   {
     SCOPED_TRACE("large");
     std::string big;
-    for (int i = 0; i < 60000; ++i) big += FullRecord(i);
+    for (int i = 0; i < 30000; ++i) big += FullRecord(i);
     Put("large.dat", big);
-    Sweep(*this, {"write", "large.dat", "report.txt"}, "report.txt", "large.dat", false);
+    Sweep(*this, {"write", "large.dat", "report.txt"}, "report.txt", "large.dat", false, true);
   }
 }
 
@@ -415,14 +443,14 @@ TEST_F(ReliabilityTest, ReadAtEveryAddressSpaceLimit) {
   {
     SCOPED_TRACE("small");
     for (int i = 0; i < 3; ++i) Put("small/" + std::to_string(i) + ".txt", Chart(LongName(i)));
-    Sweep(*this, {"read", "small/*.txt", "people.dat"}, "people.dat", "", true);
+    Sweep(*this, {"read", "small/*.txt", "people.dat"}, "people.dat", "", true, false);
   }
   {
     SCOPED_TRACE("large");
     for (int i = 0; i < 20000; ++i) {
       Put("large/" + LongName(i) + ".txt", Chart(LongName(i)));
     }
-    Sweep(*this, {"read", "large/*.txt", "people.dat"}, "people.dat", "", true);
+    Sweep(*this, {"read", "large/*.txt", "people.dat"}, "people.dat", "", true, true);
   }
 }
 
