@@ -9,6 +9,7 @@
 
 #include "chart/person_test_util.h"
 #include "datafile/datafile_writer.h"
+#include "testing/record_models.h"
 #include "testing/test_util.h"
 
 // An allocation seam: while armed, the store's node allocations fail.
@@ -36,15 +37,6 @@ struct Loaded {
   LoadStatus status = LoadStatus::kLoaded;
 };
 
-std::vector<PersonRecord> Items(lls::List list) {
-  std::vector<PersonRecord> items;
-  for (int more = lls::GoFirst(list); more == 1; more = lls::GoNext(list)) {
-    items.emplace_back();
-    lls::CopyCurrent(list, &items.back());
-  }
-  return items;
-}
-
 std::vector<std::string> Names(const std::vector<PersonRecord>& people) {
   std::vector<std::string> names;
   for (const PersonRecord& p : people) names.emplace_back(p.PersonName);
@@ -61,7 +53,7 @@ Loaded Load(const std::vector<std::string>& texts) {
     text::OpenTextLines(reader, text);
     loaded.status = LoadDatafileLines(reader, list, loaded.count, console.get());
   }
-  loaded.people = Items(list);
+  loaded.people = testing::Items(list);
   loaded.console = console.Text();
   lls::DeleteList(list);
   return loaded;
@@ -75,7 +67,7 @@ void ExpectSameRecord(const PersonRecord& a, const PersonRecord& b) {
   EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a.PersonName << " / " << b.PersonName;
 }
 
-TEST(DatafileReaderTest, WorkedExample) {
+TEST(DatafileReaderTest, MissingAndMisplacedEndMarkers) {
   const Loaded loaded = Load(
       "\n"
       "Name=Anna\n"
@@ -249,7 +241,7 @@ TEST(LoadDatafileTest, MessagesOfTheFileReader) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(out_of_memory.Text(), "out of memory reading " + people + "\n");
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(Names(Items(list)), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(Names(testing::Items(list)), (std::vector<std::string>{"A", "B"}));
     lls::DeleteList(list);
   }
 }

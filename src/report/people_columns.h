@@ -20,7 +20,7 @@ namespace skyl::report {
 // Names are kept so that each can be copied in one fixed-size block of this
 // many bytes: the bytes past a name's end belong to the store and are ignored.
 constexpr std::size_t kNameCopy = 64;
-static_assert(kNameCopy >= chart::PersonNameSize);
+static_assert(kNameCopy >= chart::kPersonNameSize);
 
 // Holds the names in blocks that never move, each name followed by room for
 // a fixed-size copy of kNameCopy bytes.
