@@ -85,13 +85,16 @@ int EndingOnLackOfMemory(std::FILE* console, Command command) {
 // Appends one record per chart file that pattern matches to datafile.
 int ReadCommand(const char* pattern, const char* datafile, std::FILE* console) {
   std::fprintf(console, "Reading Astrolog chartfile(s) %s into %s...\n", pattern, datafile);
+  // Taken once, not per chart (where it would cost a fifth of the run): a
+  // datafile that this run creates cannot be one of the charts listed
+  // before, nor standard output.
+  const FileId output = FileIdOfPath(datafile);
   const FileId standard_output = FileIdOfDescriptor(STDOUT_FILENO);
   PatternSearch search;
   int found = PatternFindFirst(pattern, search);
   if (UnreadableDirectory(found, search, console)) return 1;
   for (; found == 0; found = PatternFindNext(search)) {
     std::fprintf(console, "  %s\n", search.MatchPath.c_str());
-    const FileId output = FileIdOfPath(datafile);
     if (IsTheOutputFile(search, output, console)) continue;
     chart::PersonRecord CurrentPerson;
     if (!chart::ReadChart(search.MatchPath.c_str(), CurrentPerson, console)) return 1;
