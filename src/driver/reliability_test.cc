@@ -195,6 +195,17 @@ TEST_F(ReliabilityTest, ClosedStandardDescriptorsTakeNoFile) {
   Put("ends.dat", ends);
   EXPECT_EQ(Shell("exec \"$1\" write ends.dat report.txt >&-").status, 0);
   EXPECT_EQ(File("report.txt"), kNoDataReport);
+  // Without a /dev/null to open for writing (a read-only file mounted over
+  // it, in a mount namespace of its own), a closed descriptor ends the run
+  // before any file is touched.
+  Put("null", "");
+  const testing::Outcome no_null = Shell(
+      "unshare -m sh -c 'mount --bind null /dev/null && mount -o remount,bind,ro /dev/null "
+      "|| exit 99; exec \"$0\" read a.txt people.dat >&-' \"$1\"");
+  if (no_null.status == 99) GTEST_SKIP() << "no mount namespace here: " << no_null.err;
+  EXPECT_EQ(no_null.err, "skyl: unable to open /dev/null: Read-only file system\n");
+  EXPECT_EQ(no_null.status, 1);
+  EXPECT_FALSE(Exists("people.dat"));
 }
 
 // --- An output file that is standard output ---
