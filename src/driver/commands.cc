@@ -8,6 +8,7 @@
 #include "chart/chart_reader.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
+#include "driver/count_command.h"
 #include "driver/heap_hint.h"
 #include "driver/pattern_search.h"
 #include "driver/same_file.h"
@@ -149,6 +150,11 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
 }  // namespace
 
 int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
+  // The data commands: only the exact word, so that every other first
+  // argument keeps its old meaning. They print no banner.
+  if (argc >= 2 && std::string_view(argv[1]) == "count") {
+    return CountCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr);
+  }
   std::fputs("\nSkyledger v1.00 -- Jan 11 1998\n", console);
   std::fputs("(c) Skyledger contributors <skyledger@example.org>\n\n", console);
   if (argc != 4) return PrintUsage(console);
