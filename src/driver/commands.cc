@@ -76,7 +76,9 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
     }
   }
   PatternFindClose(search);
-  if (!report::WriteReport(outfile, PeopleList, console)) return 1;
+  if (report::WriteReport(outfile, PeopleList, console, queue) != report::ReportStatus::kWritten) {
+    return 1;
+  }
   if (PeopleCount != 0) lls::DeleteList(PeopleList);
   return 0;
 }
