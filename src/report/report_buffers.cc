@@ -1,5 +1,7 @@
 #include "report/report_buffers.h"
 
+#include <algorithm>
+
 #include "text/file_output.h"
 
 namespace skyl::report {
@@ -11,8 +13,14 @@ void Output::Reserve(std::size_t bytes) {
 void Output::Write(std::string_view bytes) {
   if (text_ != nullptr) {
     text_->append(bytes);
-  } else if (!failed_) {
-    failed_ = !text::WriteAll(fd_, bytes);
+  } else {
+    // In writes of at most 1 MiB: measured faster than writing a whole
+    // planet's tens of megabytes at once.
+    while (!bytes.empty() && !failed_) {
+      const std::size_t n = std::min<std::size_t>(bytes.size(), std::size_t{1} << 20);
+      failed_ = !text::WriteAll(fd_, bytes.substr(0, n));
+      bytes.remove_prefix(n);
+    }
   }
 }
 
