@@ -19,18 +19,35 @@
 // Allocation failures on demand, for the out-of-memory tests: while
 // allocations_left is not negative, the allocation that takes it from 0 to
 // -1 fails, and when fail_rest is set every one after it fails too. Counted
-// on every thread.
+// on every thread. ThreadSanitizer brings its own operator new, so under it
+// allocations cannot be made to fail.
 namespace {
 std::atomic<long> allocations_left{-1};
 std::atomic<bool> fail_rest{false};
+std::atomic<bool> failing{false};
+
+void StopFailingAllocations() {
+  allocations_left = -1;
+  fail_rest = false;
+  failing = false;
+}
 }  // namespace
 
+#if defined(__SANITIZE_THREAD__)
+#define SKYL_CANNOT_FAIL_ALLOCATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SKYL_CANNOT_FAIL_ALLOCATIONS 1
+#endif
+#endif
+
+#ifndef SKYL_CANNOT_FAIL_ALLOCATIONS
 void* operator new(std::size_t size) {
+  if (failing.load()) throw std::bad_alloc();
   if (allocations_left.load() >= 0 && allocations_left.fetch_sub(1) == 0) {
-    if (!fail_rest.load()) allocations_left.store(-1);
+    if (fail_rest.load()) failing = true;
     throw std::bad_alloc();
   }
-  if (fail_rest.load() && allocations_left.load() < -1) throw std::bad_alloc();
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
   return block;
@@ -41,6 +58,7 @@ void operator delete(void* block) noexcept {
 void operator delete(void* block, std::size_t) noexcept {
   std::free(block);
 }
+#endif
 
 namespace skyl::report {
 namespace {
@@ -284,6 +302,9 @@ TEST(WriteReportTest, ExamplesOnAnyNumberOfThreads) {
 // the complete report or prints "out of memory" and leaves the file as it
 // was; it never crashes and never leaves part of a report.
 TEST(WriteReportTest, LackOfMemoryAtAnyAllocationLeavesTheFileAsItWas) {
+#ifdef SKYL_CANNOT_FAIL_ALLOCATIONS
+  GTEST_SKIP() << "allocations cannot be made to fail here";
+#endif
   const lls::List list = lls::CreateList(sizeof(PersonRecord));
   std::mt19937 random(5);
   for (int n = 0; n < 40; ++n) {
@@ -315,8 +336,7 @@ TEST(WriteReportTest, LackOfMemoryAtAnyAllocationLeavesTheFileAsItWas) {
         allocations_left = k;
         const ReportStatus status =
             WriteReport(path.c_str(), list, console.get(), *queue, ReportPieces{3, 2, 2});
-        allocations_left = -1;
-        fail_rest = false;
+        StopFailingAllocations();
         const std::string where = std::to_string(queue->workers()) + " workers, allocation " +
                                   std::to_string(k) + (rest ? " and on" : "");
         if (status == ReportStatus::kWritten) {
@@ -341,7 +361,7 @@ TEST(WriteReportTest, LackOfMemoryAtAnyAllocationLeavesTheFileAsItWas) {
     std::string out = "kept";
     allocations_left = k;
     EXPECT_THROW(FormatReport(list, out, none, ReportPieces{3, 2, 2}), std::bad_alloc);
-    allocations_left = -1;
+    StopFailingAllocations();
     EXPECT_EQ(out, "kept");
   }
   lls::DeleteList(list);
