@@ -93,6 +93,11 @@ bool ReportTeam::FinishConversions() {
   return !failed_;
 }
 
+void ReportTeam::SetPiecesPerPlanet(std::size_t pieces) {
+  std::lock_guard lock(mutex_);
+  pieces_per_planet_ = pieces;
+}
+
 void ReportTeam::ReleasePlanet() {
   {
     std::lock_guard lock(mutex_);

@@ -53,7 +53,7 @@ class ReportTeam {
   bool FinishConversions();
 
   // Sets the number of pieces of every planet; before the first release.
-  void SetPiecesPerPlanet(std::size_t pieces) { pieces_per_planet_ = pieces; }
+  void SetPiecesPerPlanet(std::size_t pieces);
   // Lets the pieces of the next planet (0 first) run.
   void ReleasePlanet();
   // Waits until every piece of planet is done, running some of them.
