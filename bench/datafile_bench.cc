@@ -10,9 +10,10 @@
 #include "chart/person.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
-#include "datafile/record_reader.h"
 #include "datafile/line_kind.h"
+#include "datafile/record_reader.h"
 #include "report/report_writer.h"
+#include "work/work_queue.h"
 
 namespace {
 
@@ -94,14 +95,16 @@ void BM_FormatReport(benchmark::State& state) {
   skyl::text::OpenTextLines(reader, Datafile());
   std::int32_t count = 0;
   skyl::datafile::LoadDatafileLines(reader, list, count, stdout);
+  skyl::work::WorkQueue queue(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::string out;
-    skyl::report::FormatReport(list, out);
+    skyl::report::FormatReport(list, out, queue);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * count);
   skyl::lls::DeleteList(list);
 }
-BENCHMARK(BM_FormatReport);
+// Workers besides the calling thread.
+BENCHMARK(BM_FormatReport)->Arg(0)->Arg(3)->Arg(7);
 
 }  // namespace

@@ -27,7 +27,6 @@
 #include "report/report_writer.h"
 #include "text/line_reader.h"
 #include "work/work_queue.h"
-#include "work/work_queue.h"
 
 namespace skyl::fuzz {
 namespace {
@@ -235,8 +234,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.push_back(raw);
   }
 
+  // Pieces of one or a few people, so that their ends fall everywhere.
+  static work::WorkQueue queue(2);
+  const report::ReportPieces pieces{1 + size % 3, 1 + size / 3 % 2, 1 + size / 6 % 3};
   std::string report;
-  report::FormatReport(list, report);
+  report::FormatReport(list, report, queue, pieces);
   const std::string model = testing::ReferenceReport(expected);
   SKYL_FUZZ_CHECK(report == model, "report differs from its definition:\n%s\n--- expected:\n%s",
                   testing::Shown(report).c_str(), testing::Shown(model).c_str());

@@ -137,10 +137,11 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
     }
   }
   PatternFindClose(search);
-  const bool written = SameFile(FileIdOfPath(outfile), FileIdOfDescriptor(STDOUT_FILENO))
-                           ? report::WriteReportTo(STDOUT_FILENO, outfile, PeopleList, console)
-                           : report::WriteReport(outfile, PeopleList, console);
-  if (!written) return 1;
+  const bool to_stdout = SameFile(FileIdOfPath(outfile), FileIdOfDescriptor(STDOUT_FILENO));
+  const report::ReportStatus status =
+      to_stdout ? report::WriteReportTo(STDOUT_FILENO, outfile, PeopleList, console, queue)
+                : report::WriteReport(outfile, PeopleList, console, queue);
+  if (status != report::ReportStatus::kWritten) return 1;
   // Kept as earlier versions did: the list is deleted only when it holds
   // someone (and not on the error paths); the process ends right after.
   if (PeopleCount != 0) lls::DeleteList(PeopleList);

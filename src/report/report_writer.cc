@@ -1,18 +1,22 @@
 #include "report/report_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
 #include "chart/person.h"
 #include "report/people_columns.h"
 #include "report/report_buffers.h"
+#include "report/report_team.h"
 #include "text/file_output.h"
 
 namespace skyl::report {
@@ -62,161 +66,327 @@ LineEnd MakeLineEnd(std::int32_t degree, bool retrograde) {
 }
 
 constexpr std::string_view kEntryIndent = "   ";
-static_assert(kEntryIndent.size() + kNameCopy + sizeof(LineEnd::Text) <= GroupText::kLineRoom);
+// Room that an entry line's fixed-size moves may write past its start.
+constexpr std::size_t kLineRoom = 128;
+static_assert(kEntryIndent.size() + kNameCopy <= kLineRoom);
+static_assert(kEntryIndent.size() + chart::kPersonNameSize + sizeof(LineEnd::Text) <= kLineRoom);
 
-// Appends one entry line: the indent, the name, the line end. The name and
-// the line end go in fixed-size moves; the bytes they carry past their
-// lengths are overwritten by the next line or never put.
-void PutEntryLine(GroupText& text, const char* name, std::size_t length, const LineEnd& end) {
-  char* line = text.ReserveLine();
-  std::memcpy(line, kEntryIndent.data(), kEntryIndent.size());
-  CopyInBlocks<kNameCopy>(line + kEntryIndent.size(), name);
-  CopyInBlocks<sizeof end.Text>(line + kEntryIndent.size() + length, end.Text);
-  text.CommitLine(kEntryIndent.size() + length + end.Length);
+// A planet's heading and a group's header.
+std::size_t PlanetHeadingBytes(int p) {
+  return 4 + chart::PlanetNameTable[p].size() + 1;  // "\n** %s\n"
+}
+std::size_t GroupHeaderBytes(int p, int s) {
+  // "\n  %s in %s\n"
+  return 3 + chart::PlanetNameTable[p].size() + 4 + chart::SignNameTable[s].size() + 1;
+}
+char* PutText(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
 
-const LineEndTable& LineEnds() {
-  static const LineEndTable table(MakeLineEnd);
-  return table;
-}
-
-// Everything that the report needs, gathered and allocated before its first
-// byte is written, so that lack of memory never leaves a report cut short:
-// what the entry lines need of each person, and the sign groups' blocks,
-// enough for the largest group of each sign.
-struct PreparedReport {
-  bool Empty = true;
-  PeopleColumns Columns;
-  GroupText Groups[SignCount];
+// The shape of the report, from the chunks' group bytes.
+struct Layout {
+  std::size_t GroupBytes[PlanetCount][SignCount] = {};
+  std::size_t SectionBytes[PlanetCount] = {};
+  std::size_t Pieces = 0;  // of each planet
+  std::size_t LargestSection = 0;
+  std::size_t Total = 0;  // the whole report
 };
 
-// One walk of the list; throws std::bad_alloc when memory runs out.
-void PrepareReport(lls::List people, PreparedReport& report) {
-  std::size_t group_bytes[PlanetCount][SignCount] = {};
-  PersonRecord working;
-  for (int more = lls::GoFirst(people); more == 1; more = lls::GoNext(people)) {
-    report.Empty = false;
-    lls::CopyCurrent(people, &working);
-    report.Columns.Add(working);
-    const std::size_t line =
-        kEntryIndent.size() + strnlen(working.PersonName, sizeof working.PersonName);
-    for (int p = 0; p < PlanetCount; ++p) {
-      const chart::PlanetEntry& entry = working.Planets[p];
-      if (entry.SignCode < 1 || entry.SignCode > SignCount) continue;
-      const bool retrograde = entry.Retrograde != 0;
-      const std::size_t end =
-          entry.Degree > kWideDegree && entry.Degree <= INT8_MAX
-              ? LineEnds()(static_cast<std::int8_t>(entry.Degree), retrograde).Length
-              : MakeLineEnd(entry.Degree, retrograde).Length;
-      group_bytes[p][entry.SignCode - 1] += line + end;
-    }
+// One planet's text being made: its section, and where each piece starts
+// writing each sign group's lines; piece j's lines of sign s end where piece
+// j + 1's start.
+struct PlanetText {
+  std::unique_ptr<char[]> Section;
+  std::unique_ptr<std::size_t[]> Starts;  // (Pieces + 1) rows of SignCount
+  int Planet = -1;
+};
+
+// Everything of one report. Members are destroyed in reverse order, so the
+// team stops before what its tasks use goes away.
+class ReportJob {
+ public:
+  ReportJob(lls::List people, work::WorkQueue& queue, const ReportPieces& pieces)
+      : people_(people),
+        queue_(queue),
+        chunk_people_(std::clamp<std::size_t>(pieces.ChunkPeople, 1, kChunkPeopleMax)),
+        piece_chunks_(std::max<std::size_t>(pieces.PieceChunks, 1)),
+        in_flight_(queue.workers() == 0
+                       ? 1
+                       : std::clamp<std::size_t>(pieces.PlanetsInFlight, 1, PlanetCount)) {}
+
+  // Makes the columns and every buffer. Throws std::bad_alloc.
+  void Prepare(Output& out);
+  // Writes the report; allocates nothing.
+  void Put(Output& out);
+
+ private:
+  void Convert(std::size_t slot);
+  void LayOut(int planet, PlanetText& text);
+  void FormatPiece(std::size_t planet, std::size_t piece);
+  std::size_t PieceCount() const { return (chunks_.size() + piece_chunks_ - 1) / piece_chunks_; }
+
+  struct Staging {
+    std::unique_ptr<PersonRecord[]> People;
+    std::size_t Count = 0;
+    PeopleChunk* Chunk = nullptr;
+  };
+
+  static const LineEndTable& LineEnds() {
+    static const LineEndTable ends(MakeLineEnd);
+    return ends;
   }
-  for (int s = 0; s < SignCount; ++s) {
-    std::size_t largest = 0;
-    for (int p = 0; p < PlanetCount; ++p) largest = std::max(largest, group_bytes[p][s]);
-    report.Groups[s].Reserve(largest);
-  }
+
+  lls::List people_;
+  work::WorkQueue& queue_;
+  const std::size_t chunk_people_;
+  const std::size_t piece_chunks_;
+  const std::size_t in_flight_;
+  std::vector<std::unique_ptr<PeopleChunk>> chunks_;
+  std::vector<Staging> staging_;
+  Layout layout_;
+  std::vector<PlanetText> texts_;  // planet p in texts_[p % in_flight_]
+  ReportTeam team_{[this](std::size_t slot) { Convert(slot); },
+                   [this](std::size_t planet, std::size_t piece) { FormatPiece(planet, piece); }};
+};
+
+void ReportJob::Convert(std::size_t slot) {
+  const Staging& staging = staging_[slot];
+  staging.Chunk->Fill(std::span(staging.People.get(), staging.Count), LineEnds(),
+                      kEntryIndent.size());
 }
 
-// The planet part of the report: one pass over the people per planet writes
-// that planet's twelve sign groups side by side, in list order, and the
-// groups follow each other in sign order.
-void PutPlanets(Sink& sink, PreparedReport& report) {
-  const PeopleColumns& columns = report.Columns;
-  const LineEndTable& line_ends = LineEnds();
-  GroupText* groups = report.Groups;
+void ReportJob::Prepare(Output& out) {
+  const std::size_t slots = static_cast<std::size_t>(queue_.workers()) + 2;
+  staging_.resize(slots);
+  for (Staging& staging : staging_) {
+    staging.People = std::make_unique_for_overwrite<PersonRecord[]>(chunk_people_);
+  }
+  team_.Start(queue_, slots, PlanetCount);
+
+  // One walk of the list, a chunk at a time; the chunks are converted on
+  // the workers while the walk goes on.
+  std::size_t slot = team_.TakeFreeSlot();
+  for (int more = lls::GoFirst(people_); more == 1; more = lls::GoNext(people_)) {
+    Staging& staging = staging_[slot];
+    lls::CopyCurrent(people_, &staging.People[staging.Count]);
+    if (++staging.Count == chunk_people_) {
+      chunks_.push_back(std::make_unique<PeopleChunk>());
+      staging.Chunk = chunks_.back().get();
+      team_.PostSlot(slot);
+      if (team_.ConversionFailed()) throw std::bad_alloc();
+      slot = team_.TakeFreeSlot();
+      staging_[slot].Count = 0;
+    }
+  }
+  if (staging_[slot].Count != 0) {
+    chunks_.push_back(std::make_unique<PeopleChunk>());
+    staging_[slot].Chunk = chunks_.back().get();
+    team_.PostSlot(slot);
+  }
+  if (!team_.FinishConversions()) throw std::bad_alloc();
+  staging_.clear();
+
+  layout_.Pieces = PieceCount();
+  layout_.Total = kHeader.size() + kTrailer.size();
   for (int p = 0; p < PlanetCount; ++p) {
-    for (std::size_t c = 0; c < columns.ChunkCount(); ++c) {
-      const PeopleChunk& chunk = columns.Chunk(c);
-      const std::size_t n = columns.PeopleIn(c);
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t place = chunk.Place[p][i];
-        if (place == 0) continue;  // a sign code that names no sign: in no group
-        const bool retrograde = (place & kRetrograde) != 0;
-        const std::int8_t degree = chunk.Degree[p][i];
-        GroupText& group = groups[(place & ~kRetrograde) - 1];
-        if (degree != kWideDegree) {
-          PutEntryLine(group, chunk.Name[i], chunk.NameLength[i], line_ends(degree, retrograde));
-        } else {
-          PutEntryLine(group, chunk.Name[i], chunk.NameLength[i],
-                       MakeLineEnd(columns.WideDegree(c, i, p), retrograde));
-        }
-      }
-    }
-
-    const std::string_view planet = chart::PlanetNameTable[p];
-    sink.Put("\n** ");
-    sink.Put(planet);
-    sink.Put("\n");
+    std::size_t section = PlanetHeadingBytes(p);
     for (int s = 0; s < SignCount; ++s) {
-      if (groups[s].Empty()) continue;
-      sink.Put("\n  ");
-      sink.Put(planet);
-      sink.Put(" in ");
-      sink.Put(chart::SignNameTable[s]);
-      sink.Put("\n");
-      groups[s].PutAndClear(sink);
+      std::size_t bytes = 0;
+      for (const auto& chunk : chunks_) bytes += chunk->GroupBytes(p, s);
+      layout_.GroupBytes[p][s] = bytes;
+      if (bytes != 0) section += GroupHeaderBytes(p, s) + bytes;
+    }
+    layout_.SectionBytes[p] = section;
+    layout_.LargestSection = std::max(layout_.LargestSection, section);
+    layout_.Total += section;
+  }
+  texts_.resize(in_flight_);
+  for (PlanetText& text : texts_) {
+    text.Section = std::make_unique_for_overwrite<char[]>(layout_.LargestSection);
+    text.Starts = std::make_unique_for_overwrite<std::size_t[]>((layout_.Pieces + 1) * SignCount);
+  }
+  out.Reserve(layout_.Total);
+  team_.SetPiecesPerPlanet(layout_.Pieces);
+}
+
+// Writes planet's heading and group headers into text's section and works
+// out where each piece's lines go.
+void ReportJob::LayOut(int planet, PlanetText& text) {
+  text.Planet = planet;
+  const std::string_view name = chart::PlanetNameTable[planet];
+  char* at = text.Section.get();
+  at = PutText(at, "\n** ");
+  at = PutText(at, name);
+  at = PutText(at, "\n");
+  std::size_t* starts = text.Starts.get();
+  for (int s = 0; s < SignCount; ++s) {
+    if (layout_.GroupBytes[planet][s] != 0) {
+      at = PutText(at, "\n  ");
+      at = PutText(at, name);
+      at = PutText(at, " in ");
+      at = PutText(at, chart::SignNameTable[s]);
+      at = PutText(at, "\n");
+    }
+    std::size_t start = static_cast<std::size_t>(at - text.Section.get());
+    for (std::size_t j = 0; j <= layout_.Pieces; ++j) {
+      starts[j * SignCount + s] = start;
+      if (j == layout_.Pieces) break;
+      const std::size_t end = std::min(chunks_.size(), (j + 1) * piece_chunks_);
+      for (std::size_t c = j * piece_chunks_; c < end; ++c)
+        start += chunks_[c]->GroupBytes(planet, s);
+    }
+    at += layout_.GroupBytes[planet][s];
+  }
+  assert(static_cast<std::size_t>(at - text.Section.get()) == layout_.SectionBytes[planet]);
+}
+
+// Writes one piece's entry lines: the people of its chunks, in list order,
+// each into its sign's group. Lines go in fixed-size moves while the piece's
+// part of the group has room for them (the bytes they carry past a line's
+// end are overwritten by the next line), and in exact copies near its end,
+// which another piece's lines follow.
+void ReportJob::FormatPiece(std::size_t planet, std::size_t piece) {
+  PlanetText& text = texts_[planet % in_flight_];
+  const int p = static_cast<int>(planet);
+  char* section = text.Section.get();
+  std::size_t at[SignCount];
+  const std::size_t* ends = &text.Starts[(piece + 1) * SignCount];
+  std::memcpy(at, &text.Starts[piece * SignCount], sizeof at);
+  const LineEndTable& line_ends = LineEnds();
+  const std::size_t last = std::min(chunks_.size(), (piece + 1) * piece_chunks_);
+  for (std::size_t c = piece * piece_chunks_; c < last; ++c) {
+    const PeopleChunk& chunk = *chunks_[c];
+    const std::uint8_t* places = chunk.Places(p);
+    const std::int8_t* degrees = chunk.Degrees(p);
+    for (std::size_t i = 0; i < chunk.Count(); ++i) {
+      const std::uint8_t place = places[i];
+      if (place == 0) continue;  // a sign code that names no sign: in no group
+      const bool retrograde = (place & kRetrograde) != 0;
+      const int s = (place & ~kRetrograde) - 1;
+      LineEnd wide;
+      const LineEnd* end = &wide;
+      if (degrees[i] != kWideDegree) {
+        end = &line_ends(degrees[i], retrograde);
+      } else {
+        wide = line_ends.Make(chunk.WideDegree(i, p), retrograde);
+      }
+      const std::size_t length = chunk.NameLength(i);
+      char* line = section + at[s];
+      std::memcpy(line, kEntryIndent.data(), kEntryIndent.size());
+      if (ends[s] - at[s] >= kLineRoom) {
+        CopyInBlocks<kNameCopy>(line + kEntryIndent.size(), chunk.Name(i));
+        CopyInBlocks<sizeof end->Text>(line + kEntryIndent.size() + length, end->Text);
+      } else {
+        std::memcpy(line + kEntryIndent.size(), chunk.Name(i), length);
+        std::memcpy(line + kEntryIndent.size() + length, end->Text, end->Length);
+      }
+      at[s] += kEntryIndent.size() + length + end->Length;
     }
   }
+  for (int s = 0; s < SignCount; ++s) assert(at[s] == ends[s]);
 }
 
-// Writes the whole report.
-void PutReport(Sink& sink, PreparedReport& report) {
-  sink.Put(kHeader);
-  if (!report.Empty) {
-    PutPlanets(sink, report);
-  } else {
-    sink.Put(kNoData);
+void ReportJob::Put(Output& out) {
+  const std::size_t first = std::min<std::size_t>(in_flight_, PlanetCount);
+  for (std::size_t p = 0; p < first; ++p) {
+    LayOut(static_cast<int>(p), texts_[p]);
+    team_.ReleasePlanet();
   }
-  sink.Put(kTrailer);
-  sink.Flush();
+  out.Write(kHeader);
+  for (int p = 0; p < PlanetCount && !out.failed(); ++p) {
+    team_.WaitPlanet(static_cast<std::size_t>(p));
+    PlanetText& text = texts_[static_cast<std::size_t>(p) % in_flight_];
+    out.Write(std::string_view(text.Section.get(), layout_.SectionBytes[p]));
+    const std::size_t next = static_cast<std::size_t>(p) + in_flight_;
+    if (next < PlanetCount) {
+      LayOut(static_cast<int>(next), text);
+      team_.ReleasePlanet();
+    }
+  }
+  out.Write(kTrailer);
 }
 
-// The report on people to fd, or to the file at path opened for appending
-// when fd is negative; path names the output in the messages.
-bool WriteReportOut(const char* path, int fd, lls::List people, std::FILE* console) {
+// Writes the whole report to out.
+// The report's texts and buffers, all allocated before its first byte is
+// written. Throws std::bad_alloc.
+class PreparedReport {
+ public:
+  PreparedReport(Output& out, lls::List people, work::WorkQueue& queue, const ReportPieces& pieces)
+      : empty_(lls::GoFirst(people) == 0) {
+    if (empty_) {
+      out.Reserve(kHeader.size() + kNoData.size() + kTrailer.size());
+    } else {
+      job_ = std::make_unique<ReportJob>(people, queue, pieces);
+      job_->Prepare(out);
+    }
+  }
+  bool empty() const { return empty_; }
+
+  // Writes the report; allocates nothing.
+  void Put(Output& out) {
+    if (job_ != nullptr) return job_->Put(out);
+    out.Write(kHeader);
+    out.Write(kNoData);
+    out.Write(kTrailer);
+  }
+
+ private:
+  bool empty_;
+  std::unique_ptr<ReportJob> job_;
+};
+
+// WriteReport and WriteReportTo: to fd, or to path opened here when fd < 0.
+ReportStatus WriteReportOut(const char* path, int fd, lls::List people, std::FILE* console,
+                            work::WorkQueue& queue, const ReportPieces& pieces) {
   std::fprintf(console, "Generating text %s...\n", path);
-  // The output is opened only when all is at hand: a failure before it
-  // leaves even a file that does not exist as it was.
-  auto report = std::make_unique<PreparedReport>();
-  PrepareReport(people, *report);
-  Sink out(nullptr, fd);
+  // The output is opened only when all is at hand: lack of memory leaves
+  // even a file that does not exist as it was.
+  Output output(nullptr, -1);
+  std::unique_ptr<PreparedReport> report;
+  try {
+    report = std::make_unique<PreparedReport>(output, people, queue, pieces);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(console, "out of memory\n");
+    return ReportStatus::kOutOfMemory;
+  }
   const bool opened_here = fd < 0;
   if (opened_here) {
     fd = text::OpenForAppending(path);
     if (fd < 0) {
       std::fprintf(console, "unable to open %s for writing\n", path);
-      return false;
+      return ReportStatus::kOpenFailed;
     }
-    out.SetDescriptor(fd);
   }
-  if (report->Empty) std::fprintf(console, "nothing to write; no data available\n");
+  output.SetDescriptor(fd);
+  if (report->empty()) std::fprintf(console, "nothing to write; no data available\n");
   // The console text comes before the report where both share a file.
   std::fflush(console);
-  PutReport(out, *report);
+  report->Put(output);
   const bool closed = !opened_here || ::close(fd) == 0;
-  if (out.failed() || !closed) {
+  if (output.failed() || !closed) {
     std::fprintf(console, "unable to write %s\n", path);
-    return false;
+    return ReportStatus::kWriteFailed;
   }
-  return true;
+  return ReportStatus::kWritten;
 }
 
 }  // namespace
 
-void FormatReport(lls::List people, std::string& out) {
-  PreparedReport report;
-  PrepareReport(people, report);
-  Sink sink(&out, -1);
-  PutReport(sink, report);
+void FormatReport(lls::List people, std::string& out, work::WorkQueue& queue,
+                  const ReportPieces& pieces) {
+  Output output(&out, -1);
+  PreparedReport(output, people, queue, pieces).Put(output);
 }
 
-bool WriteReport(const char* path, lls::List people, std::FILE* console) {
-  return WriteReportOut(path, -1, people, console);
+ReportStatus WriteReport(const char* path, lls::List people, std::FILE* console,
+                         work::WorkQueue& queue, const ReportPieces& pieces) {
+  return WriteReportOut(path, -1, people, console, queue, pieces);
 }
 
-bool WriteReportTo(int fd, const char* path, lls::List people, std::FILE* console) {
-  return WriteReportOut(path, fd, people, console);
+ReportStatus WriteReportTo(int fd, const char* path, lls::List people, std::FILE* console,
+                           work::WorkQueue& queue, const ReportPieces& pieces) {
+  return WriteReportOut(path, fd, people, console, queue, pieces);
 }
 
 }  // namespace skyl::report

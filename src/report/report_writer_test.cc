@@ -1,6 +1,9 @@
 #include "report/report_writer.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,8 +12,54 @@
 
 #include "chart/person.h"
 #include "chart/person_test_util.h"
+#include "datafile/datafile_reader.h"
 #include "testing/record_models.h"
 #include "testing/test_util.h"
+#include "work/work_queue.h"
+
+// Allocation failures on demand, for the out-of-memory tests: while
+// allocations_left is not negative, the allocation that takes it from 0 to
+// -1 fails, and when fail_rest is set every one after it fails too. Counted
+// on every thread. ThreadSanitizer brings its own operator new, so under it
+// allocations cannot be made to fail.
+namespace {
+std::atomic<long> allocations_left{-1};
+std::atomic<bool> fail_rest{false};
+std::atomic<bool> failing{false};
+
+void StopFailingAllocations() {
+  allocations_left = -1;
+  fail_rest = false;
+  failing = false;
+}
+}  // namespace
+
+#if defined(__SANITIZE_THREAD__)
+#define SKYL_CANNOT_FAIL_ALLOCATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SKYL_CANNOT_FAIL_ALLOCATIONS 1
+#endif
+#endif
+
+#ifndef SKYL_CANNOT_FAIL_ALLOCATIONS
+void* operator new(std::size_t size) {
+  if (failing.load()) throw std::bad_alloc();
+  if (allocations_left.load() >= 0 && allocations_left.fetch_sub(1) == 0) {
+    if (fail_rest.load()) failing = true;
+    throw std::bad_alloc();
+  }
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+#endif
 
 namespace skyl::report {
 namespace {
@@ -30,10 +79,26 @@ class ReportTest : public ::testing::Test {
   void SetUp() override { list_ = lls::CreateList(sizeof(PersonRecord)); }
   void TearDown() override { lls::DeleteList(list_); }
   void Add(const PersonRecord& person) { ASSERT_EQ(lls::InsertAfterCurrent(list_, &person), 0); }
+  // The report as the writer makes it on one thread, after checking that
+  // every way of cutting the work up makes the same bytes: pieces of one or
+  // a few people, so that they cut every group, and one or more planets at
+  // a time.
   std::string Report() {
-    std::string out;
-    FormatReport(list_, out);
-    return out;
+    work::WorkQueue none(0);
+    std::string single;
+    FormatReport(list_, single, none);
+    work::WorkQueue some(3);
+    const ReportPieces cuts[] = {{}, {1, 1, 1}, {1, 1, 2}, {2, 3, 19}, {3, 1, 2}};
+    for (work::WorkQueue* queue : {&none, &some}) {
+      for (const ReportPieces& cut : cuts) {
+        std::string out = "before";
+        FormatReport(list_, out, *queue, cut);
+        EXPECT_EQ(out, "before" + single)
+            << queue->workers() << " workers, pieces of " << cut.ChunkPeople << " x "
+            << cut.PieceChunks << ", " << cut.PlanetsInFlight << " in flight";
+      }
+    }
+    return single;
   }
   // The report as its plain definition makes it.
   std::string Model() { return testing::ReferenceReport(testing::Items(list_)); }
@@ -139,14 +204,14 @@ TEST_F(ReportTest, SameAsTheWalkPerPlanetAndSignOnManyPeople) {
 
 TEST(WriteReportTest, AppendsToTheFileAndReportsFailures) {
   testing::TempDir dir;
+  work::WorkQueue queue(2);
   const lls::List list = lls::CreateList(sizeof(PersonRecord));
   const std::string path = dir / "report.txt";
-  std::string empty;
-  FormatReport(list, empty);
+  const std::string empty = kHeader + "\n\nNO DATA =(\n\n-- end of list\n";
 
   for (int run = 1; run <= 2; ++run) {
     testing::CapturedConsole console;
-    EXPECT_TRUE(WriteReport(path.c_str(), list, console.get()));
+    EXPECT_EQ(WriteReport(path.c_str(), list, console.get(), queue), ReportStatus::kWritten);
     EXPECT_EQ(console.Text(),
               "Generating text " + path + "...\nnothing to write; no data available\n");
   }
@@ -154,24 +219,121 @@ TEST(WriteReportTest, AppendsToTheFileAndReportsFailures) {
 
   const PersonRecord anna = Person("Anna", {{0, {1, 21, 0, 0}}});
   lls::InsertAfterCurrent(list, &anna);
-  std::string one;
-  FormatReport(list, one);
+  std::string one = kHeader + "\n** Sun\n\n  Sun in Aries\n   Anna\n";
+  for (int p = 1; p < chart::PlanetCount; ++p) {
+    one += "\n** " + std::string(chart::PlanetNameTable[p]) + "\n";
+  }
+  one += "\n-- end of list\n";
   testing::CapturedConsole console;
-  EXPECT_TRUE(WriteReport(path.c_str(), list, console.get()));
+  EXPECT_EQ(WriteReport(path.c_str(), list, console.get(), queue), ReportStatus::kWritten);
   EXPECT_EQ(console.Text(), "Generating text " + path + "...\n");
   EXPECT_EQ(testing::ReadFile(path), empty + empty + one);
 
   struct Case {
     std::string path;
+    ReportStatus status;
     std::string failure;
   } cases[] = {
-      {dir.path().string(), "unable to open " + dir.path().string() + " for writing\n"},
-      {"/dev/full", "unable to write /dev/full\n"},
+      {dir.path().string(), ReportStatus::kOpenFailed,
+       "unable to open " + dir.path().string() + " for writing\n"},
+      {"/dev/full", ReportStatus::kWriteFailed, "unable to write /dev/full\n"},
   };
   for (const Case& c : cases) {
     testing::CapturedConsole failing;
-    EXPECT_FALSE(WriteReport(c.path.c_str(), list, failing.get()));
+    EXPECT_EQ(WriteReport(c.path.c_str(), list, failing.get(), queue), c.status);
     EXPECT_EQ(failing.Text(), "Generating text " + c.path + "...\n" + c.failure);
+  }
+  lls::DeleteList(list);
+}
+
+TEST(WriteReportTest, ExamplesOnAnyNumberOfThreads) {
+  const lls::List list = lls::CreateList(sizeof(PersonRecord));
+  std::int32_t count = 0;
+  work::WorkQueue none(0);
+  testing::CapturedConsole console;
+  ASSERT_TRUE(datafile::LoadDatafile(SKYL_SOURCE_DIR "/testdata/examples.dat", list, count,
+                                     console.get(), none));
+  ASSERT_GT(count, 1);
+  const std::string expected = testing::ReadFile(SKYL_SOURCE_DIR "/testdata/examples-report.txt");
+  work::WorkQueue some(4);
+  for (work::WorkQueue* queue : {&none, &some}) {
+    for (const ReportPieces& cut : {ReportPieces{}, ReportPieces{1, 1, 1}, ReportPieces{2, 2, 3}}) {
+      testing::TempDir dir;
+      const std::string path = dir / "report.txt";
+      testing::CapturedConsole quiet;
+      EXPECT_EQ(WriteReport(path.c_str(), list, quiet.get(), *queue, cut), ReportStatus::kWritten);
+      EXPECT_EQ(testing::ReadFile(path), expected) << queue->workers() << " " << cut.ChunkPeople;
+    }
+  }
+  lls::DeleteList(list);
+}
+
+// As SQLite tests its allocation failures: fail the k-th allocation of a run,
+// for k from 0 up until the run succeeds. At every k, the run either writes
+// the complete report or prints "out of memory" and leaves the file as it
+// was; it never crashes and never leaves part of a report.
+TEST(WriteReportTest, LackOfMemoryAtAnyAllocationLeavesTheFileAsItWas) {
+#ifdef SKYL_CANNOT_FAIL_ALLOCATIONS
+  GTEST_SKIP() << "allocations cannot be made to fail here";
+#endif
+  const lls::List list = lls::CreateList(sizeof(PersonRecord));
+  std::mt19937 random(5);
+  for (int n = 0; n < 40; ++n) {
+    PersonRecord person = Person(("Person " + std::to_string(n)).c_str(), {});
+    for (PlanetEntry& e : person.Planets) {
+      // Some degrees too wide for the columns' bytes, kept aside.
+      e = {static_cast<std::int32_t>(random() % 13),
+           static_cast<std::int32_t>(random() % 10 == 0 ? 1000 : random() % 30), 0,
+           static_cast<std::int32_t>(random() % 2)};
+    }
+    ASSERT_EQ(lls::InsertAfterCurrent(list, &person), 0);
+  }
+  testing::TempDir dir;
+  const std::string path = dir / "report.txt";
+  const std::string earlier = "EARLIER\n";
+  work::WorkQueue none(0);
+  std::string report;
+  FormatReport(list, report, none);
+
+  work::WorkQueue some(3);
+  for (work::WorkQueue* queue : {&none, &some}) {
+    for (bool rest : {false, true}) {
+      bool written = false;
+      int failures = 0;
+      for (long k = 0; !written && k < 100000; ++k) {
+        testing::WriteFile(path, earlier);
+        testing::CapturedConsole console;
+        fail_rest = rest;
+        allocations_left = k;
+        const ReportStatus status =
+            WriteReport(path.c_str(), list, console.get(), *queue, ReportPieces{3, 2, 2});
+        StopFailingAllocations();
+        const std::string where = std::to_string(queue->workers()) + " workers, allocation " +
+                                  std::to_string(k) + (rest ? " and on" : "");
+        if (status == ReportStatus::kWritten) {
+          written = true;
+          EXPECT_EQ(console.Text(), "Generating text " + path + "...\n") << where;
+          EXPECT_EQ(testing::ReadFile(path), earlier + report) << where;
+        } else {
+          ++failures;
+          EXPECT_EQ(status, ReportStatus::kOutOfMemory) << where;
+          EXPECT_EQ(console.Text(), "Generating text " + path + "...\nout of memory\n") << where;
+          EXPECT_EQ(testing::ReadFile(path), earlier) << where;
+        }
+      }
+      EXPECT_TRUE(written);
+      // The sweep did reach the report's own allocations.
+      EXPECT_GT(failures, 20);
+    }
+  }
+
+  // Formatting into a string: the string is kept as it was.
+  for (long k = 0; k < 5; ++k) {
+    std::string out = "kept";
+    allocations_left = k;
+    EXPECT_THROW(FormatReport(list, out, none, ReportPieces{3, 2, 2}), std::bad_alloc);
+    StopFailingAllocations();
+    EXPECT_EQ(out, "kept");
   }
   lls::DeleteList(list);
 }
