@@ -5,6 +5,7 @@
 #include "chart/chart_reader.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
+#include "driver/export_command.h"
 #include "driver/heap_hint.h"
 #include "driver/pattern_search.h"
 #include "lls/lls.h"
@@ -78,6 +79,11 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
 }
 
 int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
+  // The data commands are known by their exact word only, before the banner,
+  // so that every other first argument behaves as it always has.
+  if (argc >= 2 && std::string_view(argv[1]) == "export") {
+    return ExportCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, console, stderr);
+  }
   std::fputs("\nSkyledger v1.00 -- Jan 11 1998\n", console);
   std::fputs("(c) Skyledger contributors <skyledger@example.org>\n\n", console);
   if (argc != 4) return PrintUsage(console);
