@@ -114,6 +114,7 @@ int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
   for (const std::string& file : files) {
     if (!ReadDatafileRecords(file, exporter, err)) return 1;
   }
+  exporter.Flush();
   return target.Finish(err) ? 0 : 1;
 }
 

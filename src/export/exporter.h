@@ -7,6 +7,7 @@
 #ifndef SKYL_EXPORT_EXPORTER_H_
 #define SKYL_EXPORT_EXPORTER_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,22 +30,36 @@ class ByteSink {
   virtual void Write(std::string_view bytes) = 0;
 };
 
-// Appends the CSV rows of person, the record numbered record that starts at
-// line of file, to out.
+// Room that the CSV rows or the JSON line of one record need at most, for a
+// file name of file_size bytes.
+std::size_t CsvRowsMax(std::size_t file_size);
+std::size_t JsonLineMax(std::size_t file_size);
+
+// Writes the CSV rows of person, the record numbered record that starts at
+// line of file, into out; returns the end of what it wrote.
+char* WriteCsvRows(char* out, const chart::PersonRecord& person, long long record,
+                   std::string_view file, long long line);
+// Writes the JSON line of that record.
+char* WriteJsonLine(char* out, const chart::PersonRecord& person, long long record,
+                    std::string_view file, long long line);
+
+// The same, appended to out.
 void AppendCsvRows(std::string& out, const chart::PersonRecord& person, long long record,
                    std::string_view file, long long line);
-// Appends the JSON line of that record to out.
 void AppendJsonLine(std::string& out, const chart::PersonRecord& person, long long record,
                     std::string_view file, long long line);
 
 class RecordExporter final : public datafile::RecordConsumer {
  public:
   // With unique set, a record equal to an earlier one (name and 19 entries)
-  // is counted but not written. The CSV header is written at once.
+  // is counted but not written. The CSV header comes first.
   RecordExporter(Format format, bool unique, ByteSink& sink);
 
-  // Writes the record. Throws std::bad_alloc when memory runs out.
+  // Formats the record into the exporter's buffer, which goes to the sink in
+  // pieces of about 64 KiB. Throws std::bad_alloc when memory runs out.
   bool Record(const chart::PersonRecord& person, const datafile::RecordPlace& place) override;
+  // Hands what is buffered to the sink; due after the last record.
+  void Flush();
   // Warnings are the caller's to print: the export writes none.
   void Warn(datafile::Warning, const datafile::RecordPlace&) override {}
 
@@ -56,7 +71,8 @@ class RecordExporter final : public datafile::RecordConsumer {
   bool unique_;
   ByteSink& sink_;
   datafile::DigestSet digests_;
-  std::string buffer_;
+  std::string buffer_;  // bytes [0, used_) are formatted, not yet written
+  std::size_t used_ = 0;
   long long records_ = 0;
   long long duplicates_ = 0;
 };

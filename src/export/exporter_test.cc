@@ -44,6 +44,7 @@ std::string Export(Format format, bool unique, std::string_view file = "d/a.dat"
   text::LineReader reader;
   text::OpenTextLines(reader, kFixture);
   EXPECT_EQ(datafile::ReadRecords(reader, file, exporter), datafile::ReadStatus::kDone);
+  exporter.Flush();
   EXPECT_EQ(exporter.records(), 4);
   EXPECT_EQ(exporter.duplicates(), unique ? 1 : 0);
   return sink.text;

@@ -1,45 +1,73 @@
 #include "export/fields.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 
 namespace skyl::exporting {
 
+namespace {
+
+// "00" to "99", for writing two digits at a time.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+char* WritePair(char* out, unsigned value) {
+  std::memcpy(out, &kDigitPairs[2 * value], 2);
+  return out + 2;
+}
+
+}  // namespace
+
 char* WriteLongitude(char* out, const chart::PlanetEntry& entry) {
   // In whole minutes of arc, then in units of 1/10000 degree: minutes * 500
-  // / 3. A third is never a half, so rounding to the nearest has no ties.
+  // / 3, rounded to the nearest as (minutes * 1000 + 3) / 6. A third is
+  // never a half, so there are no ties.
   const std::int64_t minutes =
       ((static_cast<std::int64_t>(entry.SignCode) - 1) * 30 + entry.Degree) * 60 + entry.Minute;
-  const std::uint64_t magnitude =
-      static_cast<std::uint64_t>(minutes < 0 ? -minutes : minutes) * 500;
-  const std::uint64_t units = magnitude / 3 + (magnitude % 3 == 2 ? 1 : 0);
+  const std::uint64_t magnitude = static_cast<std::uint64_t>(minutes < 0 ? -minutes : minutes);
+  const std::uint64_t units = (magnitude * 1000 + 3) / 6;
   if (minutes < 0 && units != 0) *out++ = '-';
-  out = std::to_chars(out, out + 24, units / 10000).ptr;
+  const std::uint64_t whole = units / 10000;
+  if (whole < 10) {
+    *out++ = static_cast<char>('0' + whole);
+  } else if (whole < 100) {
+    out = WritePair(out, static_cast<unsigned>(whole));
+  } else if (whole < 1000) {
+    *out++ = static_cast<char>('0' + whole / 100);
+    out = WritePair(out, static_cast<unsigned>(whole % 100));
+  } else {
+    out = std::to_chars(out, out + 24, whole).ptr;
+  }
   const unsigned fraction = static_cast<unsigned>(units % 10000);
-  out[0] = '.';
-  out[1] = static_cast<char>('0' + fraction / 1000);
-  out[2] = static_cast<char>('0' + fraction / 100 % 10);
-  out[3] = static_cast<char>('0' + fraction / 10 % 10);
-  out[4] = static_cast<char>('0' + fraction % 10);
-  return out + 5;
+  *out++ = '.';
+  out = WritePair(out, fraction / 100);
+  return WritePair(out, fraction % 100);
 }
 
 bool CsvNeedsQuotes(std::string_view field) {
   return field.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
-void AppendCsvField(std::string& out, std::string_view field) {
+char* WriteCsvField(char* out, std::string_view field) {
   if (!CsvNeedsQuotes(field)) {
-    out.append(field);
-    return;
+    if (!field.empty()) std::memcpy(out, field.data(), field.size());
+    return out + field.size();
   }
-  out.push_back('"');
+  *out++ = '"';
   for (const char c : field) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
+    if (c == '"') *out++ = '"';
+    *out++ = c;
   }
-  out.push_back('"');
+  *out++ = '"';
+  return out;
 }
 
 namespace {
@@ -77,64 +105,73 @@ std::size_t SequenceLength(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
-void AppendJsonString(std::string& out, std::string_view bytes) {
+char* WriteJsonString(char* out, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
+  *out++ = '"';
   std::size_t at = 0;
   while (at < bytes.size()) {
     const unsigned char c = static_cast<unsigned char>(bytes[at]);
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      // A run of characters that need nothing, taken whole.
-      std::size_t end = at + 1;
-      while (end < bytes.size()) {
-        const unsigned char d = static_cast<unsigned char>(bytes[end]);
-        if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') break;
-        ++end;
-      }
-      out.append(bytes.substr(at, end - at));
-      at = end;
+      *out++ = static_cast<char>(c);
+      ++at;
       continue;
     }
     if (c < 0x80) {
-      out.push_back('\\');
+      *out++ = '\\';
       switch (c) {
         case '"':
         case '\\':
-          out.push_back(static_cast<char>(c));
+          *out++ = static_cast<char>(c);
           break;
         case '\b':
-          out.push_back('b');
+          *out++ = 'b';
           break;
         case '\f':
-          out.push_back('f');
+          *out++ = 'f';
           break;
         case '\n':
-          out.push_back('n');
+          *out++ = 'n';
           break;
         case '\r':
-          out.push_back('r');
+          *out++ = 'r';
           break;
         case '\t':
-          out.push_back('t');
+          *out++ = 't';
           break;
         default:
-          out.append("u00");
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 15]);
+          std::memcpy(out, "u00", 3);
+          out[3] = kHex[c >> 4];
+          out[4] = kHex[c & 15];
+          out += 5;
       }
       ++at;
       continue;
     }
     const std::size_t length = SequenceLength(bytes, at);
     if (length == 0) {
-      out.append("\xEF\xBF\xBD");
+      std::memcpy(out, "\xEF\xBF\xBD", 3);
+      out += 3;
       ++at;
     } else {
-      out.append(bytes.substr(at, length));
+      std::memcpy(out, bytes.data() + at, length);
+      out += length;
       at += length;
     }
   }
-  out.push_back('"');
+  *out++ = '"';
+  return out;
+}
+
+void AppendCsvField(std::string& out, std::string_view field) {
+  const std::size_t start = out.size();
+  out.resize(start + CsvFieldMax(field.size()));
+  out.resize(static_cast<std::size_t>(WriteCsvField(out.data() + start, field) - out.data()));
+}
+
+void AppendJsonString(std::string& out, std::string_view bytes) {
+  const std::size_t start = out.size();
+  out.resize(start + JsonStringMax(bytes.size()));
+  out.resize(static_cast<std::size_t>(WriteJsonString(out.data() + start, bytes) - out.data()));
 }
 
 }  // namespace skyl::exporting

@@ -1,6 +1,7 @@
 // The fields of exported records: the decimal longitude of a position, CSV
 // fields quoted as RFC 4180 needs, and JSON strings from names that are
-// bytes. Each appends to a caller's buffer, with no allocation beyond it.
+// bytes. Each writes into a caller's buffer with room for its longest
+// result, and returns the end of what it wrote.
 #ifndef SKYL_EXPORT_FIELDS_H_
 #define SKYL_EXPORT_FIELDS_H_
 
@@ -25,13 +26,25 @@ char* WriteLongitude(char* out, const chart::PlanetEntry& entry);
 // return or a line feed.
 bool CsvNeedsQuotes(std::string_view field);
 
-// Appends field to out as one CSV field: as it is, or quoted with its quotes
-// doubled where CsvNeedsQuotes says so. Bytes are kept as they are.
-void AppendCsvField(std::string& out, std::string_view field);
+// Room that a CSV field or a JSON string of size bytes needs at most.
+constexpr std::size_t CsvFieldMax(std::size_t size) {
+  return 2 * size + 2;
+}
+constexpr std::size_t JsonStringMax(std::size_t size) {
+  return 6 * size + 2;
+}
 
-// Appends bytes to out as a JSON string with its quotes: valid UTF-8 as it
-// is, each byte that is not part of a valid UTF-8 sequence as U+FFFD, the
-// quote, the backslash and the control characters below U+0020 escaped.
+// Writes field as one CSV field: as it is, or quoted with its quotes doubled
+// where CsvNeedsQuotes says so. Bytes are kept as they are.
+char* WriteCsvField(char* out, std::string_view field);
+
+// Writes bytes as a JSON string with its quotes: valid UTF-8 as it is, each
+// byte that is not part of a valid UTF-8 sequence as U+FFFD, the quote, the
+// backslash and the control characters below U+0020 escaped.
+char* WriteJsonString(char* out, std::string_view bytes);
+
+// The same, appended to out.
+void AppendCsvField(std::string& out, std::string_view field);
 void AppendJsonString(std::string& out, std::string_view bytes);
 
 }  // namespace skyl::exporting
