@@ -76,10 +76,9 @@ bool IsContinuation(unsigned char c) {
   return (c & 0xC0) == 0x80;
 }
 
-// The length of the valid UTF-8 sequence that starts bytes[at], or 0 when the
-// byte there starts none (a stray continuation byte, an overlong form, a
-// surrogate, a code point above U+10FFFF, a sequence cut short).
-std::size_t SequenceLength(std::string_view bytes, std::size_t at) {
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
   const auto byte = [&](std::size_t i) {
     return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u;
   };
@@ -102,8 +101,6 @@ std::size_t SequenceLength(std::string_view bytes, std::size_t at) {
   }
   return 0;
 }
-
-}  // namespace
 
 char* WriteJsonString(char* out, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -147,7 +144,7 @@ char* WriteJsonString(char* out, std::string_view bytes) {
       ++at;
       continue;
     }
-    const std::size_t length = SequenceLength(bytes, at);
+    const std::size_t length = Utf8SequenceLength(bytes, at);
     if (length == 0) {
       std::memcpy(out, "\xEF\xBF\xBD", 3);
       out += 3;

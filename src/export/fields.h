@@ -26,6 +26,11 @@ char* WriteLongitude(char* out, const chart::PlanetEntry& entry);
 // return or a line feed.
 bool CsvNeedsQuotes(std::string_view field);
 
+// The length of the valid UTF-8 sequence that starts at bytes[at], or 0 when
+// the byte there starts none (a stray continuation byte, an overlong form, a
+// surrogate, a code point above U+10FFFF, a sequence cut short).
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
+
 // Room that a CSV field or a JSON string of size bytes needs at most.
 constexpr std::size_t CsvFieldMax(std::size_t size) {
   return 2 * size + 2;
