@@ -42,25 +42,26 @@ void CheckName(std::string_view raw, const PersonRecord& person, bool cut) {
   while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
   const std::string_view name(person.PersonName);
   SKYL_FUZZ_CHECK(name.empty() || name.back() != '\r', "name '%s' ends in a carriage return",
-                  Shown(name).c_str());
-  if (raw.size() <= chart::PersonNameMax) {
-    SKYL_FUZZ_CHECK(!cut && name == raw, "name '%s' from '%s'", Shown(name).c_str(),
-                    Shown(raw).c_str());
+                  testing::Shown(name).c_str());
+  if (raw.size() <= chart::kPersonNameMax) {
+    SKYL_FUZZ_CHECK(!cut && name == raw, "name '%s' from '%s'", testing::Shown(name).c_str(),
+                    testing::Shown(raw).c_str());
     return;
   }
   SKYL_FUZZ_CHECK(cut, "a name of %zu bytes was not reported as cut", raw.size());
   std::size_t kept = name.size();
-  while (kept < chart::PersonNameMax && raw[kept] == '\r') ++kept;
-  SKYL_FUZZ_CHECK(raw.substr(0, name.size()) == name && kept + 3 >= chart::PersonNameMax,
-                  "name '%s' is no fair cut of '%s'", Shown(name).c_str(), Shown(raw).c_str());
-  if (IsWellFormedUtf8(raw)) {
+  while (kept < chart::kPersonNameMax && raw[kept] == '\r') ++kept;
+  SKYL_FUZZ_CHECK(raw.substr(0, name.size()) == name && kept + 3 >= chart::kPersonNameMax,
+                  "name '%s' is no fair cut of '%s'", testing::Shown(name).c_str(),
+                  testing::Shown(raw).c_str());
+  if (testing::IsWellFormedUtf8(raw)) {
     // Cut at a character boundary, and no shorter than that needs.
-    SKYL_FUZZ_CHECK(IsWellFormedUtf8(raw.substr(0, kept)), "cut '%s' splits a character",
-                    Shown(name).c_str());
+    SKYL_FUZZ_CHECK(testing::IsWellFormedUtf8(raw.substr(0, kept)), "cut '%s' splits a character",
+                    testing::Shown(name).c_str());
     SKYL_FUZZ_CHECK(
-        kept == chart::PersonNameMax ||
-            kept + SequenceLength(static_cast<unsigned char>(raw[kept])) > chart::PersonNameMax,
-        "cut '%s' is shorter than needed", Shown(name).c_str());
+        kept == chart::kPersonNameMax ||
+            kept + SequenceLength(static_cast<unsigned char>(raw[kept])) > chart::kPersonNameMax,
+        "cut '%s' is shorter than needed", testing::Shown(name).c_str());
   }
 }
 
@@ -70,13 +71,14 @@ void ExpectedPlanets(const std::vector<std::string>& lines,
   std::memset(planets, 0, sizeof planets);
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
-    if (ReferenceColumn(line, 4) != ':') continue;
-    const int planet = ReferenceFindKeyword(line, chart::PlanetAbbrevTable);
+    if (testing::ReferenceColumn(line, 4) != ':') continue;
+    const int planet = testing::ReferenceFindKeyword(line, chart::PlanetAbbrevTable);
     if (planet < 0) continue;
-    const int sign = ReferenceFindKeyword(line.substr(0, 15), chart::SignAbbrevTable);
+    const int sign = testing::ReferenceFindKeyword(line.substr(0, 15), chart::SignAbbrevTable);
     if (sign < 0) continue;
-    planets[planet] = {sign + 1, ReferenceNumber(line, 6), ReferenceNumber(line, 11),
-                       ReferenceColumn(line, 14) == 'R' ? 1 : 0};
+    planets[planet] = {sign + 1, testing::ReferenceNumber(line, 6),
+                       testing::ReferenceNumber(line, 11),
+                       testing::ReferenceColumn(line, 14) == 'R' ? 1 : 0};
   }
 }
 
@@ -85,7 +87,8 @@ void CheckRoundTrip(const PersonRecord& person) {
   std::string text;
   datafile::FormatPersonRecord(person, text);
   SKYL_FUZZ_CHECK(text.find("\r\n") == std::string::npos,
-                  "the writer put a carriage return before a line feed: '%s'", Shown(text).c_str());
+                  "the writer put a carriage return before a line feed: '%s'",
+                  testing::Shown(text).c_str());
 
   const lls::List list = lls::CreateList(sizeof(PersonRecord));
   SKYL_FUZZ_CHECK(list >= 0, "no list");
@@ -98,16 +101,16 @@ void CheckRoundTrip(const PersonRecord& person) {
   const datafile::LoadStatus status = datafile::LoadDatafileLines(reader, list, count, console);
   std::fclose(console);
   SKYL_FUZZ_CHECK(status == datafile::LoadStatus::kLoaded && count == 1,
-                  "record '%s' loaded as %d records", Shown(text).c_str(), count);
-  SKYL_FUZZ_CHECK(console_size == 0, "record '%s' gave warnings '%s'", Shown(text).c_str(),
-                  Shown(std::string_view(console_text, console_size)).c_str());
+                  "record '%s' loaded as %d records", testing::Shown(text).c_str(), count);
+  SKYL_FUZZ_CHECK(console_size == 0, "record '%s' gave warnings '%s'", testing::Shown(text).c_str(),
+                  testing::Shown(std::string_view(console_text, console_size)).c_str());
   std::free(console_text);
   PersonRecord back;
   SKYL_FUZZ_CHECK(lls::GoFirst(list) == 1, "empty list");
   lls::CopyCurrent(list, &back);
   SKYL_FUZZ_CHECK(std::memcmp(&back, &person, sizeof person) == 0,
-                  "record '%s' read back as another record (name '%s')", Shown(text).c_str(),
-                  Shown(back.PersonName).c_str());
+                  "record '%s' read back as another record (name '%s')",
+                  testing::Shown(text).c_str(), testing::Shown(back.PersonName).c_str());
   lls::DeleteList(list);
 }
 
@@ -123,12 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const chart::ChartResult result = chart::ReadChartText(input, person);
   CheckRecordShape(person);
 
-  const std::vector<std::string> lines = TextModePieces(input, chart::ChartLineLimit);
+  const std::vector<std::string> lines = testing::TextModePieces(input, chart::kChartLineLimit);
   const std::string first = lines.empty() ? std::string() : lines[0];
   const std::size_t marker = first.find("chart for");
   if (marker == std::string::npos) {
     SKYL_FUZZ_CHECK(result.Status == chart::ChartStatus::kNoName, "name found in '%s'",
-                    Shown(first).c_str());
+                    testing::Shown(first).c_str());
     return 0;
   }
   SKYL_FUZZ_CHECK(result.Status == chart::ChartStatus::kRead, "chart not read");

@@ -20,11 +20,14 @@
 #include "chart/person.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
+#include "datafile/parallel_reader.h"
 #include "datafile/record_reader.h"
 #include "fuzz/fuzz_reference.h"
 #include "lls/lls.h"
 #include "report/report_writer.h"
 #include "text/line_reader.h"
+#include "work/work_queue.h"
+#include "work/work_queue.h"
 
 namespace skyl::fuzz {
 namespace {
@@ -48,10 +51,10 @@ Reference ReferenceLoad(std::string_view text) {
   std::memset(&working, 0, sizeof working);
   bool active = false;
   int number = 0;
-  for (const std::string& line : TextModePieces(text, datafile::kDatafileLineLimit)) {
+  for (const std::string& line : testing::TextModePieces(text, datafile::kDatafileLineLimit)) {
     ++number;
     const std::size_t equals = line.find('=');
-    switch (ReferenceFindKeyword(line, datafile::RecordKeywordTable)) {
+    switch (testing::ReferenceFindKeyword(line, datafile::RecordKeywordTable)) {
       case 0: {
         if (equals == std::string::npos) {
           Warn(ref.console, "warning: name line without '=' skipped (line %i)\n", number);
@@ -79,12 +82,12 @@ Reference ReferenceLoad(std::string_view text) {
         }
         break;
       default: {
-        const int planet = ReferenceFindKeyword(line, chart::PlanetNameTable);
-        const int sign = ReferenceFindKeyword(line, chart::SignAbbrevTable);
+        const int planet = testing::ReferenceFindKeyword(line, chart::PlanetNameTable);
+        const int sign = testing::ReferenceFindKeyword(line, chart::SignAbbrevTable);
         if (planet < 0 || sign < 0 || equals == std::string::npos) break;
-        working.Planets[planet] = {sign + 1, ReferenceNumber(line, equals + 1),
-                                   ReferenceNumber(line, equals + 6),
-                                   ReferenceColumn(line, equals + 9) == 'R' ? 1 : 0};
+        working.Planets[planet] = {sign + 1, testing::ReferenceNumber(line, equals + 1),
+                                   testing::ReferenceNumber(line, equals + 6),
+                                   testing::ReferenceColumn(line, equals + 9) == 'R' ? 1 : 0};
         break;
       }
     }
@@ -125,14 +128,25 @@ std::string Load(std::string_view text, lls::List list, std::int32_t& count,
   return printed;
 }
 
-std::vector<PersonRecord> Items(lls::List list) {
-  std::vector<PersonRecord> items;
-  for (int more = lls::GoFirst(list); more == 1; more = lls::GoNext(list)) {
-    items.emplace_back();
-    lls::CopyCurrent(list, &items.back());
+// Collects what a reader hands over: the records, and the warnings as the
+// write command prints them.
+class Collector final : public datafile::RecordConsumer {
+ public:
+  bool Record(const PersonRecord& person, const datafile::RecordPlace&) override {
+    records.push_back(person);
+    return true;
   }
-  return items;
-}
+  void Warn(datafile::Warning warning, const datafile::RecordPlace& place) override {
+    const std::string_view text = datafile::WarningText(warning);
+    printed += "warning: " + std::string(text);
+    if (warning != datafile::Warning::kMissingEndAtEof) {
+      printed += " (line " + std::to_string(place.Line) + ")";
+    }
+    printed += "\n";
+  }
+  std::vector<PersonRecord> records;
+  std::string printed;
+};
 
 void CheckSameRecords(const std::vector<PersonRecord>& got,
                       const std::vector<PersonRecord>& expected) {
@@ -142,42 +156,9 @@ void CheckSameRecords(const std::vector<PersonRecord>& got,
     CheckRecordShape(got[i]);
     SKYL_FUZZ_CHECK(std::memcmp(&got[i], &expected[i], sizeof got[i]) == 0,
                     "record %zu ('%s') differs from the expected one ('%s')", i,
-                    Shown(got[i].PersonName).c_str(), Shown(expected[i].PersonName).c_str());
+                    testing::Shown(got[i].PersonName).c_str(),
+                    testing::Shown(expected[i].PersonName).c_str());
   }
-}
-
-// The report by its plain definition: a walk of all people for every planet
-// and every sign code from 1 to 12.
-std::string ReferenceReport(const std::vector<PersonRecord>& people) {
-  std::string out =
-      "*** A List of People's Planets in Each Sign\n\n"
-      "*** Skyledger version 1.00\n"
-      "*** (c) Skyledger contributors <skyledger@example.org>\n"
-      "*** https://skyledger.example.org/\n";
-  if (people.empty()) return out + "\n\nNO DATA =(\n\n-- end of list\n";
-  for (int p = 0; p < chart::PlanetCount; ++p) {
-    const std::string planet(chart::PlanetNameTable[p]);
-    out += "\n** " + planet + "\n";
-    for (int s = 1; s <= chart::SignCount; ++s) {
-      bool header = false;
-      for (const PersonRecord& person : people) {
-        const chart::PlanetEntry& e = person.Planets[p];
-        if (e.SignCode != s) continue;
-        if (!header) {
-          header = true;
-          out += "\n  " + planet + " in " + std::string(chart::SignNameTable[s - 1]) + "\n";
-        }
-        std::string note;
-        if (e.Degree <= 5 || e.Degree > 24) note = std::to_string(e.Degree) + " deg";
-        if (e.Retrograde != 0) note = note.size() > 3 ? note + ", retrograde" : "retrograde";
-        out += "   ";
-        out.append(person.PersonName, strnlen(person.PersonName, sizeof person.PersonName));
-        if (!note.empty()) out += " [" + note + "]";
-        out += "\n";
-      }
-    }
-  }
-  return out + "\n-- end of list\n";
 }
 
 }  // namespace
@@ -193,24 +174,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SKYL_FUZZ_CHECK(list >= 0, "no list");
   std::int32_t count = 0;
   const std::string first = Load(input, list, count);
-  SKYL_FUZZ_CHECK(first == ref.console, "printed '%s', expected '%s'", Shown(first).c_str(),
-                  Shown(ref.console).c_str());
+  SKYL_FUZZ_CHECK(first == ref.console, "printed '%s', expected '%s'",
+                  testing::Shown(first).c_str(), testing::Shown(ref.console).c_str());
   SKYL_FUZZ_CHECK(count == static_cast<std::int32_t>(ref.records.size()), "count %d for %zu", count,
                   ref.records.size());
-  CheckSameRecords(Items(list), ref.records);
+  CheckSameRecords(testing::Items(list), ref.records);
 
   // Read from a file, the same.
   const lls::List file_list = lls::CreateList(sizeof(PersonRecord));
   SKYL_FUZZ_CHECK(file_list >= 0, "no list");
   std::int32_t file_count = 0;
   const std::string from_file = Load(input, file_list, file_count, /*from_file=*/true);
-  SKYL_FUZZ_CHECK(from_file == ref.console, "from a file, printed '%s'", Shown(from_file).c_str());
-  CheckSameRecords(Items(file_list), ref.records);
+  SKYL_FUZZ_CHECK(from_file == ref.console, "from a file, printed '%s'",
+                  testing::Shown(from_file).c_str());
+  CheckSameRecords(testing::Items(file_list), ref.records);
   lls::DeleteList(file_list);
+
+  // On worker threads, with chunks small enough to cut lines everywhere, the
+  // same records and warnings.
+  {
+    static work::WorkQueue queue(2);
+    const int fd = memfd_create("datafile", MFD_CLOEXEC);
+    SKYL_FUZZ_CHECK(
+        fd >= 0 && write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size()) &&
+            lseek(fd, 0, SEEK_SET) == 0,
+        "no file for the input");
+    const std::size_t target = size == 0 ? 1 : 1 + data[size - 1] % 97;
+    Collector collector;
+    int error = 0;
+    const datafile::ReadStatus status = datafile::ReadRecordsInParallel(
+        fd, "fuzz", collector, queue, error, {target, target + 1 + (size == 0 ? 0 : data[0])});
+    close(fd);
+    SKYL_FUZZ_CHECK(status == datafile::ReadStatus::kDone, "parallel status %d",
+                    static_cast<int>(status));
+    SKYL_FUZZ_CHECK(collector.printed == ref.console, "in parallel (chunks of %zu), printed '%s'",
+                    target, testing::Shown(collector.printed).c_str());
+    CheckSameRecords(collector.records, ref.records);
+  }
 
   // A second datafile's records go right after the first record ever loaded.
   const std::string second = Load(input, list, count);
-  SKYL_FUZZ_CHECK(second == first, "the second load printed '%s'", Shown(second).c_str());
+  SKYL_FUZZ_CHECK(second == first, "the second load printed '%s'", testing::Shown(second).c_str());
   SKYL_FUZZ_CHECK(count == 2 * static_cast<std::int32_t>(ref.records.size()), "count %d", count);
   std::vector<PersonRecord> expected;
   if (!ref.records.empty()) {
@@ -218,14 +222,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.insert(expected.end(), ref.records.begin(), ref.records.end());
     expected.insert(expected.end(), ref.records.begin() + 1, ref.records.end());
   }
-  CheckSameRecords(Items(list), expected);
+  CheckSameRecords(testing::Items(list), expected);
 
   // One record straight from the input bytes, with any sign codes, degrees
   // and flags; only its name is terminated, as every record's is.
   if (size >= sizeof(PersonRecord)) {
     PersonRecord raw;
     std::memcpy(&raw, data, sizeof raw);
-    raw.PersonName[chart::PersonNameMax] = '\0';
+    raw.PersonName[chart::kPersonNameMax] = '\0';
     lls::GoLast(list);
     SKYL_FUZZ_CHECK(lls::InsertAfterCurrent(list, &raw) == 0, "no memory");
     expected.push_back(raw);
@@ -233,9 +237,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string report;
   report::FormatReport(list, report);
-  const std::string model = ReferenceReport(expected);
+  const std::string model = testing::ReferenceReport(expected);
   SKYL_FUZZ_CHECK(report == model, "report differs from its definition:\n%s\n--- expected:\n%s",
-                  Shown(report).c_str(), Shown(model).c_str());
+                  testing::Shown(report).c_str(), testing::Shown(model).c_str());
   lls::DeleteList(list);
   return 0;
 }

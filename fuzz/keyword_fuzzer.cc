@@ -23,15 +23,16 @@ namespace {
 
 void CheckTable(std::string_view text, std::span<const std::string_view> table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
-    const std::size_t at = ReferenceFind(text, table[i]);
+    const std::size_t at = testing::ReferenceFind(text, table[i]);
     const char* found = text::ContainsNoCase(text, table[i]);
     SKYL_FUZZ_CHECK(found == (at == std::string_view::npos ? nullptr : text.data() + at),
-                    "ContainsNoCase('%s', '%s') at %td, expected %zu", Shown(text).c_str(),
-                    Shown(table[i]).c_str(), found == nullptr ? -1 : found - text.data(), at);
+                    "ContainsNoCase('%s', '%s') at %td, expected %zu", testing::Shown(text).c_str(),
+                    testing::Shown(table[i]).c_str(), found == nullptr ? -1 : found - text.data(),
+                    at);
   }
   const int index = text::FindKeyword(text, table);
-  SKYL_FUZZ_CHECK(index == ReferenceFindKeyword(text, table), "FindKeyword('%s') gave %d",
-                  Shown(text).c_str(), index);
+  SKYL_FUZZ_CHECK(index == testing::ReferenceFindKeyword(text, table), "FindKeyword('%s') gave %d",
+                  testing::Shown(text).c_str(), index);
 }
 
 // The scanner over keywords must find in text exactly the keywords that
@@ -43,16 +44,17 @@ void CheckScanner(const text::KeywordScanner& scanner, std::string_view text,
   for (std::size_t i = 0; i < keywords.size(); ++i) {
     if (text::ContainsNoCase(text, keywords[i]) != nullptr) expected |= std::uint64_t{1} << i;
   }
-  SKYL_FUZZ_CHECK(found == expected, "scan of '%s' gave %llx, expected %llx", Shown(text).c_str(),
-                  static_cast<unsigned long long>(found),
+  SKYL_FUZZ_CHECK(found == expected, "scan of '%s' gave %llx, expected %llx",
+                  testing::Shown(text).c_str(), static_cast<unsigned long long>(found),
                   static_cast<unsigned long long>(expected));
   // A scan taken up again after any point finds the same.
   for (const std::size_t split : {std::size_t{0}, text.size() / 3, text.size() / 2}) {
     text::KeywordScan scan;
     text::ContinueScan(scanner, text.substr(0, split), scan);
     text::ContinueScan(scanner, text.substr(split), scan);
-    SKYL_FUZZ_CHECK(scan.Found == found, "scan of '%s' split at %zu gave %llx", Shown(text).c_str(),
-                    split, static_cast<unsigned long long>(scan.Found));
+    SKYL_FUZZ_CHECK(scan.Found == found, "scan of '%s' split at %zu gave %llx",
+                    testing::Shown(text).c_str(), split,
+                    static_cast<unsigned long long>(scan.Found));
   }
   const int n = static_cast<int>(keywords.size());
   for (int first = 0; first < n; ++first) {

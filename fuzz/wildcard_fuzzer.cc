@@ -164,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char c : pattern) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (reference.Modelled() && ascii) {
     SKYL_FUZZ_CHECK(matched == expected, "pattern '%s' on name '%s': %d, expected %d",
-                    Shown(pattern).c_str(), Shown(name).c_str(), matched, expected);
+                    skyl::testing::Shown(pattern).c_str(), skyl::testing::Shown(name).c_str(),
+                    matched, expected);
   }
 
   std::string escaped;
@@ -173,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     escaped += c;
   }
   SKYL_FUZZ_CHECK(skyl::driver::MatchesWildcard(escaped.c_str(), name.c_str()),
-                  "the escaped name '%s' does not match '%s'", Shown(escaped).c_str(),
-                  Shown(name).c_str());
+                  "the escaped name '%s' does not match '%s'",
+                  skyl::testing::Shown(escaped).c_str(), skyl::testing::Shown(name).c_str());
   return 0;
 }

@@ -54,7 +54,7 @@ ChartResult ReadChartLines(text::LineReader& reader, PersonRecord& person) {
   ChartResult result{ChartStatus::kRead, false};
 
   std::string_view first;
-  if (!text::ReadLinePiece(reader, ChartLineLimit, first)) first = {};
+  if (!text::ReadLinePiece(reader, kChartLineLimit, first)) first = {};
   if (reader.Error != 0) return {ChartStatus::kReadError, false};
   constexpr std::string_view kMarker = "chart for";
   const std::size_t marker = first.find(kMarker);
@@ -74,7 +74,7 @@ ChartResult ReadChartLines(text::LineReader& reader, PersonRecord& person) {
   result.NameCut = kept.size() != name.size();
 
   std::string_view line;
-  while (text::ReadLinePiece(reader, ChartLineLimit, line)) ReadPlanetLine(line, person);
+  while (text::ReadLinePiece(reader, kChartLineLimit, line)) ReadPlanetLine(line, person);
   if (reader.Error != 0) result.Status = ChartStatus::kReadError;
   return result;
 }
@@ -102,6 +102,7 @@ bool ReadChart(const char* path, PersonRecord& person, std::FILE* console) {
     case ChartStatus::kRead:
       return true;
     case ChartStatus::kNoName:
+      // "v5.30" kept as earlier versions did; the usage text says v5.80.
       std::fprintf(console,
                    "Unable to find person's name in chart %s.\n"
                    "Is it an Astrolog v5.30 compatible chart?\n",

@@ -12,7 +12,7 @@
 namespace skyl::chart {
 
 // Size of the line buffer: pieces of at most 99 characters, line feed included.
-inline constexpr std::size_t ChartLineLimit = 100;
+inline constexpr std::size_t kChartLineLimit = 100;
 
 enum class ChartStatus {
   kRead,       // person holds the chart's name and positions

@@ -23,7 +23,7 @@ PersonRecord Read(std::string_view text, ChartStatus expected = ChartStatus::kRe
 
 constexpr PlanetEntry kNone{0, 0, 0, 0};
 
-TEST(ChartReaderTest, WorkedExample) {
+TEST(ChartReaderTest, NameAndPlanetsOfAShortChartWithANode) {
   const PersonRecord person = Read(
       "Astrolog 5.30 chart for Pat Example\n"
       "Body  Locat. Ret. Decl.\n"

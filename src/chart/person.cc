@@ -43,21 +43,21 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
 }  // namespace
 
 std::size_t NameCutLength(std::string_view name) {
-  if (name.size() <= PersonNameMax) return name.size();
+  if (name.size() <= kPersonNameMax) return name.size();
   // Only a sequence that begins in the last three kept bytes can straddle.
-  std::size_t lead = PersonNameMax;
+  std::size_t lead = kPersonNameMax;
   for (std::size_t back = 1; back <= 3; ++back) {
-    const std::size_t at = PersonNameMax - back;
+    const std::size_t at = kPersonNameMax - back;
     if (!IsContinuation(static_cast<unsigned char>(name[at]))) {
       lead = at;
       break;
     }
   }
-  if (lead < PersonNameMax) {
+  if (lead < kPersonNameMax) {
     const std::size_t length = SequenceLength(name, lead);
-    if (length != 0 && lead + length > PersonNameMax) return lead;
+    if (length != 0 && lead + length > kPersonNameMax) return lead;
   }
-  return PersonNameMax;
+  return kPersonNameMax;
 }
 
 bool SetPersonName(PersonRecord& person, std::string_view name) {

@@ -14,8 +14,8 @@ namespace skyl::chart {
 inline constexpr int PlanetCount = 19;
 inline constexpr int SignCount = 12;
 // Room for a name of 51 bytes and its terminator.
-inline constexpr std::size_t PersonNameSize = 52;
-inline constexpr std::size_t PersonNameMax = PersonNameSize - 1;
+inline constexpr std::size_t kPersonNameSize = 52;
+inline constexpr std::size_t kPersonNameMax = kPersonNameSize - 1;
 
 // One planet's position. SignCode 1 to 12 is Aries to Pisces; 0 means that no
 // position is known, and then the other fields are 0 too.
@@ -30,7 +30,7 @@ struct PlanetEntry {
 
 // A flat value, copied whole into and out of lists.
 struct PersonRecord {
-  char PersonName[PersonNameSize];  // always NUL-terminated
+  char PersonName[kPersonNameSize];  // always NUL-terminated
   PlanetEntry Planets[PlanetCount];
 };
 static_assert(sizeof(PersonRecord) == 356, "datafile lists rely on 356-byte records");
@@ -55,8 +55,8 @@ inline constexpr std::array<std::string_view, SignCount> SignNameTable = {
     "Aries", "Taurus",  "Gemini",      "Cancer",    "Leo",      "Virgo",
     "Libra", "Scorpio", "Sagittarius", "Capricorn", "Aquarius", "Pisces"};
 
-// The length at which a name of more than PersonNameMax bytes is cut: at most
-// PersonNameMax, moved back so that a well-formed UTF-8 sequence that would
+// The length at which a name of more than kPersonNameMax bytes is cut: at most
+// kPersonNameMax, moved back so that a well-formed UTF-8 sequence that would
 // straddle the cut is dropped whole rather than split.
 std::size_t NameCutLength(std::string_view name);
 

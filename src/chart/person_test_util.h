@@ -10,12 +10,12 @@
 
 namespace skyl::chart {
 
-// A record with name (at most PersonNameMax bytes) and the given entries by
+// A record with name (at most kPersonNameMax bytes) and the given entries by
 // planet index; every other entry has no position.
 inline PersonRecord Person(const char* name,
                            std::initializer_list<std::pair<int, PlanetEntry>> planets) {
   PersonRecord person{};
-  std::strncpy(person.PersonName, name, PersonNameMax);
+  std::strncpy(person.PersonName, name, kPersonNameMax);
   for (const auto& [index, entry] : planets) person.Planets[index] = entry;
   return person;
 }

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <new>
+
+#include "datafile/parallel_reader.h"
 #include "datafile/record_reader.h"
 
 namespace skyl::datafile {
@@ -48,23 +51,31 @@ LoadStatus LoadDatafileLines(text::LineReader& reader, lls::List people, std::in
   return LoadStatus::kReadError;
 }
 
-bool LoadDatafile(const char* path, lls::List people, std::int32_t& count, std::FILE* console) {
+bool LoadDatafile(const char* path, lls::List people, std::int32_t& count, std::FILE* console,
+                  work::WorkQueue& queue) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     std::fprintf(console, "unable to open %s for reading\n", path);
     return false;
   }
-  text::LineReader reader;
-  text::OpenFileLines(reader, fd);
-  const LoadStatus status = LoadDatafileLines(reader, people, count, console);
+  lls::GoFirst(people);
+  ListLoader loader(people, count, console);
+  ReadStatus status = ReadStatus::kStopped;
+  int error = 0;
+  try {
+    status = ReadRecordsInParallel(fd, "", loader, queue, error);
+  } catch (const std::bad_alloc&) {
+    // A chunk's buffers, like the list's nodes, may not fit.
+    status = ReadStatus::kStopped;
+  }
   ::close(fd);
   switch (status) {
-    case LoadStatus::kLoaded:
+    case ReadStatus::kDone:
       return true;
-    case LoadStatus::kOutOfMemory:
+    case ReadStatus::kStopped:
       std::fprintf(console, "out of memory reading %s\n", path);
       return false;
-    case LoadStatus::kReadError:
+    case ReadStatus::kReadError:
       std::fprintf(console, "unable to read %s\n", path);
       return false;
   }

@@ -8,6 +8,7 @@
 
 #include "lls/lls.h"
 #include "text/line_reader.h"
+#include "work/work_queue.h"
 
 namespace skyl::datafile {
 
@@ -23,10 +24,12 @@ enum class LoadStatus {
 LoadStatus LoadDatafileLines(text::LineReader& reader, lls::List people, std::int32_t& count,
                              std::FILE* console);
 
-// Loads the datafile at path into people. Returns false, after printing the
-// reason to console, when the file cannot be opened or read or the records do
-// not fit in memory; the run must then stop.
-bool LoadDatafile(const char* path, lls::List people, std::int32_t& count, std::FILE* console);
+// Loads the datafile at path into people, its lines examined on the workers
+// of queue when it has any. Returns false, after printing the reason to
+// console, when the file cannot be opened or read or the records do not fit
+// in memory; the run must then stop.
+bool LoadDatafile(const char* path, lls::List people, std::int32_t& count, std::FILE* console,
+                  work::WorkQueue& queue);
 
 }  // namespace skyl::datafile
 

@@ -9,6 +9,7 @@
 
 #include "chart/person_test_util.h"
 #include "datafile/datafile_writer.h"
+#include "testing/record_models.h"
 #include "testing/test_util.h"
 
 // An allocation seam: while armed, the store's node allocations fail.
@@ -36,15 +37,6 @@ struct Loaded {
   LoadStatus status = LoadStatus::kLoaded;
 };
 
-std::vector<PersonRecord> Items(lls::List list) {
-  std::vector<PersonRecord> items;
-  for (int more = lls::GoFirst(list); more == 1; more = lls::GoNext(list)) {
-    items.emplace_back();
-    lls::CopyCurrent(list, &items.back());
-  }
-  return items;
-}
-
 std::vector<std::string> Names(const std::vector<PersonRecord>& people) {
   std::vector<std::string> names;
   for (const PersonRecord& p : people) names.emplace_back(p.PersonName);
@@ -61,7 +53,7 @@ Loaded Load(const std::vector<std::string>& texts) {
     text::OpenTextLines(reader, text);
     loaded.status = LoadDatafileLines(reader, list, loaded.count, console.get());
   }
-  loaded.people = Items(list);
+  loaded.people = testing::Items(list);
   loaded.console = console.Text();
   lls::DeleteList(list);
   return loaded;
@@ -75,7 +67,7 @@ void ExpectSameRecord(const PersonRecord& a, const PersonRecord& b) {
   EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a.PersonName << " / " << b.PersonName;
 }
 
-TEST(DatafileReaderTest, WorkedExample) {
+TEST(DatafileReaderTest, MissingAndMisplacedEndMarkers) {
   const Loaded loaded = Load(
       "\n"
       "Name=Anna\n"
@@ -218,36 +210,40 @@ TEST(DatafileReaderTest, LaterDatafilesGoAfterTheFirstRecord) {
 }
 
 TEST(LoadDatafileTest, MessagesOfTheFileReader) {
-  testing::TempDir dir;
-  const lls::List list = lls::CreateList(sizeof(PersonRecord));
-  std::int32_t count = 0;
+  // On the calling thread alone and with workers.
+  for (int workers : {0, 2}) {
+    work::WorkQueue queue(workers);
+    testing::TempDir dir;
+    const lls::List list = lls::CreateList(sizeof(PersonRecord));
+    std::int32_t count = 0;
 
-  testing::CapturedConsole missing;
-  const std::string path = dir / "missing.dat";
-  EXPECT_FALSE(LoadDatafile(path.c_str(), list, count, missing.get()));
-  EXPECT_EQ(missing.Text(), "unable to open " + path + " for reading\n");
+    testing::CapturedConsole missing;
+    const std::string path = dir / "missing.dat";
+    EXPECT_FALSE(LoadDatafile(path.c_str(), list, count, missing.get(), queue));
+    EXPECT_EQ(missing.Text(), "unable to open " + path + " for reading\n");
 
-  testing::CapturedConsole directory;
-  EXPECT_FALSE(LoadDatafile(dir.path().c_str(), list, count, directory.get()));
-  EXPECT_EQ(directory.Text(), "unable to read " + dir.path().string() + "\n");
+    testing::CapturedConsole directory;
+    EXPECT_FALSE(LoadDatafile(dir.path().c_str(), list, count, directory.get(), queue));
+    EXPECT_EQ(directory.Text(), "unable to read " + dir.path().string() + "\n");
 
-  const std::string people = dir / "people.dat";
-  testing::WriteFile(people, "Name=A\nEnd\nName=B\nEnd\n");
-  testing::CapturedConsole loaded;
-  EXPECT_TRUE(LoadDatafile(people.c_str(), list, count, loaded.get()));
-  EXPECT_EQ(loaded.Text(), "");
-  EXPECT_EQ(count, 2);
+    const std::string people = dir / "people.dat";
+    testing::WriteFile(people, "Name=A\nEnd\nName=B\nEnd\n");
+    testing::CapturedConsole loaded;
+    EXPECT_TRUE(LoadDatafile(people.c_str(), list, count, loaded.get(), queue));
+    EXPECT_EQ(loaded.Text(), "");
+    EXPECT_EQ(count, 2);
 
-  // A record that the list cannot take stops the load; it is not counted.
-  g_fail_nothrow_arrays = true;
-  testing::CapturedConsole out_of_memory;
-  const bool ok = LoadDatafile(people.c_str(), list, count, out_of_memory.get());
-  g_fail_nothrow_arrays = false;
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(out_of_memory.Text(), "out of memory reading " + people + "\n");
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(Names(Items(list)), (std::vector<std::string>{"A", "B"}));
-  lls::DeleteList(list);
+    // A record that the list cannot take stops the load; it is not counted.
+    g_fail_nothrow_arrays = true;
+    testing::CapturedConsole out_of_memory;
+    const bool ok = LoadDatafile(people.c_str(), list, count, out_of_memory.get(), queue);
+    g_fail_nothrow_arrays = false;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out_of_memory.Text(), "out of memory reading " + people + "\n");
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Names(testing::Items(list)), (std::vector<std::string>{"A", "B"}));
+    lls::DeleteList(list);
+  }
 }
 
 }  // namespace

@@ -43,15 +43,29 @@ TEST(FormatPersonRecordTest, WritesTheRecordLines) {
 TEST(FormatPersonRecordTest, EveryPlanetInTableOrder) {
   PersonRecord person = Person("All");
   for (int i = 0; i < chart::PlanetCount; ++i) person.Planets[i] = {i % 12 + 1, i, 59 - i, i % 2};
-  std::string expected = "\nName=All\n";
-  for (int i = 0; i < chart::PlanetCount; ++i) {
-    char line[64];
-    std::snprintf(
-        line, sizeof line, "%s=%2d%s%2d %s\n", std::string(chart::PlanetNameTable[i]).c_str(), i,
-        std::string(chart::SignAbbrevTable[i % 12]).c_str(), 59 - i, i % 2 != 0 ? "R" : "");
-    expected += line;
-  }
-  expected += "End\n\n";
+  // Two-column numbers, the sign's abbreviation, and the mark.
+  const std::string expected =
+      "\nName=All\n"
+      "Sun= 0Ari59 \n"
+      "Moon= 1Tau58 R\n"
+      "Mercury= 2Gem57 \n"
+      "Venus= 3Can56 R\n"
+      "Mars= 4Leo55 \n"
+      "Jupiter= 5Vir54 R\n"
+      "Saturn= 6Lib53 \n"
+      "Uranus= 7Sco52 R\n"
+      "Neptune= 8Sag51 \n"
+      "Pluto= 9Cap50 R\n"
+      "Cupido=10Aqu49 \n"
+      "Hades=11Pis48 R\n"
+      "Zeus=12Ari47 \n"
+      "Kronos=13Tau46 R\n"
+      "Apollon=14Gem45 \n"
+      "Admetos=15Can44 R\n"
+      "Vulkanus=16Leo43 \n"
+      "Proserpina=17Vir42 R\n"
+      "Poseido=18Lib41 \n"
+      "End\n\n";
   EXPECT_EQ(Format(person), expected);
 }
 
@@ -64,12 +78,13 @@ TEST(AppendPersonRecordTest, AppendsAfterWhateverTheFileHolds) {
   anna.Planets[0] = {1, 21, 14, 0};
   ASSERT_TRUE(AppendPersonRecord(path.c_str(), anna, console.get()));
   ASSERT_TRUE(AppendPersonRecord(path.c_str(), anna, console.get()));
-  EXPECT_EQ(testing::ReadFile(path), "no newline at the end" + Format(anna) + Format(anna));
+  const std::string record = "\nName=Anna\nSun=21Ari14 \nEnd\n\n";
+  EXPECT_EQ(testing::ReadFile(path), "no newline at the end" + record + record);
   EXPECT_EQ(console.Text(), "");
 
   const std::string fresh = dir / "fresh.dat";
   ASSERT_TRUE(AppendPersonRecord(fresh.c_str(), anna, console.get()));
-  EXPECT_EQ(testing::ReadFile(fresh), Format(anna));
+  EXPECT_EQ(testing::ReadFile(fresh), record);
 }
 
 TEST(AppendPersonRecordTest, ReportsWhatCannotBeOpenedOrWritten) {

@@ -37,45 +37,75 @@ const text::KeywordScanner& LineScanner() {
 // Exact lookups of the writer's planet names and sign abbreviations go
 // through perfect hashes: a key of a few bytes, multiplied, gives a slot that
 // only one table entry can own, and one comparison confirms it.
-
-// Whether multiplier sends every key to a slot of its own among kSlots.
 template <std::size_t kSlots, std::size_t kCount>
-constexpr bool IsPerfect(const std::array<std::uint32_t, kCount>& keys, std::uint32_t multiplier) {
-  constexpr int kShift = 32 - std::countr_zero(kSlots);
-  std::array<bool, kSlots> used{};
-  for (const std::uint32_t key : keys) {
-    const std::uint32_t slot = (key * multiplier) >> kShift;
-    if (used[slot]) return false;
-    used[slot] = true;
+struct PerfectHash {
+  static_assert(std::has_single_bit(kSlots) && kSlots >= 2 && kSlots <= (std::size_t{1} << 31));
+  static_assert(kCount <= kSlots && kCount <= 127);
+  static constexpr int kShift = 32 - std::countr_zero(kSlots);
+
+  std::array<std::uint32_t, kCount> Keys;
+  std::uint32_t Multiplier;
+  std::array<std::int8_t, kSlots> Slots;  // index of the entry owning a slot, or -1
+
+  static constexpr std::uint32_t SlotOf(std::uint32_t key, std::uint32_t multiplier) {
+    return (key * multiplier) >> kShift;
   }
-  return true;
+
+  // The entry whose key is key, or -1.
+  constexpr int Find(std::uint32_t key) const {
+    const int entry = Slots[SlotOf(key, Multiplier)];
+    return entry >= 0 && Keys[static_cast<std::size_t>(entry)] == key ? entry : -1;
+  }
+};
+
+// Not constexpr: reached only when no multiplier is found, which stops the
+// build where the hash is made.
+inline void NoPerfectMultiplier() {}
+
+// The perfect hash of table's entries under key_of: tries odd multipliers
+// along a Weyl sequence from the golden-ratio constant (a few dozen tries for
+// our tables) and takes the first that gives every key a slot of its own.
+// Keys must differ.
+template <std::size_t kSlots, std::size_t kCount, typename KeyOf>
+constexpr PerfectHash<kSlots, kCount> MakePerfectHash(
+    const std::array<std::string_view, kCount>& table, KeyOf key_of) {
+  using Hash = PerfectHash<kSlots, kCount>;
+  Hash hash{};
+  for (std::size_t e = 0; e < kCount; ++e) hash.Keys[e] = key_of(table[e]);
+  std::uint32_t multiplier = 0x9E3779B1;
+  for (int tries = 0; tries < 4096; ++tries, multiplier += 0x9E3779B8) {
+    std::array<bool, kSlots> used{};
+    bool perfect = true;
+    for (std::size_t e = 0; e < kCount && perfect; ++e) {
+      const std::uint32_t slot = Hash::SlotOf(hash.Keys[e], multiplier);
+      perfect = !used[slot];
+      used[slot] = true;
+    }
+    if (!perfect) continue;
+    hash.Multiplier = multiplier;
+    hash.Slots.fill(-1);
+    for (std::size_t e = 0; e < kCount; ++e) {
+      hash.Slots[Hash::SlotOf(hash.Keys[e], multiplier)] = static_cast<std::int8_t>(e);
+    }
+    return hash;
+  }
+  NoPerfectMultiplier();
+  return hash;
 }
 
-constexpr std::uint32_t SignKey(const char* text) {
+// The first three bytes of text.
+constexpr std::uint32_t SignKey(std::string_view text) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) |
          static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
          static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 16;
 }
 
+constexpr auto kSignHash = MakePerfectHash<16>(chart::SignAbbrevTable, SignKey);
+
 // The sign whose abbreviation is exactly the three characters at text, or -1.
+// Three bytes must be readable from text.
 int ExactSign(const char* text) {
-  static constexpr auto kKeys = [] {
-    std::array<std::uint32_t, SignCount> keys{};
-    for (int s = 0; s < SignCount; ++s) keys[s] = SignKey(chart::SignAbbrevTable[s].data());
-    return keys;
-  }();
-  // Found by trying odd multipliers upward from 0x9E3779B1.
-  static constexpr std::uint32_t kMultiplier = 0x9E37CBF7;
-  static_assert(IsPerfect<16>(kKeys, kMultiplier));
-  static constexpr auto kSlots = [] {
-    std::array<std::int8_t, 16> slots{};
-    slots.fill(-1);
-    for (int s = 0; s < SignCount; ++s) slots[(kKeys[s] * kMultiplier) >> 28] = s;
-    return slots;
-  }();
-  const std::uint32_t key = SignKey(text);
-  const int sign = kSlots[(key * kMultiplier) >> 28];
-  return sign >= 0 && kKeys[sign] == key ? sign : -1;
+  return kSignHash.Find(SignKey(std::string_view(text, 3)));
 }
 
 std::uint64_t Load8(const char* bytes) {
@@ -84,6 +114,8 @@ std::uint64_t Load8(const char* bytes) {
   return word;
 }
 
+// The first two bytes, the last byte and the length of name (2 to 255 bytes):
+// enough to tell the planet names apart, not to confirm one.
 constexpr std::uint32_t PlanetKey(std::string_view name) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) |
          static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
@@ -91,36 +123,28 @@ constexpr std::uint32_t PlanetKey(std::string_view name) {
          static_cast<std::uint32_t>(name.size()) << 24;
 }
 
+constexpr auto kPlanetHash = MakePerfectHash<64>(chart::PlanetNameTable, PlanetKey);
+
+// The planet names padded to 16 bytes, so that a name is compared in whole
+// words.
+constexpr auto kPaddedPlanetNames = [] {
+  std::array<std::array<char, 16>, PlanetCount> padded{};
+  for (int p = 0; p < PlanetCount; ++p) {
+    const std::string_view n = chart::PlanetNameTable[p];
+    for (std::size_t i = 0; i < n.size(); ++i) padded[p][i] = n[i];
+  }
+  return padded;
+}();
+
 // The planet whose name is exactly name, or -1. At least 8 bytes must be
-// readable from name.data().
+// readable from name.data(), however short name is: names of up to 8 bytes
+// are compared in one 8-byte read.
 int ExactPlanet(std::string_view name) {
-  static constexpr auto kKeys = [] {
-    std::array<std::uint32_t, PlanetCount> keys{};
-    for (int p = 0; p < PlanetCount; ++p) keys[p] = PlanetKey(chart::PlanetNameTable[p]);
-    return keys;
-  }();
-  static constexpr std::uint32_t kMultiplier = 0x9E3779D1;
-  static_assert(IsPerfect<64>(kKeys, kMultiplier));
-  static constexpr auto kSlots = [] {
-    std::array<std::int8_t, 64> slots{};
-    slots.fill(-1);
-    for (int p = 0; p < PlanetCount; ++p) slots[(kKeys[p] * kMultiplier) >> 26] = p;
-    return slots;
-  }();
-  // The names padded to 16 bytes, so that a name is compared in whole words.
-  static constexpr auto kPadded = [] {
-    std::array<std::array<char, 16>, PlanetCount> padded{};
-    for (int p = 0; p < PlanetCount; ++p) {
-      const std::string_view n = chart::PlanetNameTable[p];
-      for (std::size_t i = 0; i < n.size(); ++i) padded[p][i] = n[i];
-    }
-    return padded;
-  }();
   if (name.size() < 2 || name.size() > 8 + 8) return -1;
-  const int planet = kSlots[(PlanetKey(name) * kMultiplier) >> 26];
-  if (planet < 0 || chart::PlanetNameTable[planet].size() != name.size()) return -1;
-  // The caller's line holds at least 8 bytes from where the name starts.
-  const char* candidate = kPadded[planet].data();
+  // A matching key means a matching length, first two bytes and last byte.
+  const int planet = kPlanetHash.Find(PlanetKey(name));
+  if (planet < 0) return -1;
+  const char* candidate = kPaddedPlanetNames[planet].data();
   if (name.size() <= 8) {
     const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * name.size());
     return ((Load8(name.data()) ^ Load8(candidate)) & mask) == 0 ? planet : -1;
@@ -170,6 +194,9 @@ LineClass ClassifyLine(std::string_view line) {
       const char* field = line.data() + equals + 1;
       if (IsNumberChar(field[0]) & IsNumberChar(field[1]) & IsNumberChar(field[5]) &
           IsNumberChar(field[6]) & static_cast<unsigned>(field[7] == ' ')) {
+        // The line goes on for 9 bytes from '=', so the name before it (from
+        // the line's start) has the 8 readable bytes that ExactPlanet reads,
+        // and the sign's 3 bytes lie inside the field.
         const int sign = ExactSign(field + 2);
         const int planet = sign < 0 ? -1 : ExactPlanet(line.substr(0, equals));
         if (planet >= 0) return {LineKind::kPlanet, planet, sign, equals};

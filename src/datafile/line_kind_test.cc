@@ -8,6 +8,7 @@
 
 #include "chart/person.h"
 #include "datafile/datafile_writer.h"
+#include "testing/reference_models.h"
 #include "text/keyword.h"
 
 namespace skyl::datafile {
@@ -89,22 +90,8 @@ TEST(LineKindTest, DamagedAndHandEditedLines) {
   const std::string alphabet = "NnAaMmEeDdRr= 059-+\t\xC3\xA9";
   for (int i = 0; i < 50000; ++i) {
     std::string line =
-        std::string(chart::PlanetNameTable[random() % 19]) + "=" + std::to_string(random() % 30) +
-        std::string(chart::SignAbbrevTable[random() % 12]) + "12" + (random() % 2 ? " R" : " ");
-    for (int m = random() % 3; m > 0; --m) {
-      const std::size_t at = random() % (line.size() + 1);
-      switch (random() % 3) {
-        case 0:
-          line.insert(at, 1, alphabet[random() % alphabet.size()]);
-          break;
-        case 1:
-          if (at < line.size()) line.erase(at, 1);
-          break;
-        default:
-          if (at < line.size()) line[at] = alphabet[random() % alphabet.size()];
-          break;
-      }
-    }
+        testing::WriterShapedLine(random, chart::PlanetNameTable, chart::SignAbbrevTable);
+    testing::Damage(line, random, alphabet, 2);
     ExpectAllAgree(line);
   }
 }

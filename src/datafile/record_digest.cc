@@ -35,10 +35,10 @@ std::size_t SlotOf(const RecordDigest& digest, std::size_t capacity) {
 RecordDigest DigestRecord(const chart::PersonRecord& person) {
   // The name up to its terminator, zero-padded to whole words, then the
   // entries: bytes after a name's terminator never count.
-  constexpr std::size_t kNameWords = (chart::PersonNameSize + 7) / 8;
+  constexpr std::size_t kNameWords = (chart::kPersonNameSize + 7) / 8;
   constexpr std::size_t kWords = kNameWords + sizeof person.Planets / 8;
   std::uint64_t words[kWords] = {};
-  const std::size_t name_length = ::strnlen(person.PersonName, chart::PersonNameMax);
+  const std::size_t name_length = ::strnlen(person.PersonName, chart::kPersonNameMax);
   std::memcpy(words, person.PersonName, name_length);
   std::memcpy(words + kNameWords, person.Planets, sizeof person.Planets);
 

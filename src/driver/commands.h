@@ -16,14 +16,6 @@ inline constexpr std::array<std::string_view, 2> CommandTable = {"read", "write"
 // everything to console. Returns the exit status: 0, or 1 after a fatal error.
 int RunSkyledger(int argc, const char* const argv[], std::FILE* console);
 
-// Prints the usage text. Returns the exit status, 0.
-int PrintUsage(std::FILE* console);
-
-// Appends one record per chart file that pattern matches to datafile.
-int ReadCommand(const char* pattern, const char* datafile, std::FILE* console);
-// Loads every datafile that pattern matches and appends the report to outfile.
-int WriteCommand(const char* pattern, const char* outfile, std::FILE* console);
-
 }  // namespace skyl::driver
 
 #endif  // SKYL_DRIVER_COMMANDS_H_

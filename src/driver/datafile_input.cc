@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "datafile/parallel_reader.h"
 #include "driver/pattern_search.h"
-#include "text/line_reader.h"
 
 namespace skyl::driver {
 
@@ -71,20 +71,25 @@ bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std:
 }
 
 bool ReadDatafileRecords(const std::string& path, datafile::RecordConsumer& consumer,
-                         std::FILE* err) {
+                         std::FILE* err, work::WorkQueue* queue) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
-  // The reader holds a 64 KiB buffer: on the heap, not the stack.
-  auto reader = std::make_unique<text::LineReader>();
-  text::OpenFileLines(*reader, fd);
   PrefixedWarnings warnings(consumer, "skyl: " + path + ": ", err);
-  const datafile::ReadStatus status = datafile::ReadRecords(*reader, path, warnings);
+  work::WorkQueue none(0);
+  int error = 0;
+  datafile::ReadStatus status;
+  try {
+    status = datafile::ReadRecordsInParallel(fd, path, warnings, queue ? *queue : none, error);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   ::close(fd);
   if (status == datafile::ReadStatus::kReadError) {
-    std::fprintf(err, "skyl: %s: read error: %s\n", path.c_str(), std::strerror(reader->Error));
+    std::fprintf(err, "skyl: %s: read error: %s\n", path.c_str(), std::strerror(error));
   }
   return status == datafile::ReadStatus::kDone;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datafile/record_reader.h"
+#include "work/work_queue.h"
 
 namespace skyl::driver {
 
@@ -26,9 +27,10 @@ bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std:
 // Hands the records of the datafile at path to consumer, in file order, and
 // prints the reader's warnings to err. Returns false after printing the reason
 // when the file cannot be opened or read to its end, or when consumer refused
-// a record (the consumer then tells why).
+// a record (the consumer then tells why). With a queue that has workers, the
+// file's lines are examined on them; the consumer still runs on this thread.
 bool ReadDatafileRecords(const std::string& path, datafile::RecordConsumer& consumer,
-                         std::FILE* err);
+                         std::FILE* err, work::WorkQueue* queue = nullptr);
 
 }  // namespace skyl::driver
 

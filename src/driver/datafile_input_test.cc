@@ -52,12 +52,15 @@ TEST(DatafileInputTest, RecordsGoToTheConsumerAndWarningsNameTheFile) {
   testing::TempDir dir;
   const std::string path = dir / "a.dat";
   testing::WriteFile(path, "End\nName=Anna\nEnd\nName=Ben\n");
-  Names names;
-  testing::CapturedConsole err;
-  EXPECT_TRUE(ReadDatafileRecords(path, names, err.get()));
-  EXPECT_EQ(names.text, "Anna@2 Ben@4 ");
-  EXPECT_EQ(err.Text(), "skyl: " + path + ": warning: misplaced END marker detected (line 1)\n" +
-                            "skyl: " + path + ": warning: missing END marker detected at EOF\n");
+  work::WorkQueue queue(2);
+  for (work::WorkQueue* q : {static_cast<work::WorkQueue*>(nullptr), &queue}) {
+    Names names;
+    testing::CapturedConsole err;
+    EXPECT_TRUE(ReadDatafileRecords(path, names, err.get(), q));
+    EXPECT_EQ(names.text, "Anna@2 Ben@4 ");
+    EXPECT_EQ(err.Text(), "skyl: " + path + ": warning: misplaced END marker detected (line 1)\n" +
+                              "skyl: " + path + ": warning: missing END marker detected at EOF\n");
+  }
 }
 
 TEST(DatafileInputTest, FilesThatCannotBeOpenedOrReadAreErrors) {

@@ -1,9 +1,6 @@
 // End-to-end tests: run the built skyl in a temporary directory and compare
-// its standard output, exit status and files byte for byte.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// its standard output, exit status and files byte for byte. Files that cannot
+// be opened, read or written are in main_fault_test.cc.
 
 #include <filesystem>
 #include <string>
@@ -11,52 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/end_to_end_test_util.h"
+#include "testing/process_runner.h"
 #include "testing/test_util.h"
 
-namespace skyl {
+namespace skyl::driver {
 namespace {
 
-struct Outcome {
-  std::string output;
-  int status;
-};
-
-// Runs skyl with args in directory cwd. As root, unprivileged runs it as an
-// ordinary user, so that file permissions apply.
-Outcome Skyl(const std::vector<std::string>& args, const std::string& cwd,
-             bool unprivileged = false) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) std::abort();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pipe_fds[1], 1);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(126);
-    }
-    std::vector<char*> argv{const_cast<char*>(SKYL_BINARY)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(SKYL_BINARY, argv.data());
-    ::_exit(127);
-  }
-  ::close(pipe_fds[1]);
-  Outcome run;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, got);
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + status;
-  return run;
-}
-
-const std::string kBanner =
-    "\nSkyledger v1.00 -- Jan 11 1998\n"
-    "(c) Skyledger contributors <skyledger@example.org>\n\n";
+using testing::Outcome;
 
 const std::string kUsage =
     "Skyledger -- https://skyledger.example.org/\n"
@@ -74,27 +33,11 @@ const std::string kBenRecord = "\nName=Ben\nMercury= 5Tau 3 R\nEnd\n\n";
 const std::string kCleo = "Astrolog 7.80 chart for Cleo\n";
 const std::string kCleoRecord = "\nName=Cleo\nEnd\n\n";
 
-class SkylTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ::chmod(dir_.path().c_str(), 0777);  // reachable when run unprivileged
-  }
-  Outcome In(const std::vector<std::string>& args, bool unprivileged = false) {
-    return Skyl(args, dir_.path().string(), unprivileged);
-  }
-  std::string File(const std::string& name) { return testing::ReadFile(dir_ / name); }
-  bool Exists(const std::string& name) { return std::filesystem::exists(dir_ / name); }
-  void Put(const std::string& name, const std::string& bytes) {
-    testing::WriteFile(dir_ / name, bytes);
-  }
-  testing::TempDir dir_;
-};
-
 TEST_F(SkylTest, WrongArgumentCountPrintsUsage) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"read"}, {"read", "a.txt"}, {"read", "a.txt", "b.dat", "extra"}}) {
     const Outcome run = In(args);
-    EXPECT_EQ(run.output, kBanner + kUsage);
+    EXPECT_EQ(run.out, kBanner + kUsage);
     EXPECT_EQ(run.status, 0);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
@@ -104,17 +47,17 @@ TEST_F(SkylTest, CommandWordIsFoundByContainment) {
   Put("a.txt", kAnna);
   const std::string read_line = "Reading Astrolog chartfile(s) a.txt into out...\n  a.txt\n";
   const std::string write_line = "Generating datafile(s) none into text out...\n";
-  EXPECT_EQ(In({"READ", "a.txt", "out"}).output, kBanner + read_line);
-  EXPECT_EQ(In({"readwrite", "a.txt", "out"}).output, kBanner + read_line);
+  EXPECT_EQ(In({"READ", "a.txt", "out"}).out, kBanner + read_line);
+  EXPECT_EQ(In({"readwrite", "a.txt", "out"}).out, kBanner + read_line);
   EXPECT_EQ(File("out"), kAnnaRecord + kAnnaRecord);
   const Outcome overwrite = In({"overwrite", "none", "out"});
-  EXPECT_EQ(overwrite.output.substr(0, kBanner.size() + write_line.size()), kBanner + write_line);
+  EXPECT_EQ(overwrite.out.substr(0, kBanner.size() + write_line.size()), kBanner + write_line);
   EXPECT_EQ(overwrite.status, 0);
 
   for (const std::string word : {"", "wr", "list"}) {
     const Outcome run = In({word, "a.txt", "out"});
-    EXPECT_EQ(run.output, kBanner + "You're typing jibberish.  What's `" + word +
-                              "' supposed to mean anyway?\n");
+    EXPECT_EQ(run.out, kBanner + "You're typing jibberish.  What's `" + word +
+                           "' supposed to mean anyway?\n");
     EXPECT_EQ(run.status, 0);
   }
 }
@@ -126,100 +69,69 @@ TEST_F(SkylTest, ReadAppendsOneRecordPerChartInSortedOrder) {
   Put("charts/c-cleo.txt", kCleo);
   Put("charts/notes.md", "not a chart");
   const Outcome run = In({"read", "charts/*.txt", "people.dat"});
-  EXPECT_EQ(run.output, kBanner +
-                            "Reading Astrolog chartfile(s) charts/*.txt into people.dat...\n"
-                            "  charts/a-anna.txt\n  charts/b-ben.txt\n  charts/c-cleo.txt\n");
+  EXPECT_EQ(run.out, kBanner +
+                         "Reading Astrolog chartfile(s) charts/*.txt into people.dat...\n"
+                         "  charts/a-anna.txt\n  charts/b-ben.txt\n  charts/c-cleo.txt\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(File("people.dat"), kAnnaRecord + kBenRecord + kCleoRecord);
 }
 
 TEST_F(SkylTest, PatternThatMatchesNothingTouchesNoFile) {
   const Outcome run = In({"read", "*.txt", "people.dat"});
-  EXPECT_EQ(run.output, kBanner + "Reading Astrolog chartfile(s) *.txt into people.dat...\n");
+  EXPECT_EQ(run.out, kBanner + "Reading Astrolog chartfile(s) *.txt into people.dat...\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_FALSE(Exists("people.dat"));
 }
 
-TEST_F(SkylTest, FailingChartStopsTheRunAndKeepsEarlierRecords) {
+TEST_F(SkylTest, ChartWithoutANameStopsTheRunAndKeepsEarlierRecords) {
   Put("a.txt", kAnna);
-  Put("b.txt", kBen);
+  Put("b.txt", "Astrolog 7.80 listing\n");
   Put("c.txt", kCleo);
-  ::chmod((dir_ / "b.txt").c_str(), 0);
-  const Outcome run = In({"read", "*.txt", "people.dat"}, /*unprivileged=*/true);
-  EXPECT_EQ(run.output, kBanner +
-                            "Reading Astrolog chartfile(s) *.txt into people.dat...\n"
-                            "  a.txt\n  b.txt\nunable to open b.txt\n");
+  const Outcome run = In({"read", "*.txt", "people.dat"});
+  EXPECT_EQ(run.out, kBanner +
+                         "Reading Astrolog chartfile(s) *.txt into people.dat...\n"
+                         "  a.txt\n  b.txt\n"
+                         "Unable to find person's name in chart b.txt.\n"
+                         "Is it an Astrolog v5.30 compatible chart?\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(File("people.dat"), kAnnaRecord);
-
-  Put("b.txt", "Astrolog 7.80 listing\n");
-  ::chmod((dir_ / "b.txt").c_str(), 0644);
-  const Outcome no_name = In({"read", "*.txt", "again.dat"});
-  EXPECT_EQ(no_name.output, kBanner +
-                                "Reading Astrolog chartfile(s) *.txt into again.dat...\n"
-                                "  a.txt\n  b.txt\n"
-                                "Unable to find person's name in chart b.txt.\n"
-                                "Is it an Astrolog v5.30 compatible chart?\n");
-  EXPECT_EQ(no_name.status, 1);
-  EXPECT_EQ(File("again.dat"), kAnnaRecord);
-}
-
-TEST_F(SkylTest, DatafileThatCannotBeWritten) {
-  Put("a.txt", kAnna);
-  const Outcome full = In({"read", "a.txt", "/dev/full"});
-  EXPECT_EQ(full.output, kBanner +
-                             "Reading Astrolog chartfile(s) a.txt into /dev/full...\n"
-                             "  a.txt\nunable to write /dev/full\n");
-  EXPECT_EQ(full.status, 1);
-  std::filesystem::create_directory(dir_.path() / "dir.dat");
-  const Outcome directory = In({"read", "a.txt", "dir.dat"});
-  EXPECT_EQ(directory.output, kBanner +
-                                  "Reading Astrolog chartfile(s) a.txt into dir.dat...\n"
-                                  "  a.txt\nunable to open dir.dat for writing\n");
-  EXPECT_EQ(directory.status, 1);
 }
 
 TEST_F(SkylTest, ReadsEveryExampleChart) {
-  const Outcome run = Skyl({"read", "*.txt", (dir_ / "people.dat")}, SKYL_SOURCE_DIR "/examples");
+  const Outcome run =
+      In({"read", "*.txt", Path("people.dat")}, {.cwd = SKYL_SOURCE_DIR "/examples"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(File("people.dat"), testing::ReadFile(SKYL_SOURCE_DIR "/testdata/examples.dat"));
-  EXPECT_NE(run.output.find("  johannes-maximilian-friedrich-wilhelm-ludwig-von-hohenzoller.txt\n"
-                            "warning: long name cut (line 1)\n"),
+  EXPECT_NE(run.out.find("  johannes-maximilian-friedrich-wilhelm-ludwig-von-hohenzoller.txt\n"
+                         "warning: long name cut (line 1)\n"),
             std::string::npos);
 }
 
 TEST_F(SkylTest, ReadThenWriteTheExamples) {
-  const Outcome read = Skyl({"read", "*.txt", (dir_ / "people.dat")}, SKYL_SOURCE_DIR "/examples");
+  const Outcome read =
+      In({"read", "*.txt", Path("people.dat")}, {.cwd = SKYL_SOURCE_DIR "/examples"});
   ASSERT_EQ(read.status, 0);
   const Outcome write = In({"write", "people.dat", "report.txt"});
-  EXPECT_EQ(write.output, kBanner +
-                              "Generating datafile(s) people.dat into text report.txt...\n"
-                              "  people.dat\n"
-                              "Generating text report.txt...\n");
+  EXPECT_EQ(write.out, kBanner +
+                           "Generating datafile(s) people.dat into text report.txt...\n"
+                           "  people.dat\n"
+                           "Generating text report.txt...\n");
   EXPECT_EQ(write.status, 0);
   EXPECT_EQ(File("report.txt"), testing::ReadFile(SKYL_SOURCE_DIR "/testdata/examples-report.txt"));
 }
-
-const std::string kEmptyReport =
-    "*** A List of People's Planets in Each Sign\n\n"
-    "*** Skyledger version 1.00\n"
-    "*** (c) Skyledger contributors <skyledger@example.org>\n"
-    "*** https://skyledger.example.org/\n"
-    "\n\nNO DATA =(\n"
-    "\n-- end of list\n";
 
 TEST_F(SkylTest, WriteWithoutDataAppendsTheNoDataReport) {
   Put("empty.dat", "");
   for (const std::string pattern : {"*.none", "empty.dat"}) {
     const Outcome run = In({"write", pattern, "report.txt"});
-    EXPECT_EQ(run.output, kBanner + "Generating datafile(s) " + pattern +
-                              " into text report.txt...\n" +
-                              (pattern == "empty.dat" ? "  empty.dat\n" : "") +
-                              "Generating text report.txt...\n"
-                              "nothing to write; no data available\n");
+    EXPECT_EQ(run.out, kBanner + "Generating datafile(s) " + pattern +
+                           " into text report.txt...\n" +
+                           (pattern == "empty.dat" ? "  empty.dat\n" : "") +
+                           "Generating text report.txt...\n"
+                           "nothing to write; no data available\n");
     EXPECT_EQ(run.status, 0);
   }
-  EXPECT_EQ(File("report.txt"), kEmptyReport + kEmptyReport);
+  EXPECT_EQ(File("report.txt"), kNoDataReport + kNoDataReport);
 }
 
 TEST_F(SkylTest, WriteLoadsEveryMatchingDatafileWithItsWarnings) {
@@ -227,13 +139,13 @@ TEST_F(SkylTest, WriteLoadsEveryMatchingDatafileWithItsWarnings) {
   Put("data/a.dat", "Name=R1\nSun=21Ari14 \nEnd\nName=R2\nSun= 1Ari00 R\n");
   Put("data/b.dat", "End\nName=S1\nSun=10Ari00 \nEnd\n");
   const Outcome run = In({"write", "data/*.dat", "report.txt"});
-  EXPECT_EQ(run.output, kBanner +
-                            "Generating datafile(s) data/*.dat into text report.txt...\n"
-                            "  data/a.dat\n"
-                            "warning: missing END marker detected at EOF\n"
-                            "  data/b.dat\n"
-                            "warning: misplaced END marker detected (line 1)\n"
-                            "Generating text report.txt...\n");
+  EXPECT_EQ(run.out, kBanner +
+                         "Generating datafile(s) data/*.dat into text report.txt...\n"
+                         "  data/a.dat\n"
+                         "warning: missing END marker detected at EOF\n"
+                         "  data/b.dat\n"
+                         "warning: misplaced END marker detected (line 1)\n"
+                         "Generating text report.txt...\n");
   EXPECT_EQ(run.status, 0);
   const std::string report = File("report.txt");
   EXPECT_NE(report.find("\n  Sun in Aries\n   R1\n   S1\n   R2 [1 deg, retrograde]\n\n** Moon\n"),
@@ -241,35 +153,5 @@ TEST_F(SkylTest, WriteLoadsEveryMatchingDatafileWithItsWarnings) {
       << report;
 }
 
-TEST_F(SkylTest, WriteFailures) {
-  Put("a.dat", "Name=A\nEnd\n");
-  Put("b.dat", "Name=B\nEnd\n");
-  const Outcome full = In({"write", "a.dat", "/dev/full"});
-  EXPECT_EQ(full.output, kBanner +
-                             "Generating datafile(s) a.dat into text /dev/full...\n"
-                             "  a.dat\n"
-                             "Generating text /dev/full...\n"
-                             "unable to write /dev/full\n");
-  EXPECT_EQ(full.status, 1);
-
-  ::chmod((dir_ / "b.dat").c_str(), 0);
-  const Outcome unreadable = In({"write", "*.dat", "report.txt"}, /*unprivileged=*/true);
-  EXPECT_EQ(unreadable.output, kBanner +
-                                   "Generating datafile(s) *.dat into text report.txt...\n"
-                                   "  a.dat\n  b.dat\n"
-                                   "unable to open b.dat for reading\n");
-  EXPECT_EQ(unreadable.status, 1);
-  EXPECT_FALSE(Exists("report.txt"));
-
-  std::filesystem::create_directory(dir_.path() / "report.txt");
-  const Outcome directory = In({"write", "a.dat", "report.txt"});
-  EXPECT_EQ(directory.output, kBanner +
-                                  "Generating datafile(s) a.dat into text report.txt...\n"
-                                  "  a.dat\n"
-                                  "Generating text report.txt...\n"
-                                  "unable to open report.txt for writing\n");
-  EXPECT_EQ(directory.status, 1);
-}
-
 }  // namespace
-}  // namespace skyl
+}  // namespace skyl::driver

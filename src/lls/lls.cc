@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "lls/lls_testing.h"
+#include "lls/lls_internal.h"
 
 namespace skyl::lls {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "lls/lls.h"
+#include "lls/lls_internal.h"
 #include "lls/lls_test_util.h"
-#include "lls/lls_testing.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ struct TableFailureCase {
   std::function<void(const ListSlot* table_before)> check;
 };
 
-TEST_F(lls, TableAllocationFailuresLeaveTheTableAsItWas) {
+TEST_F(LlsTest, TableAllocationFailuresLeaveTheTableAsItWas) {
   auto nothing = [] {};
   const TableFailureCase cases[] = {
       {"table in InitListTable", nothing, 1, [] { return InitListTable(3); },
@@ -174,7 +174,7 @@ struct ItemFailureCase {
   std::function<int(List, std::int32_t)> insert;
 };
 
-TEST_F(lls, ItemAllocationFailureLeavesItemsAndCursor) {
+TEST_F(LlsTest, ItemAllocationFailureLeavesItemsAndCursor) {
   const ItemFailureCase cases[] = {
       {"InsertBeforeCurrent", [](List l, std::int32_t v) { return InsertBeforeCurrent(l, &v); }},
       {"InsertAfterCurrent", [](List l, std::int32_t v) { return InsertAfterCurrent(l, &v); }},
@@ -212,7 +212,7 @@ TEST_F(lls, ItemAllocationFailureLeavesItemsAndCursor) {
   }
 }
 
-TEST_F(lls, EveryNodeIsOneBlockAndDeletionReleasesThemAll) {
+TEST_F(LlsTest, EveryNodeIsOneBlockAndDeletionReleasesThemAll) {
   const std::int64_t blocks = nothrow_blocks;
   const std::int64_t releases = array_releases;
   auto live = [&] { return (nothrow_blocks - blocks) - (array_releases - releases); };

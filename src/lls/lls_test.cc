@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "lls/lls_internal.h"
 #include "lls/lls_test_util.h"
-#include "lls/lls_testing.h"
 
 namespace skyl::lls {
 namespace {
@@ -129,7 +129,7 @@ struct CursorCase {
   State after;
 };
 
-TEST_F(lls, EveryOperationLeavesTheCurrentItemAsDocumented) {
+TEST_F(LlsTest, EveryOperationLeavesTheCurrentItemAsDocumented) {
   const CursorCase cases[] = {
       // Empty list.
       {"before on empty", {}, -1, Op::kBefore, kNew, 0, {{kNew}, 0}},
@@ -217,7 +217,7 @@ struct OrderCase {
   State after;
 };
 
-TEST_F(lls, InsertionSequencesBuildTheDocumentedOrders) {
+TEST_F(LlsTest, InsertionSequencesBuildTheDocumentedOrders) {
   const OrderCase cases[] = {
       {"after 1 2 3", {{Op::kAfter, 1}, {Op::kAfter, 2}, {Op::kAfter, 3}}, {{1, 2, 3}, 2}},
       {"after 4 5 behind the first item",
@@ -274,7 +274,7 @@ struct RemoveCase {
   std::vector<State> after_each;
 };
 
-TEST_F(lls, RemoveCurrentEmptiesTheListStepByStep) {
+TEST_F(LlsTest, RemoveCurrentEmptiesTheListStepByStep) {
   const RemoveCase cases[] = {
       {"from the middle", {10, 20, 30}, 1, {{{10, 30}, 1}, {{10}, 0}, {{}, -1}, {{}, -1}}},
       {"from the front", {10, 20, 30}, 0, {{{20, 30}, 0}, {{30}, 0}, {{}, -1}}},
@@ -309,7 +309,7 @@ struct SeekCase {
   std::vector<std::int32_t> examined;  // with a callback only
 };
 
-TEST_F(lls, SeekItemSearchesForwardFromTheCurrentItem) {
+TEST_F(LlsTest, SeekItemSearchesForwardFromTheCurrentItem) {
   const SeekCase cases[] = {
       {"empty, callback", {}, -1, true, 1, 2, -1, {}},
       {"empty, bytes", {}, -1, false, 1, 2, -1, {}},
@@ -349,7 +349,7 @@ TEST_F(lls, SeekItemSearchesForwardFromTheCurrentItem) {
 
 // --- Reading items ---
 
-TEST_F(lls, WalkCopiesEveryItemAndStopsAtTheLast) {
+TEST_F(LlsTest, WalkCopiesEveryItemAndStopsAtTheLast) {
   const List list = MakeList({1, 4, 5, 2, 3}, 0);
   std::vector<std::int32_t> walked;
   for (int more = GoFirst(list); more != 0; more = GoNext(list)) {
@@ -362,7 +362,7 @@ TEST_F(lls, WalkCopiesEveryItemAndStopsAtTheLast) {
   EXPECT_EQ(StateOf(list).current, 4);
 }
 
-TEST_F(lls, CopyCurrentCopiesExactlyItemSizeBytes) {
+TEST_F(LlsTest, CopyCurrentCopiesExactlyItemSizeBytes) {
   for (std::int32_t size : {1, 3, 356, 1023}) {
     SCOPED_TRACE(size);
     ResetStoreForTesting();
@@ -378,7 +378,7 @@ TEST_F(lls, CopyCurrentCopiesExactlyItemSizeBytes) {
   }
 }
 
-TEST_F(lls, CurrentWordReadsTheFirstFourBytesInMachineOrder) {
+TEST_F(LlsTest, CurrentWordReadsTheFirstFourBytesInMachineOrder) {
   const List list = CreateList(6);
   const unsigned char item[6] = {1, 0, 0, 0, 0xFF, 0xFF};
   InsertAfterCurrent(list, item);
@@ -412,7 +412,7 @@ std::array<unsigned char, N> Bytes(Parts... parts) {
   return bytes;
 }
 
-TEST_F(lls, TrailingArgumentsAreLaidOutAsPromotedFourByteUnits) {
+TEST_F(LlsTest, TrailingArgumentsAreLaidOutAsPromotedFourByteUnits) {
   const List pair = CreateList(8);
   EXPECT_EQ(InsertAtEndArgs(pair, 5, 7), 0);
   EXPECT_EQ(LastItem<8>(pair), (Bytes<8>(std::int32_t{5}, std::int32_t{7})));
@@ -476,7 +476,7 @@ std::vector<TableStep> Join(std::vector<std::vector<TableStep>> parts) {
   return joined;
 }
 
-TEST_F(lls, TableReusesTheLowestFreeSlotAndGrowsByOne) {
+TEST_F(LlsTest, TableReusesTheLowestFreeSlotAndGrowsByOne) {
   const TableCase cases[] = {
       {"first creation initialises one slot", {{TableOp::kCreate, 356, 0, 1}}},
       {"growth and reuse",
@@ -537,7 +537,7 @@ TEST_F(lls, TableReusesTheLowestFreeSlotAndGrowsByOne) {
   }
 }
 
-TEST_F(lls, GrowthKeepsTheListsThatExist) {
+TEST_F(LlsTest, GrowthKeepsTheListsThatExist) {
   const List a = MakeList({1, 2, 3}, 1);
   const List b = MakeList({4}, 0);
   const List c = MakeList({5, 6}, 1);
@@ -561,7 +561,7 @@ struct VerifyCase {
   int code;
 };
 
-TEST_F(lls, VerifyListReportsTheFirstFaultFound) {
+TEST_F(LlsTest, VerifyListReportsTheFirstFaultFound) {
   // A node of another list, for cursors that point off the chain.
   auto foreign = [] { return ListTableForTesting()[0].Head->Next; };
   const VerifyCase cases[] = {
@@ -664,7 +664,7 @@ std::vector<std::pair<std::string, std::function<void()>>> EveryNodeOperation(Li
   };
 }
 
-TEST_F(lls, ArgumentsOutOfBoundsStopTheProgram) {
+TEST_F(LlsTest, ArgumentsOutOfBoundsStopTheProgram) {
   // List 0 holds one 8-byte item, list 1 is deleted, list 2 is empty.
   const List full = CreateList(8);
   InsertAfterCurrentArgs(full, 1, 2);

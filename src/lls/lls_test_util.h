@@ -14,18 +14,16 @@
 #include <vector>
 
 #include "lls/lls.h"
-#include "lls/lls_testing.h"
+#include "lls/lls_internal.h"
 
 namespace skyl::lls {
 
-class StoreTest : public ::testing::Test {
+// Each test starts and ends with an empty store.
+class LlsTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetStoreForTesting(); }
   void TearDown() override { ResetStoreForTesting(); }
 };
-
-// The suite's name as the test runner lists it: lls.<test>.
-using lls = StoreTest;
 
 // The items of a list of 32-bit items and the index of the current one (-1
 // when there is none).

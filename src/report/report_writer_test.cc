@@ -9,6 +9,7 @@
 
 #include "chart/person.h"
 #include "chart/person_test_util.h"
+#include "testing/record_models.h"
 #include "testing/test_util.h"
 
 namespace skyl::report {
@@ -34,42 +35,12 @@ class ReportTest : public ::testing::Test {
     FormatReport(list_, out);
     return out;
   }
-  // The report as its plain definition makes it: one walk of the whole list
-  // for every planet and sign.
-  std::string Model() {
-    std::string out = kHeader;
-    if (lls::GoFirst(list_) == 0) return out + "\n\nNO DATA =(\n\n-- end of list\n";
-    char line[256];
-    for (int p = 0; p < chart::PlanetCount; ++p) {
-      const std::string planet(chart::PlanetNameTable[p]);
-      out += "\n** " + planet + "\n";
-      for (int s = 1; s <= chart::SignCount; ++s) {
-        bool header = false;
-        lls::GoFirst(list_);
-        do {
-          PersonRecord person;
-          lls::CopyCurrent(list_, &person);
-          const PlanetEntry& e = person.Planets[p];
-          if (e.SignCode != s) continue;
-          if (!header) {
-            header = true;
-            out += "\n  " + planet + " in " + std::string(chart::SignNameTable[s - 1]) + "\n";
-          }
-          std::string text;
-          if (e.Degree <= 5 || e.Degree > 24) text = std::to_string(e.Degree) + " deg";
-          if (e.Retrograde != 0) text = text.size() > 3 ? text + ", retrograde" : "retrograde";
-          std::snprintf(line, sizeof line, "   %s%s\n", person.PersonName,
-                        text.empty() ? "" : (" [" + text + "]").c_str());
-          out += line;
-        } while (lls::GoNext(list_) == 1);
-      }
-    }
-    return out + "\n-- end of list\n";
-  }
+  // The report as its plain definition makes it.
+  std::string Model() { return testing::ReferenceReport(testing::Items(list_)); }
   lls::List list_;
 };
 
-TEST_F(ReportTest, WorkedExample) {
+TEST_F(ReportTest, TwoPeopleWithDegreeAndRetrogradeNotes) {
   Add(Person("Anna", {{0, {1, 21, 0, 0}}, {2, {2, 3, 0, 1}}}));
   Add(Person("Ben", {{0, {1, 27, 0, 0}}, {2, {3, 15, 0, 1}}}));
   std::string expected = kHeader +
@@ -140,13 +111,13 @@ TEST_F(ReportTest, SameAsTheWalkPerPlanetAndSignOnRandomPeople) {
            static_cast<std::int32_t>(random() % 40) - 5, static_cast<std::int32_t>(random() % 60),
            static_cast<std::int32_t>(random() % 3)};
     }
-    if (n == 299) std::memset(person.PersonName, 'n', chart::PersonNameMax);
+    if (n == 299) std::memset(person.PersonName, 'n', chart::kPersonNameMax);
     if (n % 5 == 0) lls::GoFirst(list_);  // scatter the order
     Add(person);
   }
   const std::string report = Report();
   EXPECT_EQ(report, Model());
-  std::string longest_line(chart::PersonNameMax, 'n');
+  std::string longest_line(chart::kPersonNameMax, 'n');
   longest_line += '\n';
   EXPECT_NE(report.find(longest_line), std::string::npos);
 }

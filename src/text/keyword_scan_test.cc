@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/reference_models.h"
 #include "text/keyword.h"
 
 namespace skyl::text {
@@ -64,22 +65,8 @@ TEST(KeywordScanTest, AgreesWithFindKeywordOnRandomAndMutatedDatafileLines) {
     std::string text;
     if (i % 2 == 0) {
       // A line as the writer makes it, then damaged.
-      text = std::string(kPlanetNames[random() % 19]) + "=" + std::to_string(random() % 30) +
-             std::string(kSignAbbrevs[random() % 12]) + "12 R";
-      for (int m = random() % 4; m > 0; --m) {
-        const std::size_t at = random() % (text.size() + 1);
-        switch (random() % 3) {
-          case 0:
-            text.insert(at, 1, alphabet[random() % alphabet.size()]);
-            break;
-          case 1:
-            if (at < text.size()) text.erase(at, 1);
-            break;
-          default:
-            if (at < text.size()) text[at] ^= 0x20;
-            break;
-        }
-      }
+      text = testing::WriterShapedLine(random, kPlanetNames, kSignAbbrevs);
+      testing::Damage(text, random, alphabet, 3);
     } else {
       for (int n = random() % 40; n > 0; --n) text += alphabet[random() % alphabet.size()];
     }

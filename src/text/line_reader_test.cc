@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/reference_models.h"
 #include "testing/test_util.h"
 
 namespace skyl::text {
@@ -25,31 +26,6 @@ std::vector<std::string> TextPieces(std::string_view text, std::size_t limit) {
   LineReader reader;
   OpenTextLines(reader, text);
   return Pieces(reader, limit);
-}
-
-// What a text-mode stream read with a buffer of limit bytes gives: carriage
-// returns before line feeds dropped, then pieces of at most limit - 1
-// characters ending at a line feed, each taken up to its first NUL.
-std::vector<std::string> Model(std::string_view raw, std::size_t limit) {
-  std::string text;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text += raw[i];
-  }
-  std::vector<std::string> pieces;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t length = 0;
-    while (at + length < text.size() && length < limit - 1) {
-      if (text[at + length++] == '\n') break;
-    }
-    std::string piece = text.substr(at, length);
-    at += length;
-    piece = piece.substr(0, piece.find('\0'));
-    if (!piece.empty() && piece.back() == '\n') piece.pop_back();
-    pieces.push_back(piece);
-  }
-  return pieces;
 }
 
 TEST(LineReaderTest, SplitsLinesAsATextStreamDoes) {
@@ -96,7 +72,7 @@ TEST(LineReaderTest, FileAndMemoryReadAlikeOnRandomInput) {
       input += alphabet[random() % (round % 2 == 0 ? 6 : 3)];
     }
     const std::size_t limit = round % 3 == 0 ? 200 : 100;
-    const std::vector<std::string> expected = Model(input, limit);
+    const std::vector<std::string> expected = testing::TextModePieces(input, limit);
     EXPECT_EQ(TextPieces(input, limit), expected) << "round " << round;
 
     const std::string path = dir / "input";

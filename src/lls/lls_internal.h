@@ -1,7 +1,8 @@
-// The list store's layout and hooks for the store's own tests only. Programs
-// use lls.h; nothing here is part of the store's interface.
-#ifndef SKYL_LLS_LLS_TESTING_H_
-#define SKYL_LLS_LLS_TESTING_H_
+// The list store's real layout, which lls.cc builds on, and hooks for the
+// store's own tests. Programs use lls.h; nothing here is part of the store's
+// interface.
+#ifndef SKYL_LLS_LLS_INTERNAL_H_
+#define SKYL_LLS_LLS_INTERNAL_H_
 
 #include <cstdint>
 
@@ -42,4 +43,4 @@ ListSlot& SlotForTesting(List list);
 
 }  // namespace skyl::lls
 
-#endif  // SKYL_LLS_LLS_TESTING_H_
+#endif  // SKYL_LLS_LLS_INTERNAL_H_

@@ -1,0 +1,6 @@
+# The sanitizers of the checked builds: AddressSanitizer and
+# UndefinedBehaviorSanitizer, every finding fatal. The asan preset turns them
+# on for the whole build (SKYL_SANITIZE); the fuzz targets add them to their
+# own copy of the program's sources.
+set(SKYL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
+                         -fno-omit-frame-pointer)

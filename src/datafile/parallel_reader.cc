@@ -1,0 +1,241 @@
+#include "datafile/parallel_reader.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "datafile/record_assembler.h"
+
+namespace skyl::datafile {
+
+namespace {
+
+// The facts of one line piece in eight bytes, so that a chunk's facts take
+// about half the room of its text.
+struct PackedFacts {
+  LineFacts::Kind What;
+  std::uint8_t Planet;     // kPlanet; for kName the name's length
+  std::int8_t Degree;      // kPlanet: a two-column number is -9 to 99
+  std::int8_t Minute;      // kPlanet
+  std::uint32_t Argument;  // kPlanet: sign code * 2 + retrograde; kName: the
+                           // name's offset in the chunk; kSkip: lines skipped
+};
+static_assert(sizeof(PackedFacts) == 8);
+
+struct Chunk {
+  std::unique_ptr<char[]> Text;
+  std::size_t Size = 0;  // bytes of whole lines (the last may end at EOF)
+  std::vector<PackedFacts> Facts;
+  std::future<void> Done;
+};
+
+// Runs on a worker: the facts of every piece of chunk's lines.
+void ExamineChunk(Chunk& chunk) {
+  auto reader = std::make_unique<text::LineReader>();
+  text::OpenTextLines(*reader, {chunk.Text.get(), chunk.Size});
+  std::string_view line;
+  while (text::ReadLinePiece(*reader, kDatafileLineLimit, line)) {
+    const LineFacts facts = ExamineLine(line);
+    switch (facts.What) {
+      case LineFacts::kSkip:
+        if (!chunk.Facts.empty() && chunk.Facts.back().What == LineFacts::kSkip) {
+          ++chunk.Facts.back().Argument;
+        } else {
+          chunk.Facts.push_back({LineFacts::kSkip, 0, 0, 0, 1});
+        }
+        break;
+      case LineFacts::kName:
+        chunk.Facts.push_back({LineFacts::kName, static_cast<std::uint8_t>(facts.Name.size()), 0, 0,
+                               static_cast<std::uint32_t>(facts.Name.data() - chunk.Text.get())});
+        break;
+      case LineFacts::kPlanet:
+        chunk.Facts.push_back(
+            {LineFacts::kPlanet, static_cast<std::uint8_t>(facts.Planet),
+             static_cast<std::int8_t>(facts.Entry.Degree),
+             static_cast<std::int8_t>(facts.Entry.Minute),
+             static_cast<std::uint32_t>(facts.Entry.SignCode * 2 + facts.Entry.Retrograde)});
+        break;
+      case LineFacts::kNameWithoutEquals:
+      case LineFacts::kEnd:
+        chunk.Facts.push_back({facts.What, 0, 0, 0, 0});
+        break;
+    }
+  }
+}
+
+// Runs the state machine over a chunk's facts. Returns false when the
+// consumer refused a record.
+bool Assemble(const Chunk& chunk, RecordAssembler& assembler) {
+  for (const PackedFacts& packed : chunk.Facts) {
+    LineFacts facts{packed.What, 0, {}, {}};
+    switch (packed.What) {
+      case LineFacts::kSkip:
+        assembler.SkipLines(packed.Argument);
+        continue;
+      case LineFacts::kName:
+        facts.Name = {chunk.Text.get() + packed.Argument, packed.Planet};
+        break;
+      case LineFacts::kPlanet:
+        facts.Planet = static_cast<std::int8_t>(packed.Planet);
+        facts.Entry = {static_cast<std::int32_t>(packed.Argument >> 1), packed.Degree,
+                       packed.Minute, static_cast<std::int32_t>(packed.Argument & 1)};
+        break;
+      case LineFacts::kNameWithoutEquals:
+      case LineFacts::kEnd:
+        break;
+    }
+    if (!assembler.Take(facts)) return false;
+  }
+  return true;
+}
+
+// Reads from fd until size bytes are held in text or the file ends. Returns
+// false with error set when a read fails.
+bool ReadUpTo(int fd, char* text, std::size_t& held, std::size_t size, bool& at_end, int& error) {
+  while (held < size) {
+    const ssize_t got = ::read(fd, text + held, size - held);
+    if (got > 0) {
+      held += static_cast<std::size_t>(got);
+    } else if (got == 0) {
+      at_end = true;
+      return true;
+    } else if (errno != EINTR) {
+      error = errno;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& consumer,
+                                 work::WorkQueue& queue, int& error, const ChunkSizes& sizes) {
+  error = 0;
+  struct stat info;
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (queue.workers() == 0 || !regular) {
+    auto reader = std::make_unique<text::LineReader>();
+    text::OpenFileLines(*reader, fd);
+    const ReadStatus status = ReadRecords(*reader, file, consumer);
+    error = reader->Error;
+    return status;
+  }
+
+  RecordAssembler assembler(file, consumer);
+  // Enough chunks under way to keep every worker busy while the oldest is
+  // assembled, and no more: memory stays bounded.
+  const std::size_t in_flight = static_cast<std::size_t>(queue.workers()) + 2;
+  std::deque<std::unique_ptr<Chunk>> chunks;
+  // The bytes after the last line feed of the latest read, which begin the
+  // next chunk.
+  std::unique_ptr<char[]> carry;
+  std::size_t carried = 0;
+  bool at_end = false;
+  bool long_line = false;  // the rest is read on this thread
+  off_t long_line_offset = 0;
+  off_t offset = ::lseek(fd, 0, SEEK_CUR);  // of the next chunk's first byte
+  if (offset < 0) offset = 0;
+
+  const auto next_chunk = [&]() -> bool {
+    auto chunk = std::make_unique<Chunk>();
+    std::size_t capacity = sizes.Target > carried ? sizes.Target : carried + 1;
+    chunk->Text = std::make_unique_for_overwrite<char[]>(capacity);
+    std::size_t held = carried;
+    if (carried != 0) std::memcpy(chunk->Text.get(), carry.get(), carried);
+    std::size_t cut = 0;
+    for (;;) {
+      if (!ReadUpTo(fd, chunk->Text.get(), held, capacity, at_end, error)) return false;
+      const void* feed = held == 0 ? nullptr : ::memrchr(chunk->Text.get(), '\n', held);
+      if (at_end) {
+        cut = held;
+        break;
+      }
+      if (feed != nullptr) {
+        cut = static_cast<std::size_t>(static_cast<const char*>(feed) - chunk->Text.get()) + 1;
+        break;
+      }
+      if (capacity >= sizes.LongLine) {
+        long_line = true;
+        long_line_offset = offset;
+        return true;
+      }
+      auto grown = std::make_unique_for_overwrite<char[]>(capacity * 2);
+      std::memcpy(grown.get(), chunk->Text.get(), held);
+      chunk->Text = std::move(grown);
+      capacity *= 2;
+    }
+    carried = held - cut;
+    if (carried != 0) {
+      carry = std::make_unique_for_overwrite<char[]>(carried);
+      std::memcpy(carry.get(), chunk->Text.get() + cut, carried);
+    }
+    chunk->Size = cut;
+    offset += static_cast<off_t>(cut);
+    if (cut != 0) {
+      Chunk* job = chunk.get();
+      job->Done = queue.Submit([job] { ExamineChunk(*job); });
+      chunks.push_back(std::move(chunk));
+    }
+    return true;
+  };
+
+  // Workers may still hold chunks when this stops early or throws; they are
+  // waited for before the chunks are freed.
+  const auto settle = [&chunks] {
+    for (auto& rest : chunks) {
+      if (rest->Done.valid()) rest->Done.wait();
+    }
+    chunks.clear();
+  };
+  bool refused = false;
+  bool read_failed = false;
+  try {
+    for (;;) {
+      while (!at_end && !long_line && !read_failed && chunks.size() < in_flight) {
+        if (!next_chunk()) read_failed = true;
+      }
+      if (chunks.empty()) break;
+      std::unique_ptr<Chunk> chunk = std::move(chunks.front());
+      chunks.pop_front();
+      chunk->Done.get();  // a worker's std::bad_alloc comes out here
+      // After a failed read, the chunks read before it still count.
+      if (!Assemble(*chunk, assembler)) {
+        refused = true;
+        settle();
+        break;
+      }
+    }
+  } catch (...) {
+    settle();
+    throw;
+  }
+  if (refused) return ReadStatus::kStopped;
+  if (read_failed) return ReadStatus::kReadError;
+  if (long_line) {
+    // From the start of the long line on, as one pass would read it.
+    if (::lseek(fd, long_line_offset, SEEK_SET) < 0) {
+      error = errno;
+      return ReadStatus::kReadError;
+    }
+    auto reader = std::make_unique<text::LineReader>();
+    text::OpenFileLines(*reader, fd);
+    std::string_view line;
+    while (text::ReadLinePiece(*reader, kDatafileLineLimit, line)) {
+      if (!assembler.Take(ExamineLine(line))) return ReadStatus::kStopped;
+    }
+    if (reader->Error != 0) {
+      error = reader->Error;
+      return ReadStatus::kReadError;
+    }
+  }
+  return assembler.Finish() ? ReadStatus::kDone : ReadStatus::kStopped;
+}
+
+}  // namespace skyl::datafile

@@ -1,0 +1,35 @@
+// Datafile reading on several threads: the file is cut at line feeds into
+// chunks whose lines are examined on worker threads, and the record state
+// machine then runs over them in file order on the calling thread. Records,
+// warnings, their line numbers and their order are exactly those of
+// ReadRecords, since every rule of a line piece (its length limit, a carriage
+// return before the line feed, a NUL) is local to its line.
+#ifndef SKYL_DATAFILE_PARALLEL_READER_H_
+#define SKYL_DATAFILE_PARALLEL_READER_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "datafile/record_reader.h"
+#include "work/work_queue.h"
+
+namespace skyl::datafile {
+
+struct ChunkSizes {
+  std::size_t Target = std::size_t{1} << 20;  // bytes read for one chunk
+  // A chunk that holds no line feed grows up to this size; a line longer
+  // than that is read on the calling thread, as ReadRecords reads it.
+  std::size_t LongLine = std::size_t{4} << 20;
+};
+
+// Reads the datafile open on fd, from its current offset, and hands its
+// records to consumer as ReadRecords does. With no workers in queue, or fd not
+// a regular file, it is ReadRecords itself. On kReadError, error holds errno.
+// The consumer is called on the calling thread only.
+ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& consumer,
+                                 work::WorkQueue& queue, int& error,
+                                 const ChunkSizes& sizes = ChunkSizes{});
+
+}  // namespace skyl::datafile
+
+#endif  // SKYL_DATAFILE_PARALLEL_READER_H_

@@ -1,0 +1,123 @@
+// The record state machine of the datafile reader, fed one line piece at a
+// time: what a line says (ExamineLine) is found apart from what it does to
+// the record being built (RecordAssembler), so that lines can be examined on
+// worker threads and assembled in file order on one. Internal to the
+// datafile readers.
+#ifndef SKYL_DATAFILE_RECORD_ASSEMBLER_H_
+#define SKYL_DATAFILE_RECORD_ASSEMBLER_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "chart/person.h"
+#include "datafile/line_kind.h"
+#include "datafile/record_reader.h"
+#include "text/columns.h"
+
+namespace skyl::datafile {
+
+// What one line piece means to the state machine.
+struct LineFacts {
+  enum Kind : std::uint8_t {
+    kSkip,               // nothing: no keyword, or a planet line without '='
+    kNameWithoutEquals,  // a name line that holds no '='
+    kName,               // Name holds the text after the '='
+    kEnd,
+    kPlanet,  // Planet and Entry hold the position
+  };
+  Kind What;
+  std::int8_t Planet;
+  chart::PlanetEntry Entry;
+  std::string_view Name;
+};
+
+inline LineFacts ExamineLine(std::string_view line) {
+  const LineClass line_class = ClassifyLine(line);
+  const std::size_t equals = line_class.Equals;
+  switch (line_class.Kind) {
+    case LineKind::kName:
+      if (equals == std::string_view::npos) return {LineFacts::kNameWithoutEquals, 0, {}, {}};
+      return {LineFacts::kName, 0, {}, line.substr(equals + 1)};
+    case LineKind::kEnd:
+      return {LineFacts::kEnd, 0, {}, {}};
+    case LineKind::kPlanet:
+      if (equals == std::string_view::npos) break;
+      return {LineFacts::kPlanet,
+              static_cast<std::int8_t>(line_class.Planet),
+              {line_class.Sign + 1, text::TwoColumnNumber(line, equals + 1),
+               text::TwoColumnNumber(line, equals + 6),
+               text::ColumnChar(line, equals + 9) == 'R' ? 1 : 0},
+              {}};
+    case LineKind::kOther:
+      break;
+  }
+  return {LineFacts::kSkip, 0, {}, {}};
+}
+
+// Builds records from the facts of consecutive line pieces of one datafile.
+class RecordAssembler {
+ public:
+  RecordAssembler(std::string_view file, RecordConsumer& consumer)
+      : file_(file), consumer_(consumer) {}
+
+  // Lines that are known to say nothing, counted only.
+  void SkipLines(long long count) { line_number_ += count; }
+
+  // Takes the next line piece. Returns false when the consumer refused a
+  // record; nothing more may then be given.
+  bool Take(const LineFacts& facts) {
+    ++line_number_;
+    switch (facts.What) {
+      case LineFacts::kSkip:
+        return true;
+      case LineFacts::kNameWithoutEquals:
+        consumer_.Warn(Warning::kNameWithoutEquals, {file_, line_number_});
+        return true;
+      case LineFacts::kName:  // opens a record
+        if (active_) {
+          consumer_.Warn(Warning::kChartAlreadyActive, {file_, line_number_});
+          if (!consumer_.Record(working_, {file_, name_line_})) return false;
+        }
+        active_ = true;
+        name_line_ = line_number_;
+        working_ = chart::PersonRecord{};
+        if (chart::SetPersonName(working_, facts.Name)) {
+          consumer_.Warn(Warning::kLongNameCut, {file_, line_number_});
+        }
+        return true;
+      case LineFacts::kEnd:  // closes it
+        if (active_) {
+          active_ = false;
+          return consumer_.Record(working_, {file_, name_line_});
+        }
+        consumer_.Warn(Warning::kMisplacedEnd, {file_, line_number_});
+        return true;
+      case LineFacts::kPlanet:
+        working_.Planets[facts.Planet] = facts.Entry;
+        return true;
+    }
+    return true;
+  }
+
+  // Ends the input: a record still open is kept. Returns false when the
+  // consumer refused it.
+  bool Finish() {
+    if (!active_) return true;
+    active_ = false;
+    consumer_.Warn(Warning::kMissingEndAtEof, {file_, line_number_});
+    return consumer_.Record(working_, {file_, name_line_});
+  }
+
+ private:
+  std::string_view file_;
+  RecordConsumer& consumer_;
+  chart::PersonRecord working_{};
+  bool active_ = false;
+  // Wide enough that no datafile can make it overflow.
+  long long line_number_ = 0;
+  long long name_line_ = 0;
+};
+
+}  // namespace skyl::datafile
+
+#endif  // SKYL_DATAFILE_RECORD_ASSEMBLER_H_

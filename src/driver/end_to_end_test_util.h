@@ -1,0 +1,105 @@
+// Shared by the end-to-end tests of the built skyl: its banner and the first
+// lines of its commands, small charts and the records they give, and a
+// fixture that runs skyl in a fresh directory of its own.
+#ifndef SKYL_DRIVER_END_TO_END_TEST_UTIL_H_
+#define SKYL_DRIVER_END_TO_END_TEST_UTIL_H_
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/process_runner.h"
+#include "testing/test_util.h"
+
+namespace skyl::driver {
+
+inline const std::string kBanner =
+    "\nSkyledger v1.00 -- Jan 11 1998\n"
+    "(c) Skyledger contributors <skyledger@example.org>\n\n";
+
+// The whole report on no data.
+inline const std::string kNoDataReport =
+    "*** A List of People's Planets in Each Sign\n\n"
+    "*** Skyledger version 1.00\n"
+    "*** (c) Skyledger contributors <skyledger@example.org>\n"
+    "*** https://skyledger.example.org/\n"
+    "\n\nNO DATA =(\n"
+    "\n-- end of list\n";
+
+inline std::string ReadStart(const std::string& pattern, const std::string& datafile) {
+  return kBanner + "Reading Astrolog chartfile(s) " + pattern + " into " + datafile + "...\n";
+}
+inline std::string WriteStart(const std::string& pattern, const std::string& outfile) {
+  return kBanner + "Generating datafile(s) " + pattern + " into text " + outfile + "...\n";
+}
+
+// A chart of one person with the Sun in Aries, and the record it gives.
+inline std::string Chart(const std::string& name) {
+  return "Astrolog 7.80 chart for " + name + "\nSun : 21Ari14   + 0:00' (-) [10th house]\n";
+}
+inline std::string Record(const std::string& name) {
+  return "\nName=" + name + "\nSun=21Ari14 \nEnd\n\n";
+}
+
+// The people listed under "Sun in Aries" in a report, in order.
+inline std::vector<std::string> SunInAries(const std::string& report) {
+  std::vector<std::string> names;
+  const std::string heading = "\n  Sun in Aries\n";
+  std::size_t at = report.find(heading);
+  if (at == std::string::npos) return names;
+  at += heading.size();
+  while (report.compare(at, 3, "   ") == 0) {
+    const std::size_t end = report.find('\n', at);
+    names.push_back(report.substr(at + 3, end - at - 3));
+    at = end + 1;
+  }
+  return names;
+}
+
+// Runs skyl in a temporary directory, which is reachable when run
+// unprivileged. Everything skyl says goes to its standard output: a run that
+// writes to standard error fails the test.
+class SkylTest : public ::testing::Test {
+ public:
+  void SetUp() override { ::chmod(dir_.path().c_str(), 0777); }
+
+  testing::Outcome In(const std::vector<std::string>& args, testing::RunOptions options = {}) {
+    if (options.cwd.empty()) options.cwd = dir_.path().string();
+    testing::Outcome run = testing::Run(SKYL_BINARY, args, options);
+    EXPECT_EQ(run.err, "") << "on standard error";
+    return run;
+  }
+  pid_t StartIn(const std::vector<std::string>& args) {
+    return testing::Start(SKYL_BINARY, args, {.cwd = dir_.path().string()});
+  }
+
+  std::string Path(const std::string& name) { return dir_ / name; }
+  std::string File(const std::string& name) { return testing::ReadFile(dir_ / name); }
+  bool Exists(const std::string& name) {
+    return std::filesystem::exists(std::filesystem::symlink_status(dir_ / name));
+  }
+  void Put(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = dir_.path() / name;
+    std::filesystem::create_directories(path.parent_path());
+    testing::WriteFile(path.string(), bytes);
+  }
+  void MakeDirectory(const std::string& name) {
+    std::filesystem::create_directories(dir_.path() / name);
+  }
+  // Removes everything in the directory.
+  void Clear() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      std::filesystem::remove_all(entry.path());
+    }
+  }
+
+  testing::TempDir dir_;
+};
+
+}  // namespace skyl::driver
+
+#endif  // SKYL_DRIVER_END_TO_END_TEST_UTIL_H_

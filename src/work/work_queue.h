@@ -1,0 +1,51 @@
+// A small pool of worker threads that run tasks in the order given, for the
+// readers and writers that split their work into pieces and put the results
+// back together in order. Submit and the futures it returns may be used from
+// one thread at a time (the pool's owner); the tasks run on the workers.
+#ifndef SKYL_WORK_WORK_QUEUE_H_
+#define SKYL_WORK_WORK_QUEUE_H_
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace skyl::work {
+
+class WorkQueue {
+ public:
+  // Starts up to workers threads. Threads that the system will not give are
+  // done without: with none, Submit runs each task at once on the caller.
+  explicit WorkQueue(int workers);
+  // Runs what was submitted to its end, then stops the workers.
+  ~WorkQueue();
+  WorkQueue(const WorkQueue&) = delete;
+  WorkQueue& operator=(const WorkQueue&) = delete;
+
+  // Queues task. Its future is ready when it has run, and gives back any
+  // exception that it threw (std::bad_alloc among them).
+  std::future<void> Submit(std::function<void()> task);
+
+  int workers() const { return static_cast<int>(threads_.size()); }
+
+ private:
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::packaged_task<void()>> tasks_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// The number of threads a run may use: SKYL_THREADS from the environment
+// when it is a number from 1 to 1024, else the number of cores that the
+// process may run on.
+int ThreadCount();
+
+}  // namespace skyl::work
+
+#endif  // SKYL_WORK_WORK_QUEUE_H_
