@@ -1,11 +1,10 @@
 // End-to-end tests of skyl export: the built program run in a temporary
 // directory, its standard output, standard error, exit status and files
 // compared byte for byte, and its CSV read back field by field.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -14,49 +13,25 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/process_runner.h"
 #include "testing/test_util.h"
 
 namespace skyl {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;  // standard output, when it went to a file of the test
-  std::string err;
-};
-
-// Runs skyl with args in dir. Standard output goes to stdout_path (a file in
-// dir by default) and standard error to a file. As root, unprivileged runs
-// it as nobody, so that file permissions apply.
-Outcome Skyl(const testing::TempDir& dir, const std::vector<std::string>& args,
-             const std::string& stdout_path = "", bool unprivileged = false) {
-  const std::string out_file = dir / ".stdout";
-  const std::string err_file = dir / ".stderr";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const std::string target = stdout_path.empty() ? out_file : stdout_path;
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(126);
-    }
-    std::vector<char*> argv{const_cast<char*>(SKYL_BINARY)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(SKYL_BINARY, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  Outcome run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + status;
-  run.out = testing::ReadFile(out_file);
-  run.err = testing::ReadFile(err_file);
-  std::filesystem::remove(out_file);
-  std::filesystem::remove(err_file);
-  return run;
+// Runs skyl with args in dir. With stdout_path, standard output goes there
+// instead (through the shell, so that a device can be given). As root,
+// unprivileged runs it as nobody, so that file permissions apply.
+testing::Outcome Skyl(const testing::TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& stdout_path = "", bool unprivileged = false) {
+  testing::RunOptions options;
+  options.cwd = dir.path().string();
+  options.unprivileged = unprivileged;
+  if (stdout_path.empty()) return testing::Run(SKYL_BINARY, args, options);
+  std::vector<std::string> shell = {"-c", "out=$1; shift; exec \"$0\" \"$@\" >\"$out\"",
+                                    SKYL_BINARY, stdout_path};
+  shell.insert(shell.end(), args.begin(), args.end());
+  return testing::Run("/bin/sh", shell, options);
 }
 
 // The names in a directory, sorted, to see that no temporary file is left.
@@ -112,12 +87,12 @@ const std::string kJsonLines =
     "\"longitude\":35.0500}}}\n";
 
 TEST_F(ExportTest, LoadOrderIsPatternOrderThenSortedMatchesThenFileOrder) {
-  const Outcome csv = Skyl(dir_, {"export", "c.dat", "d/*.dat"});
+  const testing::Outcome csv = Skyl(dir_, {"export", "c.dat", "d/*.dat"});
   EXPECT_EQ(csv.out, kCsv);
   EXPECT_EQ(csv.err, kWarnings);
   EXPECT_EQ(csv.status, 0);
 
-  const Outcome jsonl = Skyl(dir_, {"export", "--format", "jsonl", "c.dat", "d/*.dat"});
+  const testing::Outcome jsonl = Skyl(dir_, {"export", "--format", "jsonl", "c.dat", "d/*.dat"});
   EXPECT_EQ(jsonl.out, kJsonLines);
   EXPECT_EQ(jsonl.err, kWarnings);
   EXPECT_EQ(jsonl.status, 0);
@@ -143,7 +118,7 @@ TEST_F(ExportTest, OutputFileIsReplacedAndItsExtensionPicksTheFormat) {
     std::vector<std::string> args = {"export", "c.dat"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back("d/*.dat");  // options may come among the operands
-    const Outcome run = Skyl(dir_, args);
+    const testing::Outcome run = Skyl(dir_, args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, kWarnings);
     if (c.file.empty()) {
@@ -159,7 +134,7 @@ TEST_F(ExportTest, OutputFileIsReplacedAndItsExtensionPicksTheFormat) {
 
 TEST_F(ExportTest, UniqueLeavesOutRepeatsAcrossFilesAndDashesEndOptions) {
   Put("-again.dat", File("d/a.dat") + "\nName=Dora\nEnd\n");
-  const Outcome run = Skyl(dir_, {"export", "--unique", "d/a.dat", "--", "-again.dat"});
+  const testing::Outcome run = Skyl(dir_, {"export", "--unique", "d/a.dat", "--", "-again.dat"});
   EXPECT_EQ(run.out,
             "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
             "1,Anna,d/a.dat,2,Sun,Aries,21,14,false,21.2333\n"
@@ -170,14 +145,14 @@ TEST_F(ExportTest, UniqueLeavesOutRepeatsAcrossFilesAndDashesEndOptions) {
             "skyl: -again.dat: warning: misplaced END marker detected (line 7)\n");
   EXPECT_EQ(run.status, 0);
   // Without it, the same file twice is exported twice.
-  const Outcome twice = Skyl(dir_, {"export", "c.dat", "c.dat"});
+  const testing::Outcome twice = Skyl(dir_, {"export", "c.dat", "c.dat"});
   EXPECT_EQ(twice.out,
             "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
             "1,Cleo,c.dat,2,,,,,,\n2,Cleo,c.dat,2,,,,,,\n");
 }
 
 TEST_F(ExportTest, HelpAndTheWordsThatAreNotTheCommand) {
-  const Outcome help = Skyl(dir_, {"export", "none.dat", "--help"});
+  const testing::Outcome help = Skyl(dir_, {"export", "none.dat", "--help"});
   EXPECT_EQ(help.out.rfind(
                 "Usage: skyl export [--unique] [--format csv|jsonl] [-o FILE] PATTERN...\n", 0),
             0u)
@@ -192,7 +167,7 @@ TEST_F(ExportTest, HelpAndTheWordsThatAreNotTheCommand) {
       "\nSkyledger v1.00 -- Jan 11 1998\n"
       "(c) Skyledger contributors <skyledger@example.org>\n\n";
   for (const std::string word : {"Export", "exports", " export"}) {
-    const Outcome run = Skyl(dir_, {word, "c.dat", "x.csv"});
+    const testing::Outcome run = Skyl(dir_, {word, "c.dat", "x.csv"});
     EXPECT_EQ(run.out, banner + "You're typing jibberish.  What's `" + word +
                            "' supposed to mean anyway?\n");
     EXPECT_EQ(run.err, "");
@@ -245,7 +220,7 @@ TEST_F(ExportTest, EveryFailureHasOneMessageItsStatusAndLeavesTheOutputAlone) {
        "/dev/full"},
   };
   for (const auto& c : kCases) {
-    const Outcome run = Skyl(dir_, c.args, c.stdout_path);
+    const testing::Outcome run = Skyl(dir_, c.args, c.stdout_path);
     EXPECT_EQ(run.err, c.err) << c.args.back();
     EXPECT_EQ(run.status, c.status) << c.args.back();
     EXPECT_EQ(run.out, "");
@@ -261,11 +236,35 @@ TEST_F(ExportTest, FileThatCannotBeReadStopsTheExportBeforeTheOutputIsReplaced) 
   if (::geteuid() != 0 && ::access((dir_ / "locked.dat").c_str(), R_OK) == 0) {
     GTEST_SKIP() << "permissions do not apply";
   }
-  const Outcome run = Skyl(dir_, {"export", "-o", "out.csv", "c.dat", "locked.dat"}, "", true);
+  const testing::Outcome run =
+      Skyl(dir_, {"export", "-o", "out.csv", "c.dat", "locked.dat"}, "", true);
   EXPECT_EQ(run.err, "skyl: locked.dat: Permission denied\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(File("out.csv"), "EARLIER\n");
   EXPECT_EQ(Listing(dir_), "c.dat d locked.dat out.csv ");
+}
+
+TEST_F(ExportTest, MemoryDoesNotGrowWithTheNumberOfRecords) {
+  long peak_kib[2] = {};
+  const int counts[2] = {2000, 200000};
+  for (int i = 0; i < 2; ++i) {
+    std::string text;
+    for (int r = 0; r < counts[i]; ++r)
+      text += "Name=P" + std::to_string(r) + "\nSun=21Ari14 \nEnd\n";
+    Put("many.dat", text);
+    for (const char* format : {"csv", "jsonl"}) {
+      testing::RunOptions options;
+      options.cwd = dir_.path().string();
+      options.measure_memory = true;
+      const testing::Outcome run = testing::Run(
+          SKYL_BINARY, {"export", "--format", format, "-o", "/dev/null", "many.dat"}, options);
+      ASSERT_EQ(run.status, 0) << run.err;
+      peak_kib[i] = std::max(peak_kib[i], run.peak_rss_kib);
+    }
+  }
+  // A hundred times the records, 5 MB more datafile: at most 1 MiB more memory.
+  EXPECT_GT(peak_kib[0], 0);
+  EXPECT_LT(peak_kib[1] - peak_kib[0], 1024) << peak_kib[0] << " KiB, then " << peak_kib[1];
 }
 
 // One record as the test wrote it: the name line's bytes, the name that the
@@ -433,7 +432,7 @@ std::vector<std::vector<std::string>> ParseCsv(std::string_view text) {
 TEST_F(ExportTest, CsvReadsBackToEveryFieldOfTheRecords) {
   std::vector<Person> people = HostilePeople();
   Put("hostile.dat", DatafileOf(people));
-  const Outcome run = Skyl(dir_, {"export", "-o", "h.csv", "hostile.dat"});
+  const testing::Outcome run = Skyl(dir_, {"export", "-o", "h.csv", "hostile.dat"});
   ASSERT_EQ(run.status, 0) << run.err;
   // The one name that is too long is cut, each time it comes.
   std::string warnings;

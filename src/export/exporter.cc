@@ -36,7 +36,7 @@ std::string_view NameOf(const chart::PersonRecord& person) {
   // PersonName is always terminated; the bound only guards a damaged record.
   const char* name = person.PersonName;
   std::size_t length = 0;
-  while (length < chart::PersonNameMax && name[length] != '\0') ++length;
+  while (length < chart::kPersonNameMax && name[length] != '\0') ++length;
   return {name, length};
 }
 
@@ -50,12 +50,12 @@ constexpr std::size_t kJsonPlanetMax = 10 + 11 + 2 * 11 + kLongitudeMax + 80;
 
 std::size_t CsvRowsMax(std::size_t file_size) {
   const std::size_t start =
-      2 * kNumberMax + CsvFieldMax(chart::PersonNameMax) + CsvFieldMax(file_size) + 4;
+      2 * kNumberMax + CsvFieldMax(chart::kPersonNameMax) + CsvFieldMax(file_size) + 4;
   return (start + kCsvRowRest) * chart::PlanetCount;
 }
 
 std::size_t JsonLineMax(std::size_t file_size) {
-  return 2 * kNumberMax + JsonStringMax(chart::PersonNameMax) + JsonStringMax(file_size) + 64 +
+  return 2 * kNumberMax + JsonStringMax(chart::kPersonNameMax) + JsonStringMax(file_size) + 64 +
          kJsonPlanetMax * chart::PlanetCount;
 }
 
