@@ -8,6 +8,7 @@
 #include "driver/options.h"
 #include "driver/output_target.h"
 #include "export/exporter.h"
+#include "work/work_queue.h"
 
 namespace skyl::driver {
 
@@ -111,8 +112,10 @@ int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
   if (!target.Open(output, err)) return 1;
   TargetSink sink(target);
   exporting::RecordExporter exporter(format, unique, sink);
+  // The lines are examined on the workers; this thread formats the records.
+  work::WorkQueue queue(work::ThreadCount() - 1);
   for (const std::string& file : files) {
-    if (!ReadDatafileRecords(file, exporter, err)) return 1;
+    if (!ReadDatafileRecords(file, exporter, err, &queue)) return 1;
   }
   exporter.Flush();
   return target.Finish(err) ? 0 : 1;

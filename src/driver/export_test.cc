@@ -256,6 +256,9 @@ TEST_F(ExportTest, MemoryDoesNotGrowWithTheNumberOfRecords) {
       testing::RunOptions options;
       options.cwd = dir_.path().string();
       options.measure_memory = true;
+      // The reader on worker threads holds a few 1 MiB chunks a worker,
+      // which would hide the exporter's own use in files this small.
+      options.env = {"SKYL_THREADS=1"};
       const testing::Outcome run = testing::Run(
           SKYL_BINARY, {"export", "--format", format, "-o", "/dev/null", "many.dat"}, options);
       ASSERT_EQ(run.status, 0) << run.err;
