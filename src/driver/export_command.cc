@@ -1,8 +1,13 @@
 #include "driver/export_command.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/datafile_input.h"
 #include "driver/options.h"
@@ -34,7 +39,8 @@ constexpr std::string_view kHelp =
     "longitude. Records come in load order: files in the order of the patterns,\n"
     "each pattern's matches sorted bytewise, records in file order, numbered from 1\n"
     "(duplicates left out keep their numbers). Warnings about damaged datafiles go\n"
-    "to standard error.\n"
+    "to standard error. A matched file that is the output file itself is skipped,\n"
+    "with a warning.\n"
     "\n"
     "Exit status: 0 on success; 1 when a pattern matches no file, a file cannot be\n"
     "read, the output cannot be written, or memory runs out; 2 on a usage error.\n";
@@ -56,14 +62,26 @@ class TargetSink final : public exporting::ByteSink {
   OutputTarget& target_;
 };
 
-bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  text.remove_prefix(text.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[i]) return false;
-  }
-  return true;
+// The regular file that the output replaces or is, so that an input that is
+// the same file is not read (it would be read as it stood before the run).
+struct OutputIdentity {
+  bool Known = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
+OutputIdentity IdentifyOutput(std::string_view path) {
+  struct stat info;
+  const bool found = path.empty() ? ::fstat(STDOUT_FILENO, &info) == 0
+                                  : ::stat(std::string(path).c_str(), &info) == 0;
+  if (!found || !S_ISREG(info.st_mode)) return {};
+  return {true, info.st_dev, info.st_ino};
+}
+
+bool IsOutput(const OutputIdentity& output, const std::string& file) {
+  struct stat info;
+  return output.Known && ::stat(file.c_str(), &info) == 0 && info.st_dev == output.Device &&
+         info.st_ino == output.Inode;
 }
 
 int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
@@ -88,6 +106,10 @@ int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         break;
       case kHelpOption:
         std::fwrite(kHelp.data(), 1, kHelp.size(), out);
+        if (std::fflush(out) != 0 || std::ferror(out)) {
+          std::fprintf(err, "skyl: write error on standard output: %s\n", std::strerror(errno));
+          return 1;
+        }
         return 0;
     }
   }
@@ -97,7 +119,7 @@ int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
   } else if (!format_name.empty() && format_name != "csv") {
     return UsageError(err, "export",
                       "invalid argument '" + std::string(format_name) + "' for '--format'");
-  } else if (format_name.empty() && EndsWithNoCase(output, ".jsonl")) {
+  } else if (format_name.empty() && output.ends_with(".jsonl")) {
     format = exporting::Format::kJsonLines;
   }
   if (parsed.Operands.empty()) return UsageError(err, "export", "missing operand");
@@ -108,6 +130,7 @@ int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
 
   std::vector<std::string> files;
   if (!ExpandPatterns(parsed.Operands, files, err)) return 1;
+  const OutputIdentity output_file = IdentifyOutput(output);
   OutputTarget target;
   if (!target.Open(output, err)) return 1;
   TargetSink sink(target);
@@ -115,6 +138,10 @@ int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
   // The lines are examined on the workers; this thread formats the records.
   work::WorkQueue queue(work::ThreadCount() - 1);
   for (const std::string& file : files) {
+    if (IsOutput(output_file, file)) {
+      std::fprintf(err, "skyl: %s: warning: input file is output file; skipped\n", file.c_str());
+      continue;
+    }
     if (!ReadDatafileRecords(file, exporter, err, &queue)) return 1;
   }
   exporter.Flush();

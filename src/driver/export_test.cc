@@ -106,7 +106,7 @@ TEST_F(ExportTest, OutputFileIsReplacedAndItsExtensionPicksTheFormat) {
   } kCases[] = {
       {{"-o", "out.csv"}, "out.csv", kCsv},
       {{"-o", "out.jsonl"}, "out.jsonl", kJsonLines},
-      {{"--output=OUT.JSONL"}, "OUT.JSONL", kJsonLines},
+      {{"--output=OUT.JSONL"}, "OUT.JSONL", kCsv},  // the extension as written
       {{"-oout.txt"}, "out.txt", kCsv},
       {{"-o", "out.json"}, "out.json", kCsv},  // count's extension, not export's
       {{"-o", "out.csv", "--format=jsonl"}, "out.csv", kJsonLines},
@@ -149,6 +149,27 @@ TEST_F(ExportTest, UniqueLeavesOutRepeatsAcrossFilesAndDashesEndOptions) {
   EXPECT_EQ(twice.out,
             "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
             "1,Cleo,c.dat,2,,,,,,\n2,Cleo,c.dat,2,,,,,,\n");
+}
+
+TEST_F(ExportTest, InputThatIsTheOutputIsSkipped) {
+  Put("all.dat", "Name=Old\nEnd\n");
+  const testing::Outcome run = Skyl(dir_, {"export", "-o", "all.dat", "*.dat", "d/a.dat"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "skyl: all.dat: warning: input file is output file; skipped\n"
+            "skyl: d/a.dat: warning: misplaced END marker detected (line 7)\n");
+  EXPECT_EQ(File("all.dat"),
+            "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
+            "1,Cleo,c.dat,2,,,,,,\n"
+            "2,Anna,d/a.dat,2,Sun,Aries,21,14,false,21.2333\n"
+            "2,Anna,d/a.dat,2,Mercury,Scorpio,17,52,true,227.8667\n");
+  // Standard output redirected to a file that a pattern matches.
+  const testing::Outcome redirected =
+      Skyl(dir_, {"export", "--format=jsonl", "c.dat", "all.dat"}, dir_ / "all.dat");
+  EXPECT_EQ(redirected.status, 0);
+  EXPECT_EQ(redirected.err, "skyl: all.dat: warning: input file is output file; skipped\n");
+  EXPECT_EQ(File("all.dat"),
+            "{\"record\":1,\"name\":\"Cleo\",\"file\":\"c.dat\",\"line\":2,\"planets\":{}}\n");
 }
 
 TEST_F(ExportTest, HelpAndTheWordsThatAreNotTheCommand) {
@@ -215,6 +236,10 @@ TEST_F(ExportTest, EveryFailureHasOneMessageItsStatusAndLeavesTheOutputAlone) {
        1,
        "skyl: write error on /dev/full: No space left on device\n"},
       {{"export", "c.dat"},
+       1,
+       "skyl: write error on standard output: No space left on device\n",
+       "/dev/full"},
+      {{"export", "--help"},
        1,
        "skyl: write error on standard output: No space left on device\n",
        "/dev/full"},
