@@ -12,6 +12,7 @@
 #include "testing/record_models.h"
 #include "testing/test_util.h"
 
+#if !defined(SKYL_NO_ALLOCATION_SEAMS)
 // An allocation seam: while armed, the store's node allocations fail.
 static bool g_fail_nothrow_arrays = false;
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
@@ -22,6 +23,7 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return nullptr;
   }
 }
+#endif
 
 namespace skyl::datafile {
 namespace {
@@ -233,6 +235,7 @@ TEST(LoadDatafileTest, MessagesOfTheFileReader) {
     EXPECT_EQ(loaded.Text(), "");
     EXPECT_EQ(count, 2);
 
+#if !defined(SKYL_NO_ALLOCATION_SEAMS)
     // A record that the list cannot take stops the load; it is not counted.
     g_fail_nothrow_arrays = true;
     testing::CapturedConsole out_of_memory;
@@ -242,6 +245,7 @@ TEST(LoadDatafileTest, MessagesOfTheFileReader) {
     EXPECT_EQ(out_of_memory.Text(), "out of memory reading " + people + "\n");
     EXPECT_EQ(count, 2);
     EXPECT_EQ(Names(testing::Items(list)), (std::vector<std::string>{"A", "B"}));
+#endif
     lls::DeleteList(list);
   }
 }

@@ -16,8 +16,7 @@ namespace skyl::datafile {
 
 namespace {
 
-// The facts of one line piece in eight bytes, so that a chunk's facts take
-// about half the room of its text.
+// The facts of one line piece in eight bytes.
 struct PackedFacts {
   LineFacts::Kind What;
   std::uint8_t Planet;     // kPlanet; for kName the name's length
@@ -28,34 +27,75 @@ struct PackedFacts {
 };
 static_assert(sizeof(PackedFacts) == 8);
 
+// What a worker hands back of a chunk's body, the part from its first name
+// line on: records and warnings in order, with line numbers counted from the
+// chunk's start.
+struct Event {
+  bool IsRecord;
+  Warning What;         // for a warning
+  std::uint32_t Index;  // for a record, in Records
+  long long Line;
+};
+
+class EventRecorder final : public RecordConsumer {
+ public:
+  bool Record(const chart::PersonRecord& person, const RecordPlace& place) override {
+    events.push_back(
+        {true, Warning::kMisplacedEnd, static_cast<std::uint32_t>(records.size()), place.Line});
+    records.push_back(person);
+    return true;
+  }
+  void Warn(Warning warning, const RecordPlace& place) override {
+    events.push_back({false, warning, 0, place.Line});
+  }
+  std::vector<Event> events;
+  std::vector<chart::PersonRecord> records;
+};
+
 struct Chunk {
   std::unique_ptr<char[]> Text;
   std::size_t Size = 0;  // bytes of whole lines (the last may end at EOF)
-  std::vector<PackedFacts> Facts;
+  // The lines before the first name line, whose meaning depends on the
+  // record that the chunks before left open.
+  std::vector<PackedFacts> Prefix;
+  // From the first name line on, a record's fate is the chunk's own: it is
+  // assembled on the worker. The body's state at the chunk's end is carried
+  // into the next chunk.
+  long long FirstNameLine = 0;  // 0 when the chunk holds no name line
+  EventRecorder Body;
+  std::unique_ptr<RecordAssembler> Tail;
   std::future<void> Done;
 };
 
-// Runs on a worker: the facts of every piece of chunk's lines.
+// Runs on a worker: the facts of the chunk's lines up to its first name
+// line, and the records and warnings from there on.
 void ExamineChunk(Chunk& chunk) {
   auto reader = std::make_unique<text::LineReader>();
   text::OpenTextLines(*reader, {chunk.Text.get(), chunk.Size});
   std::string_view line;
+  long long number = 0;
   while (text::ReadLinePiece(*reader, kDatafileLineLimit, line)) {
+    ++number;
     const LineFacts facts = ExamineLine(line);
     switch (facts.What) {
       case LineFacts::kSkip:
-        if (!chunk.Facts.empty() && chunk.Facts.back().What == LineFacts::kSkip) {
-          ++chunk.Facts.back().Argument;
+        if (!chunk.Prefix.empty() && chunk.Prefix.back().What == LineFacts::kSkip) {
+          ++chunk.Prefix.back().Argument;
         } else {
-          chunk.Facts.push_back({LineFacts::kSkip, 0, 0, 0, 1});
+          chunk.Prefix.push_back({LineFacts::kSkip, 0, 0, 0, 1});
         }
         break;
       case LineFacts::kName:
-        chunk.Facts.push_back({LineFacts::kName, static_cast<std::uint8_t>(facts.Name.size()), 0, 0,
-                               static_cast<std::uint32_t>(facts.Name.data() - chunk.Text.get())});
-        break;
+        chunk.FirstNameLine = number;
+        chunk.Tail = std::make_unique<RecordAssembler>("", chunk.Body);
+        chunk.Tail->SkipLines(number - 1);
+        chunk.Tail->Take(facts);
+        while (text::ReadLinePiece(*reader, kDatafileLineLimit, line)) {
+          chunk.Tail->Take(ExamineLine(line));
+        }
+        return;
       case LineFacts::kPlanet:
-        chunk.Facts.push_back(
+        chunk.Prefix.push_back(
             {LineFacts::kPlanet, static_cast<std::uint8_t>(facts.Planet),
              static_cast<std::int8_t>(facts.Entry.Degree),
              static_cast<std::int8_t>(facts.Entry.Minute),
@@ -63,35 +103,48 @@ void ExamineChunk(Chunk& chunk) {
         break;
       case LineFacts::kNameWithoutEquals:
       case LineFacts::kEnd:
-        chunk.Facts.push_back({facts.What, 0, 0, 0, 0});
+        chunk.Prefix.push_back({facts.What, 0, 0, 0, 0});
         break;
     }
   }
 }
 
-// Runs the state machine over a chunk's facts. Returns false when the
-// consumer refused a record.
-bool Assemble(const Chunk& chunk, RecordAssembler& assembler) {
-  for (const PackedFacts& packed : chunk.Facts) {
+// Puts a chunk's lines through the state machine: its prefix line by line,
+// then its body's records and warnings, whose lines count on from those
+// before the chunk. Returns false when the consumer refused a record.
+bool Assemble(const Chunk& chunk, RecordAssembler& assembler, std::string_view file,
+              RecordConsumer& consumer) {
+  const long long before = assembler.lines();
+  for (const PackedFacts& packed : chunk.Prefix) {
     LineFacts facts{packed.What, 0, {}, {}};
     switch (packed.What) {
       case LineFacts::kSkip:
         assembler.SkipLines(packed.Argument);
         continue;
-      case LineFacts::kName:
-        facts.Name = {chunk.Text.get() + packed.Argument, packed.Planet};
-        break;
       case LineFacts::kPlanet:
         facts.Planet = static_cast<std::int8_t>(packed.Planet);
         facts.Entry = {static_cast<std::int32_t>(packed.Argument >> 1), packed.Degree,
                        packed.Minute, static_cast<std::int32_t>(packed.Argument & 1)};
         break;
+      case LineFacts::kName:  // never in a prefix
       case LineFacts::kNameWithoutEquals:
       case LineFacts::kEnd:
         break;
     }
     if (!assembler.Take(facts)) return false;
   }
+  if (chunk.Tail == nullptr) return true;
+  // The first name line closes what the chunks before left open.
+  if (!assembler.CloseForNameAt(before + chunk.FirstNameLine)) return false;
+  for (const Event& event : chunk.Body.events) {
+    const RecordPlace place{file, before + event.Line};
+    if (!event.IsRecord) {
+      consumer.Warn(event.What, place);
+    } else if (!consumer.Record(chunk.Body.records[event.Index], place)) {
+      return false;
+    }
+  }
+  assembler.Continue(*chunk.Tail, before);
   return true;
 }
 
@@ -206,7 +259,7 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
       chunks.pop_front();
       chunk->Done.get();  // a worker's std::bad_alloc comes out here
       // After a failed read, the chunks read before it still count.
-      if (!Assemble(*chunk, assembler)) {
+      if (!Assemble(*chunk, assembler, file, consumer)) {
         refused = true;
         settle();
         break;

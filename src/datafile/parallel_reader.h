@@ -16,7 +16,7 @@
 namespace skyl::datafile {
 
 struct ChunkSizes {
-  std::size_t Target = std::size_t{1} << 20;  // bytes read for one chunk
+  std::size_t Target = std::size_t{256} << 10;  // bytes read for one chunk
   // A chunk that holds no line feed grows up to this size; a line longer
   // than that is read on the calling thread, as ReadRecords reads it.
   std::size_t LongLine = std::size_t{4} << 20;

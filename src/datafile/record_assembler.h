@@ -74,10 +74,7 @@ class RecordAssembler {
         consumer_.Warn(Warning::kNameWithoutEquals, {file_, line_number_});
         return true;
       case LineFacts::kName:  // opens a record
-        if (active_) {
-          consumer_.Warn(Warning::kChartAlreadyActive, {file_, line_number_});
-          if (!consumer_.Record(working_, {file_, name_line_})) return false;
-        }
+        if (!CloseForNameAt(line_number_)) return false;
         active_ = true;
         name_line_ = line_number_;
         working_ = chart::PersonRecord{};
@@ -98,6 +95,26 @@ class RecordAssembler {
     }
     return true;
   }
+
+  // What a name line at line does to a record still open: it is handed over,
+  // with a warning. Returns false when the consumer refused it.
+  bool CloseForNameAt(long long line) {
+    if (!active_) return true;
+    active_ = false;
+    consumer_.Warn(Warning::kChartAlreadyActive, {file_, line});
+    return consumer_.Record(working_, {file_, name_line_});
+  }
+
+  // Takes over the state that other reached after its own lines, which
+  // follow line base of this input.
+  void Continue(const RecordAssembler& other, long long base) {
+    active_ = other.active_;
+    working_ = other.working_;
+    name_line_ = base + other.name_line_;
+    line_number_ = base + other.line_number_;
+  }
+
+  long long lines() const { return line_number_; }
 
   // Ends the input: a record still open is kept. Returns false when the
   // consumer refused it.

@@ -5,6 +5,7 @@
 #include "chart/chart_reader.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
+#include "driver/count_command.h"
 #include "driver/export_command.h"
 #include "driver/heap_hint.h"
 #include "driver/pattern_search.h"
@@ -89,8 +90,11 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
 }  // namespace
 
 int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
-  // The data commands are known by their exact word only, before the banner,
-  // so that every other first argument behaves as it always has.
+  // The data commands: only the exact word, so that every other first
+  // argument keeps its old meaning. They print no banner.
+  if (argc >= 2 && std::string_view(argv[1]) == "count") {
+    return CountCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr);
+  }
   if (argc >= 2 && std::string_view(argv[1]) == "export") {
     return ExportCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, console, stderr);
   }

@@ -1,0 +1,203 @@
+// Any bytes as a datafile (and their first half as a control), counted as
+// count counts them, must give the groups of write: the list that write
+// loads, walked for every planet and sign code from 1 to 12. Duplicates and
+// the overlap must be those of a plain comparison of names and entries. The
+// analysis must give p values in [0, 1] that the corrections only raise, and
+// every format must hold; the CSV's counts must be the counts.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chart/person.h"
+#include "count/counts.h"
+#include "count/formats.h"
+#include "count/statistics.h"
+#include "datafile/datafile_reader.h"
+#include "datafile/record_reader.h"
+#include "fuzz/fuzz_reference.h"
+#include "lls/lls.h"
+#include "text/line_reader.h"
+
+namespace skyl::fuzz {
+namespace {
+
+using chart::PersonRecord;
+using chart::PlanetCount;
+using chart::SignCount;
+
+// write's list of the records of text.
+std::vector<PersonRecord> WriteList(std::string_view text) {
+  const lls::List list = lls::CreateList(sizeof(PersonRecord));
+  SKYL_FUZZ_CHECK(list >= 0, "no list");
+  static text::LineReader reader;  // large; one is enough
+  text::OpenTextLines(reader, text);
+  std::FILE* console = std::fopen("/dev/null", "w");
+  std::int32_t count = 0;
+  const datafile::LoadStatus status = datafile::LoadDatafileLines(reader, list, count, console);
+  std::fclose(console);
+  SKYL_FUZZ_CHECK(status == datafile::LoadStatus::kLoaded, "load status %d",
+                  static_cast<int>(status));
+  std::vector<PersonRecord> items;
+  for (int more = lls::GoFirst(list); more == 1; more = lls::GoNext(list)) {
+    items.emplace_back();
+    lls::CopyCurrent(list, &items.back());
+  }
+  lls::DeleteList(list);
+  return items;
+}
+
+// A record as the plain comparison sees it: the name up to its terminator
+// and the bytes of the entries.
+std::string Key(const PersonRecord& person) {
+  std::string key(person.PersonName, ::strnlen(person.PersonName, sizeof person.PersonName));
+  key.push_back('\0');
+  key.append(reinterpret_cast<const char*>(person.Planets), sizeof person.Planets);
+  return key;
+}
+
+struct Model {
+  std::uint64_t observed[PlanetCount][SignCount] = {};
+  std::uint64_t known[PlanetCount] = {};
+  std::uint64_t records = 0, duplicates = 0, counted = 0, overlap = 0;
+};
+
+Model ModelCounts(const std::vector<PersonRecord>& people, bool unique,
+                  const std::set<std::string>* other) {
+  Model model;
+  std::set<std::string> seen;
+  for (const PersonRecord& person : people) {
+    ++model.records;
+    const std::string key = Key(person);
+    if (!seen.insert(key).second) {
+      ++model.duplicates;
+      if (unique) continue;
+    }
+    ++model.counted;
+    if (other != nullptr && other->count(key) != 0) ++model.overlap;
+    for (int p = 0; p < PlanetCount; ++p) {
+      for (int s = 1; s <= SignCount; ++s) {
+        if (person.Planets[p].SignCode != s) continue;
+        ++model.observed[p][s - 1];
+        ++model.known[p];
+      }
+    }
+  }
+  return model;
+}
+
+void Count(std::string_view text, count::GroupCounter& counter) {
+  static text::LineReader reader;
+  text::OpenTextLines(reader, text);
+  SKYL_FUZZ_CHECK(datafile::ReadRecords(reader, "fuzz.dat", counter) == datafile::ReadStatus::kDone,
+                  "read status");
+}
+
+void CheckSame(const count::GroupCounter& counter, const Model& model) {
+  const count::GroupTally& tally = counter.tally();
+  SKYL_FUZZ_CHECK(tally.Records == model.records && tally.Duplicates == model.duplicates &&
+                      tally.Counted == model.counted && tally.Overlap == model.overlap,
+                  "tally %llu/%llu/%llu/%llu, expected %llu/%llu/%llu/%llu",
+                  static_cast<unsigned long long>(tally.Records),
+                  static_cast<unsigned long long>(tally.Duplicates),
+                  static_cast<unsigned long long>(tally.Counted),
+                  static_cast<unsigned long long>(tally.Overlap),
+                  static_cast<unsigned long long>(model.records),
+                  static_cast<unsigned long long>(model.duplicates),
+                  static_cast<unsigned long long>(model.counted),
+                  static_cast<unsigned long long>(model.overlap));
+  const count::Counts& counts = counter.counts();
+  for (int p = 0; p < PlanetCount; ++p) {
+    SKYL_FUZZ_CHECK(counts.Known[p] == model.known[p], "planet %d: N differs", p);
+    for (int s = 0; s < SignCount; ++s) {
+      SKYL_FUZZ_CHECK(counts.Observed[p][s] == model.observed[p][s],
+                      "planet %d sign %d: %llu, expected %llu", p, s,
+                      static_cast<unsigned long long>(counts.Observed[p][s]),
+                      static_cast<unsigned long long>(model.observed[p][s]));
+    }
+  }
+}
+
+bool Probability(double p) {
+  return count::IsNone(p) || (p >= 0 && p <= 1);
+}
+
+void CheckReport(const count::CountReport& report) {
+  for (const count::PlanetResult& planet : report.Result.Planets) {
+    SKYL_FUZZ_CHECK(Probability(planet.P) && Probability(planet.PHolm), "planet p");
+    SKYL_FUZZ_CHECK(count::IsNone(planet.P) || planet.PHolm >= planet.P, "Holm lowered p");
+    for (const count::CellResult& cell : planet.Cells) {
+      SKYL_FUZZ_CHECK(Probability(cell.P) && Probability(cell.PBonferroni), "cell p");
+      SKYL_FUZZ_CHECK(count::IsNone(cell.P) || cell.PBonferroni >= cell.P, "Bonferroni lowered p");
+      SKYL_FUZZ_CHECK(count::IsNone(cell.Z) || std::isfinite(cell.Z), "z not finite");
+    }
+  }
+  std::string text;
+  count::FormatText(report, text);
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    // The pattern line may be longer; its words are not cut.
+    SKYL_FUZZ_CHECK(end - start <= 100 || text.compare(start, 10, "group:    ") == 0,
+                    "a text line of %zu columns", end - start);
+  }
+  std::string csv;
+  count::FormatCsv(report, csv);
+  std::size_t at = csv.find('\n') + 1;
+  for (int p = 0; p < PlanetCount; ++p) {
+    for (int s = 0; s < SignCount; ++s) {
+      const std::size_t end = csv.find('\n', at);
+      SKYL_FUZZ_CHECK(end != std::string::npos, "CSV ends early");
+      const std::string row = csv.substr(at, end - at);
+      const std::string head = std::string(chart::PlanetNameTable[p]) + "," +
+                               std::string(chart::SignNameTable[s]) + "," +
+                               std::to_string(report.Result.Planets[p].Cells[s].Observed) + "," +
+                               std::to_string(report.Result.Planets[p].N) + ",";
+      SKYL_FUZZ_CHECK(row.starts_with(head), "CSV row '%s', expected '%s...'", row.c_str(),
+                      head.c_str());
+      at = end + 1;
+    }
+  }
+  SKYL_FUZZ_CHECK(at == csv.size(), "CSV has more rows");
+  std::string json;
+  count::FormatJson(report, json);
+  SKYL_FUZZ_CHECK(json.starts_with("{\n") && json.ends_with("\n}\n"), "JSON shape");
+}
+
+}  // namespace
+}  // namespace skyl::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace skyl;
+  using namespace skyl::fuzz;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::string_view control_text = input.substr(0, size / 2);
+  const std::vector<PersonRecord> people = WriteList(input);
+  const std::vector<PersonRecord> control_people = WriteList(control_text);
+  std::set<std::string> control_keys;
+  for (const PersonRecord& person : control_people) control_keys.insert(Key(person));
+
+  for (const bool unique : {false, true}) {
+    count::GroupCounter control(unique, nullptr);
+    Count(control_text, control);
+    CheckSame(control, ModelCounts(control_people, unique, nullptr));
+    count::GroupCounter group(unique, &control.digests());
+    Count(input, group);
+    CheckSame(group, ModelCounts(people, unique, &control_keys));
+
+    count::CountReport report;
+    report.Group = {{"fuzz.dat"}, {"fuzz.dat"}, group.tally()};
+    report.Unique = unique;
+    report.Result = count::Analyze(group.counts(), nullptr);
+    CheckReport(report);
+    report.HasControl = true;
+    report.Control = {{"control.dat"}, {"control.dat"}, control.tally()};
+    report.Result = count::Analyze(group.counts(), &control.counts());
+    CheckReport(report);
+  }
+  return 0;
+}

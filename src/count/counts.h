@@ -1,0 +1,61 @@
+// Planets-in-signs counts of a group of records: how many records have each
+// planet in each sign, and how many have a known position of each planet,
+// gathered record by record without keeping the records. Duplicates (same
+// name, same 19 entries) are told by 128-bit digests. Not thread-safe.
+#ifndef SKYL_COUNT_COUNTS_H_
+#define SKYL_COUNT_COUNTS_H_
+
+#include <cstdint>
+
+#include "chart/person.h"
+#include "datafile/record_digest.h"
+#include "datafile/record_reader.h"
+
+namespace skyl::count {
+
+struct Counts {
+  std::uint64_t Observed[chart::PlanetCount][chart::SignCount];  // [planet][SignCode - 1]
+  std::uint64_t Known[chart::PlanetCount];                       // records with sign code 1 to 12
+};
+
+// Counts person's known positions. An entry whose sign code is not 1 to 12
+// has no position and is not counted, as the report lists it under no sign.
+void AddRecord(Counts& counts, const chart::PersonRecord& person);
+
+// What a group's records came to, beside the counts.
+struct GroupTally {
+  std::uint64_t Records = 0;     // records read
+  std::uint64_t Duplicates = 0;  // exact duplicates of an earlier record of the group
+  std::uint64_t Overlap = 0;     // counted records that also occur in the other group
+  std::uint64_t Counted = 0;     // records that went into the counts
+};
+
+// Counts the records of one group as the reader hands them over. With
+// leave_out_duplicates, a duplicate of an earlier record of the group is
+// tallied but not counted. With other, each counted record found in other's
+// digests is tallied as overlap.
+class GroupCounter final : public datafile::RecordConsumer {
+ public:
+  GroupCounter(bool leave_out_duplicates, const datafile::DigestSet* other)
+      : leave_out_duplicates_(leave_out_duplicates), other_(other) {}
+
+  bool Record(const chart::PersonRecord& person, const datafile::RecordPlace& place) override;
+  // Warnings are the caller's to print; the counter has no use for them.
+  void Warn(datafile::Warning, const datafile::RecordPlace&) override {}
+
+  const Counts& counts() const { return counts_; }
+  const GroupTally& tally() const { return tally_; }
+  // The digests of every record seen, for the overlap with another group.
+  const datafile::DigestSet& digests() const { return digests_; }
+
+ private:
+  bool leave_out_duplicates_;
+  const datafile::DigestSet* other_;
+  Counts counts_{};
+  GroupTally tally_;
+  datafile::DigestSet digests_;
+};
+
+}  // namespace skyl::count
+
+#endif  // SKYL_COUNT_COUNTS_H_

@@ -1,0 +1,93 @@
+#include "count/counts.h"
+
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "text/line_reader.h"
+
+namespace skyl::count {
+namespace {
+
+// Anna twice (the second time an exact duplicate), Anna once more with a
+// different Moon (not a duplicate), Ben with the Sun in Taurus, and Cleo
+// without positions.
+constexpr std::string_view kGroup =
+    "Name=Anna\nSun=21Ari14 \nMoon= 3Can 0 R\nEnd\n"
+    "Name=Ben\nSun= 5Tau 3 R\nPoseido=29Pis59 \nEnd\n"
+    "Name=Anna\nSun=21Ari14 \nMoon= 3Can 0 R\nEnd\n"
+    "Name=Anna\nSun=21Ari14 \nMoon= 4Can 0 R\nEnd\n"
+    "Name=Cleo\nEnd\n";
+// Ben as in the group, Anna with another minute, and Dora.
+constexpr std::string_view kControl =
+    "Name=Ben\nSun= 5Tau 3 R\nPoseido=29Pis59 \nEnd\n"
+    "Name=Anna\nSun=21Ari15 \nMoon= 3Can 0 R\nEnd\n"
+    "Name=Dora\nSun= 1Ari 0 \nEnd\n";
+
+void Feed(GroupCounter& counter, std::string_view text) {
+  text::LineReader reader;
+  text::OpenTextLines(reader, text);
+  ASSERT_EQ(datafile::ReadRecords(reader, "x.dat", counter), datafile::ReadStatus::kDone);
+}
+
+TEST(CountsTest, AddRecordCountsKnownPositionsOnly) {
+  chart::PersonRecord person{};
+  person.Planets[0].SignCode = 1;
+  person.Planets[18].SignCode = 12;
+  person.Planets[3].SignCode = 13;  // no such sign
+  person.Planets[4].SignCode = -1;
+  Counts counts{};
+  AddRecord(counts, person);
+  AddRecord(counts, person);
+  EXPECT_EQ(counts.Observed[0][0], 2u);
+  EXPECT_EQ(counts.Observed[18][11], 2u);
+  EXPECT_EQ(counts.Known[0], 2u);
+  EXPECT_EQ(counts.Known[18], 2u);
+  std::uint64_t total = 0;
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    for (int s = 0; s < chart::SignCount; ++s) total += counts.Observed[p][s];
+  }
+  EXPECT_EQ(total, 4u);
+  EXPECT_EQ(counts.Known[3], 0u);
+  EXPECT_EQ(counts.Known[4], 0u);
+}
+
+TEST(CountsTest, DuplicatesAreTalliedAndCountedUnlessLeftOut) {
+  for (const bool unique : {false, true}) {
+    SCOPED_TRACE(unique);
+    GroupCounter counter(unique, nullptr);
+    Feed(counter, kGroup);
+    const GroupTally& tally = counter.tally();
+    EXPECT_EQ(tally.Records, 5u);
+    EXPECT_EQ(tally.Duplicates, 1u);
+    EXPECT_EQ(tally.Counted, unique ? 4u : 5u);
+    EXPECT_EQ(tally.Overlap, 0u);
+    const Counts& counts = counter.counts();
+    EXPECT_EQ(counts.Known[0], unique ? 3u : 4u);        // Sun: Anna x2 or x3, Ben
+    EXPECT_EQ(counts.Observed[0][0], unique ? 2u : 3u);  // Anna in Aries
+    EXPECT_EQ(counts.Observed[0][1], 1u);                // Ben in Taurus
+    EXPECT_EQ(counts.Observed[1][3], unique ? 2u : 3u);  // Moon in Cancer
+    EXPECT_EQ(counts.Observed[18][11], 1u);              // Poseido in Pisces
+  }
+}
+
+TEST(CountsTest, OverlapCountsGroupRecordsFoundInTheOther) {
+  GroupCounter control(false, nullptr);
+  Feed(control, kControl);
+  EXPECT_EQ(control.tally().Records, 3u);
+  EXPECT_EQ(control.tally().Duplicates, 0u);
+  // Only Ben is in both; Anna's minute differs.
+  GroupCounter group(false, &control.digests());
+  Feed(group, kGroup);
+  EXPECT_EQ(group.tally().Overlap, 1u);
+  // A duplicate of Ben, counted, is one more record in both groups.
+  Feed(group, "Name=Ben\nSun= 5Tau 3 R\nPoseido=29Pis59 \nEnd\n");
+  EXPECT_EQ(group.tally().Overlap, 2u);
+  GroupCounter unique(true, &control.digests());
+  Feed(unique, kGroup);
+  Feed(unique, "Name=Ben\nSun= 5Tau 3 R\nPoseido=29Pis59 \nEnd\n");
+  EXPECT_EQ(unique.tally().Overlap, 1u);
+}
+
+}  // namespace
+}  // namespace skyl::count

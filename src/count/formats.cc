@@ -1,0 +1,509 @@
+#include "count/formats.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace skyl::count {
+
+namespace {
+
+using chart::PlanetCount;
+using chart::PlanetNameTable;
+using chart::SignAbbrevTable;
+using chart::SignCount;
+using chart::SignNameTable;
+
+constexpr std::size_t kTextWidth = 100;
+
+void AppendUnsigned(std::string& out, std::uint64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+std::string Printed(const char* format, double value) {
+  char text[64];
+  const int length = std::snprintf(text, sizeof text, format, value);
+  return std::string(text, static_cast<std::size_t>(std::clamp(length, 0, 63)));
+}
+
+std::string Unsigned(std::uint64_t value) {
+  std::string text;
+  AppendUnsigned(text, value);
+  return text;
+}
+
+std::string_view NotTestedReason(PlanetTest test) {
+  switch (test) {
+    case PlanetTest::kTested:
+      break;
+    case PlanetTest::kNoPositions:
+      return "no known position";
+    case PlanetTest::kNoControlPositions:
+      return "no known position in the control";
+    case PlanetTest::kTooFewSigns:
+      return "fewer than two signs hold a position";
+  }
+  return "";
+}
+
+constexpr std::string_view kUniformNote =
+    "uniform, N/12 per sign; a weak one: planets do not cross the signs evenly";
+constexpr std::string_view kControlNote = "control, E = N x C_ps / C_p";
+
+// ---- text ----
+
+void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
+  const std::size_t pad = text.size() < width ? width - text.size() : 0;
+  if (right) out.append(pad, ' ');
+  out.append(text);
+  if (!right) out.append(pad, ' ');
+}
+
+// Words after a label, wrapped at kTextWidth; a word too long for a line
+// stays whole on a line of its own.
+void AppendWrapped(std::string& out, std::string_view label,
+                   const std::vector<std::string>& words) {
+  constexpr std::size_t kIndent = 10;
+  AppendPadded(out, label, kIndent, false);
+  std::size_t column = kIndent;
+  bool first = true;
+  for (const std::string& word : words) {
+    if (!first && column + 1 + word.size() > kTextWidth) {
+      out.append("\n").append(kIndent, ' ');
+      column = kIndent;
+      first = true;
+    }
+    if (!first) {
+      out.push_back(' ');
+      ++column;
+    }
+    out.append(word);
+    column += word.size();
+    first = false;
+  }
+  out.push_back('\n');
+}
+
+void AppendGroupText(std::string& out, std::string_view label, const GroupDescription& group,
+                     bool unique, bool with_overlap) {
+  AppendWrapped(out, label, group.Patterns);
+  const GroupTally& tally = group.Tally;
+  out.append(10, ' ');
+  AppendUnsigned(out, tally.Records);
+  out.append(tally.Records == 1 ? " record in " : " records in ");
+  AppendUnsigned(out, group.Files.size());
+  out.append(group.Files.size() == 1 ? " file; " : " files; ");
+  AppendUnsigned(out, tally.Duplicates);
+  out.append(tally.Duplicates == 1 ? " duplicate" : " duplicates");
+  if (tally.Duplicates != 0) out.append(unique ? ", left out" : ", counted");
+  if (with_overlap) {
+    out.append("; ");
+    AppendUnsigned(out, tally.Overlap);
+    out.append(" also in the control");
+  }
+  out.push_back('\n');
+}
+
+// A 19 x 12 table of right-aligned texts under the sign abbreviations, with
+// an optional column before the signs and an optional mark after each cell.
+// It is cut into blocks of signs where the whole would be too wide.
+struct Grid {
+  std::string Title;
+  std::string FirstHeading;  // of the column before the signs; empty for none
+  std::string First[PlanetCount];
+  std::string Cells[PlanetCount][SignCount];
+  bool Marks[PlanetCount][SignCount] = {};
+  bool HasMarks = false;
+};
+
+void AppendGrid(std::string& out, const Grid& grid) {
+  constexpr std::size_t kLabel = 10;
+  std::size_t first_width = grid.FirstHeading.size();
+  std::size_t cell_width = 3;
+  for (int p = 0; p < PlanetCount; ++p) {
+    first_width = std::max(first_width, grid.First[p].size());
+    for (int s = 0; s < SignCount; ++s) cell_width = std::max(cell_width, grid.Cells[p][s].size());
+  }
+  const bool has_first = !grid.FirstHeading.empty();
+  const std::size_t mark = grid.HasMarks ? 1 : 0;
+  const std::size_t fixed = kLabel + (has_first ? first_width + 1 : 0);
+  int per_block = SignCount;
+  for (const int signs : {12, 6, 4, 3, 2, 1}) {
+    per_block = signs;
+    if (fixed + static_cast<std::size_t>(signs) * (cell_width + 1 + mark) <= kTextWidth) break;
+  }
+  out.append("\n").append(grid.Title).append("\n");
+  for (int from = 0; from < SignCount; from += per_block) {
+    if (from != 0) out.push_back('\n');
+    out.append(kLabel, ' ');
+    if (has_first) {
+      out.push_back(' ');
+      AppendPadded(out, grid.FirstHeading, first_width, true);
+    }
+    for (int s = from; s < from + per_block; ++s) {
+      out.push_back(' ');
+      AppendPadded(out, SignAbbrevTable[s], cell_width, true);
+      out.append(mark, ' ');
+    }
+    while (out.back() == ' ') out.pop_back();
+    out.push_back('\n');
+    for (int p = 0; p < PlanetCount; ++p) {
+      AppendPadded(out, PlanetNameTable[p], kLabel, false);
+      if (has_first) {
+        out.push_back(' ');
+        AppendPadded(out, grid.First[p], first_width, true);
+      }
+      for (int s = from; s < from + per_block; ++s) {
+        out.push_back(' ');
+        AppendPadded(out, grid.Cells[p][s], cell_width, true);
+        if (grid.HasMarks) out.push_back(grid.Marks[p][s] ? '*' : ' ');
+      }
+      // No blanks at a line's end.
+      while (out.back() == ' ') out.pop_back();
+      out.push_back('\n');
+    }
+  }
+}
+
+std::string TextReal(const char* format, double value) {
+  return IsNone(value) ? "-" : Printed(format, value);
+}
+
+}  // namespace
+
+void FormatText(const CountReport& report, std::string& out) {
+  const CountResult& result = report.Result;
+  AppendGroupText(out, "group:", report.Group, report.Unique, report.HasControl);
+  if (report.HasControl) {
+    AppendGroupText(out, "control:", report.Control, report.Unique, false);
+  } else {
+    out.append("control:  none\n");
+  }
+  out.append("baseline: ").append(report.HasControl ? kControlNote : kUniformNote).append("\n");
+
+  Grid observed;
+  observed.Title = "observed count per sign (N: records with a known position)";
+  observed.FirstHeading = "N";
+  for (int p = 0; p < PlanetCount; ++p) {
+    const PlanetResult& planet = result.Planets[p];
+    observed.First[p] = Unsigned(planet.N);
+    for (int s = 0; s < SignCount; ++s) observed.Cells[p][s] = Unsigned(planet.Cells[s].Observed);
+  }
+  AppendGrid(out, observed);
+
+  if (report.HasControl) {
+    Grid control;
+    control.Title = "control count per sign";
+    control.FirstHeading = "N";
+    for (int p = 0; p < PlanetCount; ++p) {
+      const PlanetResult& planet = result.Planets[p];
+      control.First[p] = Unsigned(planet.ControlN);
+      for (int s = 0; s < SignCount; ++s) {
+        control.Cells[p][s] = Unsigned(planet.Cells[s].ControlObserved);
+      }
+    }
+    AppendGrid(out, control);
+  }
+
+  Grid ratios;
+  ratios.Title = "observed / expected (* significant after Bonferroni; - no expected count)";
+  ratios.HasMarks = true;
+  for (int p = 0; p < PlanetCount; ++p) {
+    for (int s = 0; s < SignCount; ++s) {
+      const CellResult& cell = result.Planets[p].Cells[s];
+      ratios.Cells[p][s] = TextReal("%.2f", cell.Ratio);
+      ratios.Marks[p][s] = cell.Significant;
+    }
+  }
+  AppendGrid(out, ratios);
+
+  out.append("\nchi-square test per planet (* significant after Holm)\n");
+  out.append("                 chi2  df           p      p_holm   low expected\n");
+  for (int p = 0; p < PlanetCount; ++p) {
+    const PlanetResult& planet = result.Planets[p];
+    AppendPadded(out, PlanetNameTable[p], 10, false);
+    if (planet.Test != PlanetTest::kTested) {
+      out.append(" not tested: ").append(NotTestedReason(planet.Test)).append("\n");
+      continue;
+    }
+    AppendPadded(out, Printed("%.6g", planet.Chi2), 11, true);
+    AppendPadded(out, Unsigned(static_cast<std::uint64_t>(planet.Df)), 4, true);
+    AppendPadded(out, Printed("%.4g", planet.P), 12, true);
+    AppendPadded(out, Printed("%.4g", planet.PHolm), 12, true);
+    out.push_back(planet.Significant ? '*' : ' ');
+    out.append("  ").append(planet.Low == LowExpected::kYes ? "yes" : "no").append("\n");
+  }
+
+  out.append("\n* a sign whose z test, or a planet whose chi-square test, stays significant at\n");
+  out.append("  alpha = 0.05 after Bonferroni's correction over ");
+  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
+  out.append(result.TestedCells == 1 ? " z test" : " z tests");
+  out.append(" or Holm's over ");
+  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedPlanets));
+  out.append(result.TestedPlanets == 1 ? " chi-square test\n" : " chi-square tests\n");
+  out.append("low expected: an expected count below 5, where the chi-square test is unreliable\n");
+}
+
+void AppendReal(std::string& out, double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  out.append(text, end);
+}
+
+namespace {
+
+// ---- csv ----
+
+void CsvReal(std::string& out, double value) {
+  out.push_back(',');
+  if (!IsNone(value)) AppendReal(out, value);
+}
+
+void CsvUnsigned(std::string& out, std::uint64_t value, bool applies) {
+  out.push_back(',');
+  if (applies) AppendUnsigned(out, value);
+}
+
+}  // namespace
+
+void FormatCsv(const CountReport& report, std::string& out) {
+  const CountResult& result = report.Result;
+  out.append(
+      "planet,sign,observed,n,percent,expected,ratio,z,p,p_bonferroni,control_observed,control_n,"
+      "planet_chi2,planet_df,planet_p,planet_p_holm,low_expected\n");
+  for (int p = 0; p < PlanetCount; ++p) {
+    const PlanetResult& planet = result.Planets[p];
+    const bool tested = planet.Test == PlanetTest::kTested;
+    for (int s = 0; s < SignCount; ++s) {
+      const CellResult& cell = planet.Cells[s];
+      // The names hold no comma, quote or line end: none needs quoting.
+      out.append(PlanetNameTable[p]).push_back(',');
+      out.append(SignNameTable[s]);
+      CsvUnsigned(out, cell.Observed, true);
+      CsvUnsigned(out, planet.N, true);
+      CsvReal(out, cell.Percent);
+      CsvReal(out, cell.Expected);
+      CsvReal(out, cell.Ratio);
+      CsvReal(out, cell.Z);
+      CsvReal(out, cell.P);
+      CsvReal(out, cell.PBonferroni);
+      CsvUnsigned(out, cell.ControlObserved, report.HasControl);
+      CsvUnsigned(out, planet.ControlN, report.HasControl);
+      CsvReal(out, planet.Chi2);
+      CsvUnsigned(out, static_cast<std::uint64_t>(planet.Df), tested);
+      CsvReal(out, planet.P);
+      CsvReal(out, planet.PHolm);
+      out.push_back(',');
+      if (tested) out.append(planet.Low == LowExpected::kYes ? "true" : "false");
+      out.push_back('\n');
+    }
+  }
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto continuation = [&](std::size_t i, unsigned char low, unsigned char high) {
+    return i < text.size() && byte(i) >= low && byte(i) <= high;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = byte(i);
+    if (c < 0x80) {
+      switch (c) {
+        case '"':
+          out.append("\\\"");
+          break;
+        case '\\':
+          out.append("\\\\");
+          break;
+        case '\b':
+          out.append("\\b");
+          break;
+        case '\f':
+          out.append("\\f");
+          break;
+        case '\n':
+          out.append("\\n");
+          break;
+        case '\r':
+          out.append("\\r");
+          break;
+        case '\t':
+          out.append("\\t");
+          break;
+        default:
+          if (c < 0x20) {
+            out.append("\\u00").push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+          } else {
+            out.push_back(static_cast<char>(c));
+          }
+      }
+      ++i;
+      continue;
+    }
+    // The length of the well-formed sequence that starts here, or 0.
+    std::size_t length = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = continuation(i + 1, 0x80, 0xBF) ? 2 : 0;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      const unsigned char low = c == 0xE0 ? 0xA0 : 0x80;
+      const unsigned char high = c == 0xED ? 0x9F : 0xBF;
+      length = continuation(i + 1, low, high) && continuation(i + 2, 0x80, 0xBF) ? 3 : 0;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
+      const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;
+      length = continuation(i + 1, low, high) && continuation(i + 2, 0x80, 0xBF) &&
+                       continuation(i + 3, 0x80, 0xBF)
+                   ? 4
+                   : 0;
+    }
+    if (length == 0) {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  out.push_back('"');
+}
+
+namespace {
+
+// ---- json ----
+
+void JsonReal(std::string& out, double value) {
+  if (IsNone(value)) {
+    out.append("null");
+  } else {
+    AppendReal(out, value);
+  }
+}
+
+void JsonUnsigned(std::string& out, std::uint64_t value, bool applies) {
+  if (applies) {
+    AppendUnsigned(out, value);
+  } else {
+    out.append("null");
+  }
+}
+
+void JsonStrings(std::string& out, const std::vector<std::string>& texts) {
+  out.push_back('[');
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i != 0) out.append(", ");
+    AppendJsonString(out, texts[i]);
+  }
+  out.push_back(']');
+}
+
+void JsonGroup(std::string& out, const GroupDescription& group, bool with_overlap) {
+  out.append("{\"patterns\": ");
+  JsonStrings(out, group.Patterns);
+  out.append(", \"files\": ");
+  JsonStrings(out, group.Files);
+  out.append(", \"records\": ");
+  AppendUnsigned(out, group.Tally.Records);
+  out.append(", \"duplicates\": ");
+  AppendUnsigned(out, group.Tally.Duplicates);
+  out.append(", \"counted\": ");
+  AppendUnsigned(out, group.Tally.Counted);
+  out.append(", \"overlap\": ");
+  JsonUnsigned(out, group.Tally.Overlap, with_overlap);
+  out.push_back('}');
+}
+
+}  // namespace
+
+void FormatJson(const CountReport& report, std::string& out) {
+  const CountResult& result = report.Result;
+  const bool control = report.HasControl;
+  out.append("{\n  \"group\": ");
+  JsonGroup(out, report.Group, control);
+  out.append(",\n  \"control\": ");
+  if (control) {
+    JsonGroup(out, report.Control, false);
+  } else {
+    out.append("null");
+  }
+  out.append(",\n  \"unique\": ").append(report.Unique ? "true" : "false");
+  out.append(",\n  \"baseline\": ");
+  AppendJsonString(out, control ? "control" : "uniform");
+  out.append(",\n  \"baseline_note\": ");
+  AppendJsonString(out, control ? kControlNote : kUniformNote);
+  out.append(",\n  \"alpha\": ");
+  AppendReal(out, kAlpha);
+  out.append(",\n  \"tested_cells\": ");
+  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
+  out.append(",\n  \"tested_planets\": ");
+  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedPlanets));
+  out.append(",\n  \"planets\": [");
+  for (int p = 0; p < PlanetCount; ++p) {
+    const PlanetResult& planet = result.Planets[p];
+    const bool tested = planet.Test == PlanetTest::kTested;
+    out.append(p == 0 ? "\n" : ",\n");
+    out.append("    {\"planet\": ");
+    AppendJsonString(out, PlanetNameTable[p]);
+    out.append(", \"n\": ");
+    AppendUnsigned(out, planet.N);
+    out.append(", \"control_n\": ");
+    JsonUnsigned(out, planet.ControlN, control);
+    out.append(",\n     \"test\": {\"tested\": ").append(tested ? "true" : "false");
+    out.append(", \"not_tested\": ");
+    if (tested) {
+      out.append("null");
+    } else {
+      AppendJsonString(out, NotTestedReason(planet.Test));
+    }
+    out.append(", \"chi2\": ");
+    JsonReal(out, planet.Chi2);
+    out.append(", \"df\": ");
+    JsonUnsigned(out, static_cast<std::uint64_t>(planet.Df), tested);
+    out.append(", \"p\": ");
+    JsonReal(out, planet.P);
+    out.append(", \"p_holm\": ");
+    JsonReal(out, planet.PHolm);
+    out.append(", \"low_expected\": ");
+    out.append(!tested ? "null" : planet.Low == LowExpected::kYes ? "true" : "false");
+    out.append(", \"significant\": ");
+    out.append(!tested ? "null" : planet.Significant ? "true" : "false");
+    out.append("},\n     \"signs\": [");
+    for (int s = 0; s < SignCount; ++s) {
+      const CellResult& cell = planet.Cells[s];
+      out.append(s == 0 ? "\n" : ",\n");
+      out.append("      {\"sign\": ");
+      AppendJsonString(out, SignNameTable[s]);
+      out.append(", \"observed\": ");
+      AppendUnsigned(out, cell.Observed);
+      out.append(", \"n\": ");
+      AppendUnsigned(out, planet.N);
+      out.append(", \"percent\": ");
+      JsonReal(out, cell.Percent);
+      out.append(", \"expected\": ");
+      JsonReal(out, cell.Expected);
+      out.append(", \"ratio\": ");
+      JsonReal(out, cell.Ratio);
+      out.append(", \"z\": ");
+      JsonReal(out, cell.Z);
+      out.append(", \"p\": ");
+      JsonReal(out, cell.P);
+      out.append(", \"p_bonferroni\": ");
+      JsonReal(out, cell.PBonferroni);
+      out.append(", \"control_observed\": ");
+      JsonUnsigned(out, cell.ControlObserved, control);
+      out.append(", \"control_n\": ");
+      JsonUnsigned(out, planet.ControlN, control);
+      out.append(", \"significant\": ");
+      out.append(IsNone(cell.P) ? "null" : cell.Significant ? "true" : "false");
+      out.push_back('}');
+    }
+    out.append("]}");
+  }
+  out.append("\n  ]\n}\n");
+}
+
+}  // namespace skyl::count

@@ -1,0 +1,280 @@
+#include "count/statistics.h"
+
+#include <cmath>
+#include <span>
+
+#include <gtest/gtest.h>
+
+namespace skyl::count {
+namespace {
+
+// The fixture of statistics_reference.py: the same formulas.
+std::uint64_t GroupCount(int p, int s) {
+  if (p == 1) return 0;                      // no known position
+  if (p == 4) return s == 2 ? 5 : 0;         // one sign only
+  if (p == 5 && s == 9) return 0;            // a sign empty in both groups
+  if (p == 7) return s == 0 ? 400 : 20 + s;  // far from any baseline
+  return static_cast<std::uint64_t>((p * 5 + s * s * 3 + 7) % 17);
+}
+
+std::uint64_t ControlCount(int p, int s) {
+  if (p == 3) return 0;  // no known position in the control
+  if (p == 4) return s == 2 ? 9 : 0;
+  if (p == 5 && (s == 4 || s == 9)) return 0;
+  return static_cast<std::uint64_t>((p * 3 + s * 7 + 11) % 13 + 2 * (s % 3));
+}
+
+Counts MakeCounts(std::uint64_t (*count)(int, int)) {
+  Counts counts{};
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    for (int s = 0; s < chart::SignCount; ++s) {
+      counts.Observed[p][s] = count(p, s);
+      counts.Known[p] += count(p, s);
+    }
+  }
+  return counts;
+}
+
+struct PlanetExpectation {
+  int Planet;
+  double Chi2;
+  int Df;
+  double P;
+  double PHolm;
+  bool Low;
+};
+
+struct CellExpectation {
+  int Planet;
+  int Sign;
+  double Ratio;
+  double Z;
+  double P;
+  double PBonferroni;
+};
+
+// Literal values printed by src/count/statistics_reference.py (SciPy 1.10
+// chisquare, chi2_contingency with correction=False and norm.sf; statsmodels
+// 0.13 multipletests with method="holm"); never computed by the code here.
+
+// Uniform: m = 216 cells, 18 planets tested
+constexpr PlanetExpectation kUniformPlanets[] = {
+    {0, 44.88764044943821, 11, 5.0779699281201394e-06, 7.109157899368195e-05, false},
+    {2, 24.93333333333333, 11, 0.009323730723577525, 0.04742352803648024, false},
+    {3, 30.482758620689662, 11, 0.0013301568597050512, 0.009311098017935358, false},
+    {4, 54.99999999999998, 11, 7.7498921433785e-08, 1.317481664374345e-06, true},
+    {5, 34.300000000000004, 11, 0.00032301025025876286, 0.0029070922523288657, false},
+    {6, 25.422018348623848, 11, 0.007903921339413374, 0.04742352803648024, false},
+    {7, 2244.833819241983, 11, 0.0, 0.0, false},
+    {8, 41.15789473684211, 11, 2.2638174453302352e-05, 0.00024901991898632585, false},
+    {9, 22.0, 11, 0.024373243747581683, 0.054758989722040394, false},
+    {10, 44.1276595744681, 11, 6.902543636241072e-06, 8.283052363489287e-05, false},
+    {11, 52.9767441860465, 11, 1.8128057639612318e-07, 2.900489222337971e-06, false},
+    {12, 24.873684210526314, 11, 0.009512761549231917, 0.04742352803648024, false},
+    {13, 22.900826446281, 11, 0.018252996574013466, 0.054758989722040394, false},
+    {14, 35.35398230088496, 11, 0.0002165877371864772, 0.0021658773718647717, false},
+    {15, 33.281690140845065, 11, 0.0004736060430185424, 0.003788848344148339, false},
+    {16, 19.684210526315795, 11, 0.04986419346362862, 0.054758989722040394, false},
+    {17, 44.88764044943821, 11, 5.0779699281201394e-06, 7.109157899368195e-05, false},
+    {18, 48.87500000000002, 11, 9.961516544321044e-07, 1.4942274816481566e-05, false},
+};
+constexpr CellExpectation kUniformCells[] = {
+    {0, 0, 0.9438202247191011, -0.15980069302514804, 0.8730380781427081, 1.0},
+    {0, 5, 1.8876404494382022, 2.524850949797343, 0.011574736934450719, 1.0},
+    {2, 11, 0.8, -0.5720775535473553, 0.5672694352671082, 1.0},
+    {4, 2, 12.0, 7.416198487095663, 1.2052982584446398e-13, 2.603444238240422e-11},
+    {5, 4, 1.7999999999999998, 2.1574395598823752, 0.030971431650846138, 1.0},
+    {5, 9, 0.0, -2.6967994498529686, 0.007000941989448627, 1.0},
+    {7, 0, 6.997084548104956, 47.359366771434495, 0.0, 0.0},
+    {7, 6, 0.4548104956268222, -4.305396979221317, 1.6668654940846602e-05, 0.003600429467222866},
+    {18, 3, 0.9375, -0.15075567228888168, 0.8801684549067256, 1.0},
+};
+// Control: m = 191 cells, 16 planets tested
+constexpr PlanetExpectation kControlPlanets[] = {
+    {0, 41.77910140264416, 11, 1.7686772578185013e-05, 0.00019455449836003515, true},
+    {2, 22.188978499832082, 11, 0.022949401381332307, 0.06884820414399692, true},
+    {5, 48.912053852568896, 10, 4.2272140956603474e-07, 5.918099733924486e-06, true},
+    {6, 28.37722112050339, 11, 0.002833131111476615, 0.014165655557383075, true},
+    {7, 115.45629700675502, 11, 1.4823632922845005e-19, 2.3717812676552007e-18, true},
+    {8, 31.48190650539392, 11, 0.0009231708610598624, 0.006462196027419037, true},
+    {9, 33.79759862524807, 11, 0.00039030550179095636, 0.0035127495161186074, true},
+    {10, 49.03979745744452, 11, 9.307290053653919e-07, 1.2099477069750096e-05, true},
+    {11, 38.06316672875104, 11, 7.633889259580227e-05, 0.0007633889259580228, true},
+    {12, 24.627864921476668, 11, 0.010330819459648187, 0.04132327783859275, true},
+    {13, 19.226846087796503, 11, 0.05714112379676143, 0.11428224759352286, true},
+    {14, 32.84929103707406, 11, 0.0005565728491210922, 0.004452582792968738, true},
+    {15, 31.247430342868988, 11, 0.0010061427155634325, 0.006462196027419037, true},
+    {16, 17.44042188868651, 11, 0.09550627264974851, 0.11428224759352286, true},
+    {17, 47.17672724898986, 11, 2.000578218139965e-06, 2.400693861767958e-05, true},
+    {18, 55.653751885369545, 11, 5.8819269724825127e-08, 8.822890458723769e-07, true},
+};
+constexpr CellExpectation kControlCells[] = {
+    {0, 0, 0.7007150153217568, -0.777858814865805, 0.4366522503509772, 1.0},
+    {0, 5, 1.4014300306435137, 0.9042276871784749, 0.36587468180285676, 1.0},
+    {2, 11, 0.8761904761904762, -0.2467175818975846, 0.8051267987270245, 1.0},
+    {4, 2, 1.0, kNone, kNone, kNone},
+    {5, 4, kNone, 3.6233304417252485, 0.000290833882875434, 0.05554927162920789},
+    {5, 9, kNone, kNone, kNone, kNone},
+    {7, 0, 8.746355685131196, 9.222665762117876, 2.898040426844751e-20, 5.5352572152734745e-18},
+    {7, 6, 0.37900874635568516, -2.669048898807223, 0.007606637513485913, 1.0},
+    {18, 3, 0.9375, -0.11812831865638891, 0.9059659854968068, 1.0},
+};
+
+// Equal to 1e-9 relative, or both none; a reference that underflowed to 0
+// takes any value below 1e-300.
+::testing::AssertionResult Near(double actual, double expected) {
+  if (IsNone(expected) || IsNone(actual)) {
+    if (IsNone(expected) && IsNone(actual)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual << " where " << expected << " is expected";
+  }
+  if (expected == 0 ? actual >= 0 && actual < 1e-300
+                    : std::fabs(actual - expected) <= 1e-9 * std::fabs(expected)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << actual << " differs from " << expected;
+}
+
+void ExpectPlanets(const CountResult& result, std::span<const PlanetExpectation> planets) {
+  int tested = 0;
+  for (const PlanetResult& planet : result.Planets) tested += planet.Test == PlanetTest::kTested;
+  EXPECT_EQ(tested, static_cast<int>(planets.size()));
+  EXPECT_EQ(result.TestedPlanets, static_cast<int>(planets.size()));
+  for (const PlanetExpectation& want : planets) {
+    SCOPED_TRACE(want.Planet);
+    const PlanetResult& planet = result.Planets[want.Planet];
+    ASSERT_EQ(planet.Test, PlanetTest::kTested);
+    EXPECT_TRUE(Near(planet.Chi2, want.Chi2));
+    EXPECT_EQ(planet.Df, want.Df);
+    EXPECT_TRUE(Near(planet.P, want.P));
+    EXPECT_TRUE(Near(planet.PHolm, want.PHolm));
+    EXPECT_EQ(planet.Low, want.Low ? LowExpected::kYes : LowExpected::kNo);
+    EXPECT_EQ(planet.Significant, want.PHolm < 0.05);
+  }
+}
+
+void ExpectCells(const CountResult& result, std::span<const CellExpectation> cells) {
+  for (const CellExpectation& want : cells) {
+    SCOPED_TRACE(::testing::Message() << want.Planet << "/" << want.Sign);
+    const CellResult& cell = result.Planets[want.Planet].Cells[want.Sign];
+    EXPECT_TRUE(Near(cell.Ratio, want.Ratio));
+    EXPECT_TRUE(Near(cell.Z, want.Z));
+    EXPECT_TRUE(Near(cell.P, want.P));
+    EXPECT_TRUE(Near(cell.PBonferroni, want.PBonferroni));
+    EXPECT_EQ(cell.Significant, !IsNone(want.PBonferroni) && want.PBonferroni < 0.05);
+  }
+}
+
+TEST(StatisticsTest, UniformBaselineMatchesReference) {
+  const Counts group = MakeCounts(GroupCount);
+  const CountResult result = Analyze(group, nullptr);
+  EXPECT_EQ(result.Base, Baseline::kUniform);
+  EXPECT_EQ(result.TestedCells, 216);
+  ExpectPlanets(result, kUniformPlanets);
+  ExpectCells(result, kUniformCells);
+  // Expected N/12 and percent 100 O / N, by hand: Sun has N = 89, O_Aries = 7.
+  const PlanetResult& sun = result.Planets[0];
+  EXPECT_EQ(sun.N, 89u);
+  EXPECT_EQ(sun.Cells[0].Observed, 7u);
+  EXPECT_DOUBLE_EQ(sun.Cells[0].Expected, 89.0 / 12);
+  EXPECT_DOUBLE_EQ(sun.Cells[0].Percent, 700.0 / 89);
+  EXPECT_EQ(sun.Cells[0].ControlObserved, 0u);
+  EXPECT_EQ(sun.ControlN, 0u);
+}
+
+TEST(StatisticsTest, ControlBaselineMatchesReference) {
+  const Counts group = MakeCounts(GroupCount);
+  const Counts control = MakeCounts(ControlCount);
+  const CountResult result = Analyze(group, &control);
+  EXPECT_EQ(result.Base, Baseline::kControl);
+  EXPECT_EQ(result.TestedCells, 191);
+  ExpectPlanets(result, kControlPlanets);
+  ExpectCells(result, kControlCells);
+  // E = N C_ps / C_p, by hand: Sun has N = 89, C_p = 98, C_Aries = 11.
+  const PlanetResult& sun = result.Planets[0];
+  EXPECT_EQ(sun.ControlN, 98u);
+  EXPECT_EQ(sun.Cells[0].ControlObserved, 11u);
+  EXPECT_DOUBLE_EQ(sun.Cells[0].Expected, 89.0 * 11 / 98);
+}
+
+TEST(StatisticsTest, PlanetsThatCannotBeTestedSaySo) {
+  const Counts group = MakeCounts(GroupCount);
+  const Counts control = MakeCounts(ControlCount);
+  const CountResult uniform = Analyze(group, nullptr);
+  const CountResult against = Analyze(group, &control);
+  struct Case {
+    const CountResult* result;
+    int planet;
+    PlanetTest test;
+  } cases[] = {
+      {&uniform, 1, PlanetTest::kNoPositions},
+      {&against, 1, PlanetTest::kNoPositions},
+      {&against, 3, PlanetTest::kNoControlPositions},
+      {&against, 4, PlanetTest::kTooFewSigns},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planet);
+    const PlanetResult& planet = c.result->Planets[c.planet];
+    EXPECT_EQ(planet.Test, c.test);
+    EXPECT_TRUE(IsNone(planet.Chi2));
+    EXPECT_EQ(planet.Df, 0);
+    EXPECT_TRUE(IsNone(planet.P));
+    EXPECT_TRUE(IsNone(planet.PHolm));
+    EXPECT_EQ(planet.Low, LowExpected::kNotTested);
+    EXPECT_FALSE(planet.Significant);
+  }
+  // A planet without positions keeps only its counts.
+  for (const CellResult& cell : uniform.Planets[1].Cells) {
+    EXPECT_EQ(cell.Observed, 0u);
+    EXPECT_TRUE(IsNone(cell.Percent));
+    EXPECT_TRUE(IsNone(cell.Expected));
+    EXPECT_TRUE(IsNone(cell.Ratio));
+    EXPECT_TRUE(IsNone(cell.Z));
+    EXPECT_TRUE(IsNone(cell.PBonferroni));
+  }
+  // Without control positions there is no expected count, and no z.
+  for (const CellResult& cell : against.Planets[3].Cells) {
+    EXPECT_TRUE(IsNone(cell.Expected));
+    EXPECT_TRUE(IsNone(cell.Ratio));
+    EXPECT_TRUE(IsNone(cell.Z));
+  }
+}
+
+TEST(StatisticsTest, DistributionTailsMatchKnownValues) {
+  // SciPy 1.10: chi2.sf(19.675, 11), chi2.sf(150, 11), 2 * norm.sf(z).
+  EXPECT_TRUE(Near(ChiSquareUpperTail(19.675, 11), 0.05000206180091301));
+  EXPECT_TRUE(Near(ChiSquareUpperTail(150, 11), 1.4904699581360082e-26));
+  EXPECT_TRUE(Near(NormalTwoSided(1.959963984540054), 0.05));
+  EXPECT_TRUE(Near(NormalTwoSided(-1.959963984540054), 0.05));
+  EXPECT_TRUE(Near(NormalTwoSided(8), 1.244192114854348e-15));
+  EXPECT_DOUBLE_EQ(NormalTwoSided(0), 1);
+  EXPECT_DOUBLE_EQ(ChiSquareUpperTail(0, 11), 1);
+}
+
+TEST(StatisticsTest, LowExpectedFollowsCochran) {
+  // Uniform: N/12 below 5 exactly when N < 60.
+  for (const std::uint64_t n : {59u, 60u}) {
+    Counts group{};
+    group.Known[0] = n;
+    for (int s = 0; s < chart::SignCount; ++s)
+      group.Observed[0][s] = n / 12 + (static_cast<std::uint64_t>(s) < n % 12 ? 1 : 0);
+    const CountResult result = Analyze(group, nullptr);
+    EXPECT_EQ(result.Planets[0].Low, n < 60 ? LowExpected::kYes : LowExpected::kNo) << n;
+  }
+  // Control: the control row's expected counts count too. Group 120 and
+  // control 12 spread evenly: group row expects 10 a sign, control row 1.
+  Counts group{};
+  Counts control{};
+  group.Known[0] = 120;
+  control.Known[0] = 12;
+  for (int s = 0; s < chart::SignCount; ++s) {
+    group.Observed[0][s] = 10;
+    control.Observed[0][s] = 1;
+  }
+  const CountResult result = Analyze(group, &control);
+  EXPECT_EQ(result.Planets[0].Low, LowExpected::kYes);
+  EXPECT_DOUBLE_EQ(result.Planets[0].Chi2, 0);
+  EXPECT_DOUBLE_EQ(result.Planets[0].P, 1);
+}
+
+}  // namespace
+}  // namespace skyl::count

@@ -1,0 +1,218 @@
+#include "driver/count_command.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "count/counts.h"
+#include "count/formats.h"
+#include "count/statistics.h"
+#include "driver/datafile_input.h"
+#include "driver/options.h"
+#include "driver/output_target.h"
+#include "work/work_queue.h"
+
+namespace skyl::driver {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: skyl count [OPTION]... PATTERN...\n"
+    "Count, for each planet and sign, the people in the datafiles that the PATTERNs\n"
+    "name, and test whether the counts differ from a baseline: uniform, or the\n"
+    "counts of a control group.\n"
+    "\n"
+    "  --control PATTERN  add the datafiles of PATTERN to the control group (may be\n"
+    "                     given more than once); expected counts then come from it\n"
+    "  --unique           leave out each record that is an exact duplicate (same name,\n"
+    "                     same 19 entries) of an earlier record of its group\n"
+    "  --format FORMAT    text (the default), csv or json; with -o and no --format,\n"
+    "                     an extension .csv or .json picks the format\n"
+    "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
+    "                     only once every byte is written\n"
+    "      --help         show this help and exit\n"
+    "\n"
+    "A PATTERN is a datafile name, or one with the wildcards * ? [...] in its last\n"
+    "component, matching regular files in bytewise order; each pattern must match.\n"
+    "Records are read as 'write' reads them; warnings and errors go to standard\n"
+    "error. The output tells each group's records, duplicates and how many records\n"
+    "of the group also occur in the control.\n"
+    "\n"
+    "Per planet: a chi-square test (goodness of fit with 11 degrees of freedom, or\n"
+    "homogeneity of the group and the control), Holm's correction over the planets\n"
+    "tested; per planet and sign: a z test, Bonferroni's correction over all signs\n"
+    "tested. Marked significant at alpha = 0.05 after the corrections.\n"
+    "\n"
+    "Exit status: 0 on success; 1 when a file cannot be read, a pattern matches no\n"
+    "file, the output cannot be written or memory runs out; 2 on a usage error.\n";
+
+enum Option { kControl, kUnique, kFormat, kOutput, kHelpOption };
+constexpr OptionSpec kOptions[] = {
+    {"control", '\0', true}, {"unique", '\0', false}, {"format", '\0', true},
+    {"output", 'o', true},   {"help", '\0', false},
+};
+
+enum class Format { kText, kCsv, kJson };
+
+bool FormatByName(std::string_view name, Format& format) {
+  if (name == "text") {
+    format = Format::kText;
+  } else if (name == "csv") {
+    format = Format::kCsv;
+  } else if (name == "json") {
+    format = Format::kJson;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+Format FormatByExtension(std::string_view path) {
+  if (path.ends_with(".csv")) return Format::kCsv;
+  if (path.ends_with(".json")) return Format::kJson;
+  return Format::kText;
+}
+
+// The file that the output replaces or is, if it is a regular file: an
+// input that is the same file is not read.
+struct OutputIdentity {
+  bool Known = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
+OutputIdentity IdentifyOutput(std::string_view path) {
+  struct stat info;
+  const bool found = path.empty() ? ::fstat(STDOUT_FILENO, &info) == 0
+                                  : ::stat(std::string(path).c_str(), &info) == 0;
+  if (!found || !S_ISREG(info.st_mode)) return {};
+  return {true, info.st_dev, info.st_ino};
+}
+
+bool IsOutput(const OutputIdentity& output, const std::string& file) {
+  struct stat info;
+  return output.Known && ::stat(file.c_str(), &info) == 0 && info.st_dev == output.Device &&
+         info.st_ino == output.Inode;
+}
+
+// Expands a group's patterns into its files, leaving out the output.
+bool ExpandGroup(const std::vector<std::string_view>& patterns, const OutputIdentity& output,
+                 count::GroupDescription& group, std::FILE* err) {
+  group.Patterns.assign(patterns.begin(), patterns.end());
+  std::vector<std::string> files;
+  if (!ExpandPatterns(patterns, files, err)) return false;
+  for (std::string& file : files) {
+    if (IsOutput(output, file)) {
+      std::fprintf(err, "skyl: %s: warning: input file is output file; skipped\n", file.c_str());
+      continue;
+    }
+    group.Files.push_back(std::move(file));
+  }
+  return true;
+}
+
+bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counter,
+               work::WorkQueue& queue, std::FILE* err) {
+  for (const std::string& file : group.Files) {
+    if (!ReadDatafileRecords(file, counter, err, &queue)) return false;
+  }
+  return true;
+}
+
+int Count(std::span<const char* const> args, std::FILE* err) {
+  ParsedArguments parsed;
+  const std::string problem = ParseArguments(args, kOptions, parsed);
+  if (!problem.empty()) return UsageError(err, "count", problem);
+
+  std::vector<std::string_view> control_patterns;
+  bool unique = false;
+  bool format_given = false;
+  Format format = Format::kText;
+  std::string_view output_path;
+  bool help = false;
+  for (const ParsedOption& option : parsed.Options) {
+    switch (option.Spec) {
+      case kControl:
+        control_patterns.push_back(option.Value);
+        break;
+      case kUnique:
+        unique = true;
+        break;
+      case kFormat:
+        if (!FormatByName(option.Value, format)) {
+          return UsageError(err, "count",
+                            "invalid argument '" + std::string(option.Value) +
+                                "' for '--format' (valid: text, csv, json)");
+        }
+        format_given = true;
+        break;
+      case kOutput:
+        output_path = option.Value;
+        break;
+      case kHelpOption:
+        help = true;
+        break;
+    }
+  }
+  if (help) {
+    OutputTarget out;
+    if (!out.Open("", err)) return 1;
+    out.Write(kHelp);
+    return out.Finish(err) ? 0 : 1;
+  }
+  if (parsed.Operands.empty()) return UsageError(err, "count", "missing operand");
+  if (!output_path.empty() && !format_given) format = FormatByExtension(output_path);
+
+  count::CountReport report;
+  report.Unique = unique;
+  report.HasControl = !control_patterns.empty();
+  const OutputIdentity identity = IdentifyOutput(output_path);
+  if (!ExpandGroup(parsed.Operands, identity, report.Group, err)) return 1;
+  if (report.HasControl && !ExpandGroup(control_patterns, identity, report.Control, err)) {
+    return 1;
+  }
+
+  // Opened before the long read, so that an output that cannot be made
+  // fails at once; a failed run removes the temporary file.
+  OutputTarget out;
+  if (!out.Open(output_path, err)) return 1;
+
+  // The caller is one of the threads: it counts the records.
+  work::WorkQueue queue(work::ThreadCount() - 1);
+  // The control first, so that each group record can be looked up in it.
+  auto control = std::make_unique<count::GroupCounter>(unique, nullptr);
+  if (report.HasControl && !ReadGroup(report.Control, *control, queue, err)) return 1;
+  auto group = std::make_unique<count::GroupCounter>(
+      unique, report.HasControl ? &control->digests() : nullptr);
+  if (!ReadGroup(report.Group, *group, queue, err)) return 1;
+  report.Group.Tally = group->tally();
+  report.Control.Tally = control->tally();
+  report.Result = count::Analyze(group->counts(), report.HasControl ? &control->counts() : nullptr);
+
+  std::string text;
+  switch (format) {
+    case Format::kText:
+      count::FormatText(report, text);
+      break;
+    case Format::kCsv:
+      count::FormatCsv(report, text);
+      break;
+    case Format::kJson:
+      count::FormatJson(report, text);
+      break;
+  }
+  out.Write(text);
+  return out.Finish(err) ? 0 : 1;
+}
+
+}  // namespace
+
+int CountCommand(std::span<const char* const> args, std::FILE* err) {
+  return GuardMemory(err, [&] { return Count(args, err); });
+}
+
+}  // namespace skyl::driver

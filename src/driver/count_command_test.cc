@@ -1,0 +1,375 @@
+// End-to-end tests of skyl count: the built program run in a temporary
+// directory, its standard output, standard error, status and files compared.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chart/person.h"
+#include "testing/process_runner.h"
+#include "testing/test_util.h"
+
+namespace skyl {
+namespace {
+
+using testing::Outcome;
+
+// Runs skyl with args in cwd. stdout_path, if given, is appended to as its
+// standard output; as root, unprivileged runs it as an ordinary user.
+Outcome Skyl(const std::vector<std::string>& args, const std::string& cwd,
+             bool unprivileged = false, const std::string& stdout_path = "") {
+  testing::RunOptions options{.cwd = cwd, .unprivileged = unprivileged};
+  if (stdout_path.empty()) return testing::Run(SKYL_BINARY, args, options);
+  std::vector<std::string> shell_args = {"-c", "exec \"$0\" \"$@\" >>\"$SKYL_TEST_OUT\"",
+                                         SKYL_BINARY};
+  shell_args.insert(shell_args.end(), args.begin(), args.end());
+  options.env = {"SKYL_TEST_OUT=" + stdout_path};
+  return testing::Run("/bin/sh", shell_args, options);
+}
+
+// Anna twice (the second an exact duplicate), Ben without an end line, a
+// misplaced end line, a name line without '=', a long name and no end at EOF.
+constexpr std::string_view kDamaged =
+    "Name=Anna\n"
+    "Sun=21Ari14 \n"
+    "Moon= 3Can 0 R\n"
+    "Name=Ben\n"
+    "Sun= 5Tau 3 R\n"
+    "End\n"
+    "End\n"
+    "Name without equals\n"
+    "Name=Anna\n"
+    "Sun=21Ari14 \n"
+    "Moon= 3Can 0 R\n"
+    "End\n"
+    "Name=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n"
+    "Mars=10Sco10 \n";
+constexpr std::string_view kDamagedWarnings =
+    "skyl: b.dat: warning: missing end marker; chart already active (line 4)\n"
+    "skyl: b.dat: warning: misplaced END marker detected (line 7)\n"
+    "skyl: b.dat: warning: name line without '=' skipped (line 8)\n"
+    "skyl: b.dat: warning: long name cut (line 13)\n"
+    "skyl: b.dat: warning: missing END marker detected at EOF\n";
+// Ben as in b.dat, and Dora.
+constexpr std::string_view kControl =
+    "Name=Ben\nSun= 5Tau 3 R\nEnd\n"
+    "Name=Dora\nSun= 1Ari 0 \nMoon=29Pis59 \nEnd\n";
+
+using Grid = std::array<std::array<long, chart::SignCount>, chart::PlanetCount>;
+
+int IndexOf(std::span<const std::string_view> table, std::string_view name) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i] == name) return static_cast<int>(i);
+  }
+  ADD_FAILURE() << "unknown name " << name;
+  return 0;
+}
+
+// The number of people under each "  Planet in Sign" heading of a report.
+Grid ReportGroups(const std::string& report) {
+  Grid groups{};
+  std::istringstream lines(report);
+  std::string line;
+  long* group = nullptr;
+  while (std::getline(lines, line)) {
+    const std::size_t in = line.find(" in ");
+    if (line.starts_with("  ") && !line.starts_with("   ") && in != std::string::npos) {
+      const int p = IndexOf(chart::PlanetNameTable, line.substr(2, in - 2));
+      const int s = IndexOf(chart::SignNameTable, line.substr(in + 4));
+      group = &groups[p][s];
+    } else if (line.starts_with("   ") && group != nullptr) {
+      ++*group;
+    } else {
+      group = nullptr;
+    }
+  }
+  return groups;
+}
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(csv);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+      if (c == ',') {
+        fields.emplace_back();
+      } else {
+        fields.back().push_back(c);
+      }
+    }
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+class CountTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::chmod(dir_.path().c_str(), 0777);  // reachable when run unprivileged
+  }
+  Outcome In(const std::vector<std::string>& args, bool unprivileged = false) {
+    return Skyl(args, dir_.path().string(), unprivileged);
+  }
+  std::string File(const std::string& name) { return testing::ReadFile(dir_ / name); }
+  void Put(const std::string& name, std::string_view bytes) {
+    testing::WriteFile(dir_ / name, bytes);
+  }
+  std::vector<std::string> Entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void PutExamples() {
+    Put("a.dat", testing::ReadFile(SKYL_SOURCE_DIR "/testdata/examples.dat"));
+    Put("b.dat", kDamaged);
+  }
+  testing::TempDir dir_;
+};
+
+TEST_F(CountTest, ObservedCountsAreTheGroupsOfWrite) {
+  PutExamples();
+  const Outcome write = In({"write", "*.dat", "report.txt"});
+  ASSERT_EQ(write.status, 0);
+  const Grid groups = ReportGroups(File("report.txt"));
+  const Outcome count = In({"count", "--format", "csv", "*.dat"});
+  ASSERT_EQ(count.status, 0) << count.err;
+  EXPECT_EQ(count.err, kDamagedWarnings);
+  const auto rows = CsvRows(count.out);
+  ASSERT_EQ(rows.size(), 229u);
+  long people = 0;
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    long known = 0;
+    for (int s = 0; s < chart::SignCount; ++s) {
+      const std::vector<std::string>& row = rows[1 + 12 * p + s];
+      ASSERT_EQ(row.size(), 17u);
+      EXPECT_EQ(row[0], chart::PlanetNameTable[p]);
+      EXPECT_EQ(row[1], chart::SignNameTable[s]);
+      EXPECT_EQ(row[2], std::to_string(groups[p][s])) << row[0] << " in " << row[1];
+      known += groups[p][s];
+    }
+    EXPECT_EQ(rows[1 + 12 * p][3], std::to_string(known)) << chart::PlanetNameTable[p];
+    people += known;
+  }
+  // 6 examples with 112 positions (two lack Proserpina); Anna 2 x 2, Ben 1, the long name 1.
+  EXPECT_EQ(people, 112 + 6);
+}
+
+TEST_F(CountTest, DuplicatesAndOverlapAreTold) {
+  PutExamples();
+  Put("c.ctl", kControl);
+  const Outcome plain = In({"count", "b.dat", "a.dat", "--control", "c.ctl"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_TRUE(plain.out.starts_with(
+      "group:    b.dat a.dat\n"
+      "          10 records in 2 files; 1 duplicate, counted; 1 also in the control\n"
+      "control:  c.ctl\n"
+      "          2 records in 1 file; 0 duplicates\n"
+      "baseline: control, E = N x C_ps / C_p\n"))
+      << plain.out;
+  // Left out: Anna's Sun and Moon count once.
+  const Outcome unique =
+      In({"count", "--unique", "--format=json", "b.dat", "a.dat", "--control=c.ctl"});
+  ASSERT_EQ(unique.status, 0) << unique.err;
+  EXPECT_NE(unique.out.find("\"group\": {\"patterns\": [\"b.dat\", \"a.dat\"], \"files\": "
+                            "[\"b.dat\", \"a.dat\"], \"records\": 10, \"duplicates\": 1, "
+                            "\"counted\": 9, \"overlap\": 1},\n"),
+            std::string::npos)
+      << unique.out;
+  EXPECT_NE(unique.out.find("\"unique\": true,\n"), std::string::npos);
+  const auto with = CsvRows(In({"count", "--format", "csv", "b.dat"}).out);
+  const auto without = CsvRows(In({"count", "--format", "csv", "--unique", "b.dat"}).out);
+  EXPECT_EQ(with[1][2], "2");     // Sun in Aries: Anna twice
+  EXPECT_EQ(without[1][2], "1");  // once
+  EXPECT_EQ(with[1][3], "3");
+  EXPECT_EQ(without[1][3], "2");
+}
+
+TEST_F(CountTest, FormatComesFromTheOptionOrTheOutputsExtension) {
+  PutExamples();
+  const std::string text = In({"count", "a.dat"}).out;
+  const std::string csv = In({"count", "--format", "csv", "a.dat"}).out;
+  const std::string json = In({"count", "--format", "json", "a.dat"}).out;
+  ASSERT_TRUE(text.starts_with("group:    a.dat\n"));
+  ASSERT_TRUE(csv.starts_with("planet,sign,observed,"));
+  ASSERT_TRUE(json.starts_with("{\n  \"group\": "));
+  const struct {
+    std::vector<std::string> args;
+    std::string file;
+    const std::string& expected;
+  } cases[] = {
+      {{"-o", "x.csv"}, "x.csv", csv},
+      {{"-ox.json"}, "x.json", json},
+      {{"--output=x.txt"}, "x.txt", text},
+      {{"--format", "text", "-o", "y.csv"}, "y.csv", text},
+      {{"-o", "y.json", "--format=csv"}, "y.json", csv},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"count", "a.dat"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = In(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(File(c.file), c.expected) << c.file;
+  }
+  // Another tool reads them.
+  if (::access("/usr/bin/python3", X_OK) == 0) {
+    const std::string check = "cd '" + dir_.path().string() +
+                              "' && /usr/bin/python3 -c 'import csv, json, sys; "
+                              "json.load(open(\"x.json\")); "
+                              "rows = list(csv.reader(open(\"x.csv\", newline=\"\"))); "
+                              "sys.exit(0 if len(rows) == 229 and len(rows[5]) == 17 else 1)'";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+  }
+}
+
+TEST_F(CountTest, OutputFileIsReplacedWholeOrLeftAsItWas) {
+  PutExamples();
+  Put("out.txt", "EARLIER\n");
+  ASSERT_EQ(::chmod((dir_ / "out.txt").c_str(), 0640), 0);
+  const Outcome ok = In({"count", "a.dat", "-o", "out.txt"});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  EXPECT_TRUE(File("out.txt").starts_with("group:    a.dat\n"));
+  struct stat info;
+  ASSERT_EQ(::stat((dir_ / "out.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  Put("out.txt", "EARLIER\n");
+  std::filesystem::create_directory(dir_.path() / "dir.dat");
+  const std::vector<std::string> expected_entries = Entries();
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } failures[] = {
+      {{"a.dat", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
+      {{"a.dat", "gone.dat"}, "skyl: gone.dat: No such file or directory\n"},
+      {{"a.dat", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
+      {{"a.dat", "--control", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
+  };
+  for (const auto& f : failures) {
+    std::vector<std::string> args = {"count", "-o", "out.txt"};
+    args.insert(args.end(), f.args.begin(), f.args.end());
+    const Outcome run = In(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, f.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(File("out.txt"), "EARLIER\n");
+    EXPECT_EQ(Entries(), expected_entries);
+  }
+}
+
+TEST_F(CountTest, UnreadableFilesAndUnwritableOutputs) {
+  PutExamples();
+  Put("out.txt", "EARLIER\n");
+  Put("secret.dat", kControl);
+  ASSERT_EQ(::chmod((dir_ / "secret.dat").c_str(), 0), 0);
+  if (::geteuid() != 0 || ::access("/", W_OK) == 0) {
+    const Outcome run =
+        In({"count", "-o", "out.txt", "a.dat", "secret.dat"}, /*unprivileged=*/true);
+    if (::geteuid() == 0 || ::access((dir_ / "secret.dat").c_str(), R_OK) != 0) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "skyl: secret.dat: Permission denied\n");
+      EXPECT_EQ(File("out.txt"), "EARLIER\n");
+    }
+  }
+  const Outcome missing_dir = In({"count", "a.dat", "-o", "no/such/out.csv"});
+  EXPECT_EQ(missing_dir.status, 1);
+  EXPECT_EQ(missing_dir.err, "skyl: cannot create no/such/out.csv: No such file or directory\n");
+  const Outcome full = In({"count", "a.dat", "-o", "/dev/full"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "skyl: write error on /dev/full: No space left on device\n");
+  const Outcome full_stdout = Skyl({"count", "a.dat"}, dir_.path().string(), false, "/dev/full");
+  EXPECT_EQ(full_stdout.status, 1);
+  EXPECT_EQ(full_stdout.err, "skyl: write error on standard output: No space left on device\n");
+}
+
+TEST_F(CountTest, UsageErrors) {
+  PutExamples();
+  const std::string try_help = "Try 'skyl count --help'.\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "missing operand"},
+      {{"--unique"}, "missing operand"},
+      {{"--frobnicate", "a.dat"}, "unrecognized option '--frobnicate'"},
+      {{"a.dat", "-x"}, "invalid option -- 'x'"},
+      {{"a.dat", "--format"}, "option '--format' requires an argument"},
+      {{"a.dat", "--control"}, "option '--control' requires an argument"},
+      {{"a.dat", "-o"}, "option requires an argument -- 'o'"},
+      {{"--unique=yes", "a.dat"}, "option '--unique' doesn't allow an argument"},
+      {{"--format", "xml", "a.dat"},
+       "invalid argument 'xml' for '--format' (valid: text, csv, json)"},
+      {{"--format=", "a.dat"}, "invalid argument '' for '--format' (valid: text, csv, json)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"count"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = In(args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.err, "skyl: " + c.message + "\n" + try_help);
+    EXPECT_EQ(run.out, "");
+  }
+  // "--" ends the options: "-x.dat" is a file.
+  Put("-x.dat", kControl);
+  const Outcome dashed = In({"count", "--unique", "--", "-x.dat"});
+  EXPECT_EQ(dashed.status, 0) << dashed.err;
+  EXPECT_TRUE(dashed.out.starts_with("group:    -x.dat\n          2 records in 1 file;"));
+}
+
+TEST_F(CountTest, HelpGoesToStandardOutput) {
+  const Outcome run = In({"count", "--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out.starts_with("Usage: skyl count [OPTION]... PATTERN...\n")) << run.out;
+  EXPECT_NE(run.out.find("\n  --control PATTERN  "), std::string::npos);
+  EXPECT_TRUE(run.out.ends_with("2 on a usage error.\n"));
+  EXPECT_EQ(In({"count", "a.dat", "--help", "--unique"}).out, run.out);
+}
+
+TEST_F(CountTest, OnlyTheExactWordCount) {
+  const std::string banner =
+      "\nSkyledger v1.00 -- Jan 11 1998\n(c) Skyledger contributors <skyledger@example.org>\n\n";
+  for (const std::string word : {"Count", "counts", "COUNT", "recount"}) {
+    const Outcome run = In({word, "a.dat", "out"});
+    EXPECT_EQ(run.out, banner + "You're typing jibberish.  What's `" + word +
+                           "' supposed to mean anyway?\n");
+    EXPECT_EQ(run.status, 0);
+  }
+  EXPECT_TRUE(In({"Count"}).out.starts_with(banner + "Skyledger -- "));
+}
+
+TEST_F(CountTest, InputThatIsTheOutputIsSkipped) {
+  PutExamples();
+  Put("all.dat", "Name=Old\nSun= 1Ari 0 \nEnd\n");
+  const Outcome run = In({"count", "*.dat", "-o", "all.dat"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, std::string("skyl: all.dat: warning: input file is output file; skipped\n") +
+                         std::string(kDamagedWarnings));
+  EXPECT_TRUE(File("all.dat").starts_with("group:    *.dat\n          10 records in 2 files;"));
+  // Standard output redirected to a file that a pattern matches.
+  Put("all.dat", "");
+  const Outcome redirected =
+      Skyl({"count", "a.dat", "all.dat"}, dir_.path().string(), false, dir_ / "all.dat");
+  EXPECT_EQ(redirected.status, 0);
+  EXPECT_EQ(redirected.err, "skyl: all.dat: warning: input file is output file; skipped\n");
+  EXPECT_TRUE(
+      File("all.dat").starts_with("group:    a.dat all.dat\n          6 records in 1 file;"));
+}
+
+}  // namespace
+}  // namespace skyl
