@@ -203,17 +203,15 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
          "stroke-width=\"4\"/>\n",
          legend + 35);
   char text[160];
-  std::snprintf(text, sizeof text,
-                "z test significant after Bonferroni (\xCE\xB1 = %g, m = %d tests)", input.Alpha,
-                input.TestedCells);
+  std::snprintf(text, sizeof text, "significant after Bonferroni (\xCE\xB1 = %g, m = %d)",
+                input.Alpha, input.TestedCells);
   AppendText(out, 458, legend + 50, "start", 13, "", text);
-  std::snprintf(text, sizeof text,
-                "*  planet\xE2\x80\x99s chi-square test significant after Holm (\xCE\xB1 = %g)",
+  std::snprintf(text, sizeof text, "*  chi-square significant after Holm (\xCE\xB1 = %g)",
                 input.Alpha);
-  AppendText(out, 880, legend + 15, "start", 13, "", text);
-  AppendText(out, 880, legend + 35, "start", 13, "",
-             "\xE2\x80\xA0  an expected count below 5: chi-square unreliable");
-  AppendText(out, 880, legend + 55, "start", 13, "", "\xE2\x80\x93  not tested");
+  AppendText(out, 800, legend + 15, "start", 13, "", text);
+  AppendText(out, 800, legend + 35, "start", 13, "",
+             "\xE2\x80\xA0  expected count below 5: chi-square unreliable");
+  AppendText(out, 800, legend + 55, "start", 13, "", "\xE2\x80\x93  not tested");
   AppendText(out, 24, kHeight - 12, "start", 12, " fill=\"#505050\"",
              "Each cell shows O, the records with the planet in the sign; N counts the records "
              "with a known position of the planet.");
