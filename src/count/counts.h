@@ -1,11 +1,13 @@
 // Planets-in-signs counts of a group of records: how many records have each
 // planet in each sign, and how many have a known position of each planet,
 // gathered record by record without keeping the records. Duplicates (same
-// name, same 19 entries) are told by 128-bit digests. Not thread-safe.
+// name, same 19 entries) are told by 128-bit digests. A counter is used on
+// one thread; its parts each on one thread of their own.
 #ifndef SKYL_COUNT_COUNTS_H_
 #define SKYL_COUNT_COUNTS_H_
 
 #include <cstdint>
+#include <memory>
 
 #include "chart/person.h"
 #include "datafile/record_digest.h"
@@ -33,27 +35,33 @@ struct GroupTally {
 // Counts the records of one group as the reader hands them over. With
 // leave_out_duplicates, a duplicate of an earlier record of the group is
 // tallied but not counted. With other, each counted record found in other's
-// digests is tallied as overlap.
+// digests is tallied as overlap. The counts do not depend on the order of the
+// records (equal records count alike), so the counter hands out parts that
+// count on worker threads; other must not change while they do.
 class GroupCounter final : public datafile::RecordConsumer {
  public:
-  GroupCounter(bool leave_out_duplicates, const datafile::DigestSet* other)
-      : leave_out_duplicates_(leave_out_duplicates), other_(other) {}
+  GroupCounter(bool leave_out_duplicates, const datafile::SharedDigestSet* other);
 
   bool Record(const chart::PersonRecord& person, const datafile::RecordPlace& place) override;
   // Warnings are the caller's to print; the counter has no use for them.
   void Warn(datafile::Warning, const datafile::RecordPlace&) override {}
+  std::unique_ptr<datafile::RecordConsumer> NewPart() override;
+  void JoinPart(datafile::RecordConsumer& part) override;
 
   const Counts& counts() const { return counts_; }
   const GroupTally& tally() const { return tally_; }
   // The digests of every record seen, for the overlap with another group.
-  const datafile::DigestSet& digests() const { return digests_; }
+  const datafile::SharedDigestSet& digests() const { return *digests_; }
 
  private:
+  // A part: its own counts, the whole group's digests.
+  explicit GroupCounter(const GroupCounter& whole);
+
   bool leave_out_duplicates_;
-  const datafile::DigestSet* other_;
+  const datafile::SharedDigestSet* other_;
   Counts counts_{};
   GroupTally tally_;
-  datafile::DigestSet digests_;
+  std::shared_ptr<datafile::SharedDigestSet> digests_;
 };
 
 }  // namespace skyl::count

@@ -1,9 +1,18 @@
 #include "count/counts.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "datafile/parallel_reader.h"
+#include "testing/test_util.h"
 #include "text/line_reader.h"
 
 namespace skyl::count {
@@ -87,6 +96,51 @@ TEST(CountsTest, OverlapCountsGroupRecordsFoundInTheOther) {
   Feed(unique, kGroup);
   Feed(unique, "Name=Ben\nSun= 5Tau 3 R\nPoseido=29Pis59 \nEnd\n");
   EXPECT_EQ(unique.tally().Overlap, 1u);
+}
+
+// Parts count on worker threads, the records of each piece of the file out
+// of order with the others: the same counts and tallies as one pass.
+TEST(CountsTest, PartsOnWorkerThreadsCountAsOnePass) {
+  testing::TempDir dir;
+  std::mt19937 random(8);
+  std::string group_text;
+  for (int i = 0; i < 400; ++i) {
+    // A small pool of records, so that many are duplicates.
+    group_text += "Name=P" + std::to_string(random() % 40) + "\nSun=0" +
+                  std::to_string(random() % 3) + "Ari00 \n" +
+                  (random() % 2 ? "Moon=10Leo00 R\n" : "") + (random() % 9 ? "End\n" : "");
+  }
+  testing::WriteFile(dir / "group.dat", group_text);
+  testing::WriteFile(dir / "control.dat", std::string(kControl) + group_text.substr(0, 500));
+  work::WorkQueue queue(3);
+  for (const bool unique : {false, true}) {
+    SCOPED_TRACE(unique);
+    GroupCounter control(unique, nullptr);
+    Feed(control, std::string(kControl) + group_text.substr(0, 500));
+    GroupCounter expected(unique, &control.digests());
+    Feed(expected, group_text);
+    for (const std::size_t chunk : {std::size_t{16}, std::size_t{100}, std::size_t{5000}}) {
+      SCOPED_TRACE(chunk);
+      GroupCounter parallel_control(unique, nullptr);
+      GroupCounter parallel(unique, &parallel_control.digests());
+      for (auto [file, counter] :
+           {std::pair{"control.dat", &parallel_control}, std::pair{"group.dat", &parallel}}) {
+        const int fd = ::open((dir / file).c_str(), O_RDONLY);
+        int error = 0;
+        EXPECT_EQ(
+            datafile::ReadRecordsInParallel(fd, file, *counter, queue, error, {chunk, chunk * 4}),
+            datafile::ReadStatus::kDone);
+        ::close(fd);
+      }
+      EXPECT_EQ(parallel.tally().Records, expected.tally().Records);
+      EXPECT_EQ(parallel.tally().Duplicates, expected.tally().Duplicates);
+      EXPECT_EQ(parallel.tally().Counted, expected.tally().Counted);
+      EXPECT_EQ(parallel.tally().Overlap, expected.tally().Overlap);
+      EXPECT_EQ(std::memcmp(&parallel.counts(), &expected.counts(), sizeof(Counts)), 0);
+    }
+    EXPECT_GT(expected.tally().Duplicates, 100u);
+    EXPECT_GT(expected.tally().Overlap, 5u);
+  }
 }
 
 }  // namespace

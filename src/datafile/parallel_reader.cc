@@ -37,9 +37,11 @@ struct Event {
   long long Line;
 };
 
+// Keeps them, or hands each record to a part of the consumer at once.
 class EventRecorder final : public RecordConsumer {
  public:
   bool Record(const chart::PersonRecord& person, const RecordPlace& place) override {
+    if (part != nullptr) return part->Record(person, place);
     events.push_back(
         {true, Warning::kMisplacedEnd, static_cast<std::uint32_t>(records.size()), place.Line});
     records.push_back(person);
@@ -48,6 +50,7 @@ class EventRecorder final : public RecordConsumer {
   void Warn(Warning warning, const RecordPlace& place) override {
     events.push_back({false, warning, 0, place.Line});
   }
+  std::unique_ptr<RecordConsumer> part;
   std::vector<Event> events;
   std::vector<chart::PersonRecord> records;
 };
@@ -69,7 +72,7 @@ struct Chunk {
 
 // Runs on a worker: the facts of the chunk's lines up to its first name
 // line, and the records and warnings from there on.
-void ExamineChunk(Chunk& chunk) {
+void ExamineChunk(Chunk& chunk, std::string_view file) {
   auto reader = std::make_unique<text::LineReader>();
   text::OpenTextLines(*reader, {chunk.Text.get(), chunk.Size});
   std::string_view line;
@@ -87,7 +90,7 @@ void ExamineChunk(Chunk& chunk) {
         break;
       case LineFacts::kName:
         chunk.FirstNameLine = number;
-        chunk.Tail = std::make_unique<RecordAssembler>("", chunk.Body);
+        chunk.Tail = std::make_unique<RecordAssembler>(file, chunk.Body);
         chunk.Tail->SkipLines(number - 1);
         chunk.Tail->Take(facts);
         while (text::ReadLinePiece(*reader, kDatafileLineLimit, line)) {
@@ -144,6 +147,7 @@ bool Assemble(const Chunk& chunk, RecordAssembler& assembler, std::string_view f
       return false;
     }
   }
+  if (chunk.Body.part != nullptr) consumer.JoinPart(*chunk.Body.part);
   assembler.Continue(*chunk.Tail, before);
   return true;
 }
@@ -232,8 +236,9 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
     chunk->Size = cut;
     offset += static_cast<off_t>(cut);
     if (cut != 0) {
+      chunk->Body.part = consumer.NewPart();
       Chunk* job = chunk.get();
-      job->Done = queue.Submit([job] { ExamineChunk(*job); });
+      job->Done = queue.Submit([job, file] { ExamineChunk(*job, file); });
       chunks.push_back(std::move(chunk));
     }
     return true;

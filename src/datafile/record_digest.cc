@@ -92,4 +92,16 @@ void DigestSet::Grow() {
   capacity_ = capacity;
 }
 
+bool SharedDigestSet::Insert(const RecordDigest& digest) {
+  Shard& shard = ShardOf(digest);
+  std::lock_guard lock(shard.Lock);
+  return shard.Digests.Insert(digest);
+}
+
+bool SharedDigestSet::Contains(const RecordDigest& digest) const {
+  Shard& shard = ShardOf(digest);
+  std::lock_guard lock(shard.Lock);
+  return shard.Digests.Contains(digest);
+}
+
 }  // namespace skyl::datafile

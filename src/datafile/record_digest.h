@@ -1,6 +1,7 @@
 // Record digests: a 128-bit fingerprint of a person record's name and 19
-// entries, and a compact set of them, so that duplicates of earlier records
-// are told apart without keeping the records. Not thread-safe.
+// entries, and compact sets of them, so that duplicates of earlier records
+// are told apart without keeping the records. DigestSet is not thread-safe;
+// SharedDigestSet may be used from many threads at once.
 #ifndef SKYL_DATAFILE_RECORD_DIGEST_H_
 #define SKYL_DATAFILE_RECORD_DIGEST_H_
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include "chart/person.h"
 
@@ -47,6 +49,29 @@ class DigestSet {
   std::unique_ptr<RecordDigest[], Free> slots_;
   std::size_t capacity_ = 0;  // a power of two, or 0
   std::size_t size_ = 0;
+};
+
+// A DigestSet cut into shards by the digests' high bits, each with a lock of
+// its own, for records counted on several threads. Which of several equal
+// digests is inserted first depends on the threads; that exactly one of them
+// is, does not.
+class SharedDigestSet {
+ public:
+  // Adds digest. Returns true when it was not in the set before.
+  bool Insert(const RecordDigest& digest);
+  bool Contains(const RecordDigest& digest) const;
+
+ private:
+  static constexpr int kShardBits = 6;
+  struct Shard {
+    mutable std::mutex Lock;
+    DigestSet Digests;
+  };
+  Shard& ShardOf(const RecordDigest& digest) const {
+    return shards_[digest.High >> (64 - kShardBits)];
+  }
+
+  mutable Shard shards_[1 << kShardBits];
 };
 
 }  // namespace skyl::datafile

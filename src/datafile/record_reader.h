@@ -7,6 +7,7 @@
 #define SKYL_DATAFILE_RECORD_READER_H_
 
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "chart/person.h"
@@ -42,6 +43,17 @@ class RecordConsumer {
   // could not keep it).
   virtual bool Record(const chart::PersonRecord& person, const RecordPlace& place) = 0;
   virtual void Warn(Warning warning, const RecordPlace& place) = 0;
+
+  // A consumer that needs its records neither in order nor one at a time may
+  // hand out parts: a reader on worker threads gives each part the records
+  // of one piece of the file on a worker, while other parts and the consumer
+  // itself take theirs, and then joins the part back on the consumer's own
+  // thread, in file order. A part must take every record (it throws on
+  // failure) and is never asked for parts or warnings; the lines of its
+  // places count from the start of its piece. nullptr: records come
+  // in order, to the consumer alone.
+  virtual std::unique_ptr<RecordConsumer> NewPart() { return nullptr; }
+  virtual void JoinPart(RecordConsumer& /*part*/) {}
 };
 
 enum class ReadStatus {

@@ -1,6 +1,9 @@
 #include "driver/commands.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+#include <string>
 
 #include "chart/chart_reader.h"
 #include "datafile/datafile_reader.h"
@@ -9,8 +12,10 @@
 #include "driver/export_command.h"
 #include "driver/heap_hint.h"
 #include "driver/pattern_search.h"
+#include "driver/same_file.h"
 #include "lls/lls.h"
 #include "report/report_writer.h"
+#include "text/file_output.h"
 #include "text/keyword.h"
 #include "work/work_queue.h"
 
@@ -34,24 +39,71 @@ int PrintUsage(std::FILE* console) {
 // The bytes of all files that a search matches, as far as they can be told.
 std::size_t TotalFileSize(const PatternSearch& search) {
   std::size_t total = 0;
-  for (const std::string& name : search.Names) {
-    struct stat info;
-    if (::stat((search.DirectoryPart + name).c_str(), &info) == 0 && info.st_size > 0) {
-      total += static_cast<std::size_t>(info.st_size);
-    }
-  }
+  for (const PatternMatch& match : search.Matches) total += match.Size;
   return total;
+}
+
+// Prints the message of a pattern whose directory cannot be read. Returns
+// whether there was one.
+bool UnreadableDirectory(int found, const PatternSearch& search, std::FILE* console) {
+  if (found != kUnreadableDirectory) return false;
+  std::fprintf(console, "unable to read directory %s\n", SearchedDirectory(search).c_str());
+  return true;
+}
+
+// A match that is the output file itself is not read: its "  %s" line is
+// followed by a warning.
+bool IsTheOutputFile(const PatternSearch& search, const FileId& output, std::FILE* console) {
+  if (!SameFile(MatchId(search), output)) return false;
+  std::fprintf(console, "warning: %s is the output file; skipped\n", search.MatchPath.c_str());
+  return true;
+}
+
+// Appends a record to a datafile that is standard output through standard
+// output itself, after the console text before it, so that neither
+// overwrites the other.
+bool AppendThroughConsole(const char* datafile, const chart::PersonRecord& person,
+                          std::FILE* console) {
+  std::string record;
+  datafile::FormatPersonRecord(person, record);
+  std::fflush(console);  // a failure here is the console's, told at the end
+  if (text::WriteAll(STDOUT_FILENO, record)) return true;
+  std::fprintf(console, "unable to write %s\n", datafile);
+  return false;
+}
+
+// Runs a command; lack of memory anywhere in it ends the run after the text
+// printed so far, instead of a crash.
+template <typename Command>
+int EndingOnLackOfMemory(std::FILE* console, Command command) {
+  try {
+    return command();
+  } catch (const std::bad_alloc&) {
+    std::fputs("out of memory\n", console);
+    return 1;
+  }
 }
 
 // Appends one record per chart file that pattern matches to datafile.
 int ReadCommand(const char* pattern, const char* datafile, std::FILE* console) {
   std::fprintf(console, "Reading Astrolog chartfile(s) %s into %s...\n", pattern, datafile);
+  // Taken once, not per chart (where it would cost a fifth of the run): a
+  // datafile that this run creates cannot be one of the charts listed
+  // before, nor standard output.
+  const FileId output = FileIdOfPath(datafile);
+  const FileId standard_output = FileIdOfDescriptor(STDOUT_FILENO);
   PatternSearch search;
-  for (int found = PatternFindFirst(pattern, search); found == 0; found = PatternFindNext(search)) {
+  int found = PatternFindFirst(pattern, search);
+  if (UnreadableDirectory(found, search, console)) return 1;
+  for (; found == 0; found = PatternFindNext(search)) {
     std::fprintf(console, "  %s\n", search.MatchPath.c_str());
+    if (IsTheOutputFile(search, output, console)) continue;
     chart::PersonRecord CurrentPerson;
     if (!chart::ReadChart(search.MatchPath.c_str(), CurrentPerson, console)) return 1;
-    if (!datafile::AppendPersonRecord(datafile, CurrentPerson, console)) return 1;
+    const bool appended = SameFile(output, standard_output)
+                              ? AppendThroughConsole(datafile, CurrentPerson, console)
+                              : datafile::AppendPersonRecord(datafile, CurrentPerson, console);
+    if (!appended) return 1;
   }
   PatternFindClose(search);
   return 0;
@@ -66,21 +118,30 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
     return 1;
   }
   std::int32_t PeopleCount = 0;
-  // The caller is one of the threads: it assembles the records.
-  work::WorkQueue queue(work::ThreadCount() - 1);
+  // The caller is one of the threads: it assembles the records. Under a
+  // memory limit, workers could make the run fail: it then uses none.
+  work::WorkQueue queue(AddressSpaceUnlimited() ? work::ThreadCount() - 1 : 0);
   PatternSearch search;
   int found = PatternFindFirst(pattern, search);
+  if (UnreadableDirectory(found, search, console)) return 1;
   // The list and the report hold somewhat more than the datafiles' bytes.
   ExpectLargeHeap(TotalFileSize(search) / 2 * 3);
   for (; found == 0; found = PatternFindNext(search)) {
-    std::fprintf(console, "  %s\n", search.MatchPath.c_str());
-    if (!datafile::LoadDatafile(search.MatchPath.c_str(), PeopleList, PeopleCount, console,
-                                queue)) {
+    const char* path = search.MatchPath.c_str();
+    std::fprintf(console, "  %s\n", path);
+    if (IsTheOutputFile(search, FileIdOfPath(outfile), console)) continue;
+    try {
+      if (!datafile::LoadDatafile(path, PeopleList, PeopleCount, console, queue)) return 1;
+    } catch (const std::bad_alloc&) {
+      std::fprintf(console, "out of memory reading %s\n", path);
       return 1;
     }
   }
   PatternFindClose(search);
-  if (!report::WriteReport(outfile, PeopleList, console)) return 1;
+  const bool written = SameFile(FileIdOfPath(outfile), FileIdOfDescriptor(STDOUT_FILENO))
+                           ? report::WriteReportTo(STDOUT_FILENO, outfile, PeopleList, console)
+                           : report::WriteReport(outfile, PeopleList, console);
+  if (!written) return 1;
   // Kept as earlier versions did: the list is deleted only when it holds
   // someone (and not on the error paths); the process ends right after.
   if (PeopleCount != 0) lls::DeleteList(PeopleList);
@@ -103,9 +164,9 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   if (argc != 4) return PrintUsage(console);
   switch (text::FindKeyword(argv[1], CommandTable)) {
     case 0:
-      return ReadCommand(argv[2], argv[3], console);
+      return EndingOnLackOfMemory(console, [&] { return ReadCommand(argv[2], argv[3], console); });
     case 1:
-      return WriteCommand(argv[2], argv[3], console);
+      return EndingOnLackOfMemory(console, [&] { return WriteCommand(argv[2], argv[3], console); });
     default:
       std::fprintf(console, "You're typing jibberish.  What's `%s' supposed to mean anyway?\n",
                    argv[1]);

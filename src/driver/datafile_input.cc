@@ -11,6 +11,7 @@
 
 #include "datafile/parallel_reader.h"
 #include "driver/pattern_search.h"
+#include "driver/same_file.h"
 
 namespace skyl::driver {
 
@@ -35,6 +36,8 @@ class PrefixedWarnings final : public datafile::RecordConsumer {
   void Warn(datafile::Warning warning, const datafile::RecordPlace& place) override {
     datafile::PrintWarning(err_, prefix_, warning, place.Line);
   }
+  std::unique_ptr<datafile::RecordConsumer> NewPart() override { return records_.NewPart(); }
+  void JoinPart(datafile::RecordConsumer& part) override { records_.JoinPart(part); }
 
  private:
   datafile::RecordConsumer& records_;
@@ -49,10 +52,13 @@ bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std:
   for (const std::string_view pattern : patterns) {
     PatternSearch search;
     const std::size_t before = files.size();
-    for (int found = PatternFindFirst(pattern, search); found == 0;
-         found = PatternFindNext(search)) {
-      files.push_back(search.MatchPath);
+    int found = PatternFindFirst(pattern, search);
+    if (found == kUnreadableDirectory) {
+      std::fprintf(err, "skyl: unable to read directory %s: %s\n",
+                   SearchedDirectory(search).c_str(), std::strerror(search.DirectoryError));
+      return false;
     }
+    for (; found == 0; found = PatternFindNext(search)) files.push_back(search.MatchPath);
     PatternFindClose(search);
     if (files.size() != before) continue;
     const std::string name(pattern);
@@ -67,6 +73,19 @@ bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std:
     }
     return false;
   }
+  return true;
+}
+
+bool IsOutputFile(const std::string& input, std::string_view output) {
+  const FileId output_id = output.empty() ? FileIdOfDescriptor(STDOUT_FILENO)
+                                          : FileIdOfPath(std::string(output).c_str());
+  return SameFile(FileIdOfPath(input.c_str()), output_id);
+}
+
+bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FILE* err) {
+  if (!IsOutputFile(input, output)) return false;
+  std::fprintf(err, "skyl: %s: warning: %s is the output file; skipped\n", input.c_str(),
+               input.c_str());
   return true;
 }
 

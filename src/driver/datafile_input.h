@@ -17,12 +17,24 @@
 namespace skyl::driver {
 
 // Appends to files the regular files that each pattern matches, pattern by
-// pattern, each pattern's matches sorted bytewise. A pattern that matches
-// nothing is an error: returns false after printing why (for a plain name,
-// the reason that it cannot be used; for a wildcard pattern, that nothing
-// matches).
+// pattern, each pattern's matches sorted bytewise. A file that cannot be
+// examined (EACCES, ELOOP, ENAMETOOLONG, EIO) is kept, so that opening it
+// tells why. A pattern that matches nothing is an error: returns false after
+// printing why (for a plain name, the reason that it cannot be used; for a
+// wildcard pattern, that nothing matches); so is a directory that exists but
+// cannot be listed ("skyl: unable to read directory DIR: REASON").
 bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std::string>& files,
                     std::FILE* err);
+
+// Whether the file at input is the output file itself (the same device and
+// inode, as they stand now): the file at output, or standard output when
+// output is empty. Call it just before reading input.
+bool IsOutputFile(const std::string& input, std::string_view output);
+
+// When input is the output file, prints "skyl: INPUT: warning: INPUT is the
+// output file; skipped" to err and returns true: the caller goes on to the
+// next input, its status unchanged.
+bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FILE* err);
 
 // Hands the records of the datafile at path to consumer, in file order, and
 // prints the reader's warnings to err. Returns false after printing the reason

@@ -1,5 +1,8 @@
 #include "driver/datafile_input.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@ TEST(DatafileInputTest, ExpandsPatternsInOrderAndFailsOnOneThatMatchesNothing) {
   testing::TempDir dir;
   for (const char* name : {"b.dat", "a.dat", "c.txt"}) testing::WriteFile(dir / name, "");
   std::filesystem::create_directory(dir / "sub.dat");
+  std::filesystem::create_symlink("loop", dir / "loop");
   const std::string all = dir / "*.dat";
   const std::string c = dir / "c.txt";
   const struct {
@@ -35,6 +39,11 @@ TEST(DatafileInputTest, ExpandsPatternsInOrderAndFailsOnOneThatMatchesNothing) {
       {{dir / "gone.dat"}, "skyl: " + (dir / "gone.dat") + ": No such file or directory\n"},
       {{dir / "sub.dat"}, "skyl: " + (dir / "sub.dat") + ": Is a directory\n"},
       {{dir / "c.txt/x"}, "skyl: " + (dir / "c.txt/x") + ": Not a directory\n"},
+      // Kept, so that opening it tells why it cannot be read.
+      {{dir / "loop"}, (dir / "loop") + " "},
+      {{c, dir / "loop/*.dat"},
+       "skyl: unable to read directory " + (dir / "loop") +
+           ": Too many levels of symbolic links\n"},
   };
   for (const auto& c : cases) {
     const std::vector<std::string_view> patterns(c.patterns.begin(), c.patterns.end());
@@ -46,6 +55,49 @@ TEST(DatafileInputTest, ExpandsPatternsInOrderAndFailsOnOneThatMatchesNothing) {
     }
     EXPECT_EQ(got + err.Text(), c.files);
   }
+}
+
+TEST(DatafileInputTest, TellsAnInputThatIsTheOutputFile) {
+  testing::TempDir dir;
+  for (const char* name : {"in.dat", "out.txt"}) testing::WriteFile(dir / name, "x");
+  ASSERT_EQ(::link((dir / "out.txt").c_str(), (dir / "hard.dat").c_str()), 0);
+  std::filesystem::create_symlink("out.txt", dir / "soft.dat");
+  const std::string out = dir / "out.txt";
+  const struct {
+    std::string input;
+    std::string output;
+    bool same;
+  } cases[] = {
+      {dir / "out.txt", out, true},
+      {dir / "hard.dat", out, true},
+      {dir / "soft.dat", out, true},
+      {dir / "in.dat", out, false},
+      {dir / "in.dat", dir / "new.txt", false},  // an output not yet made
+      {dir / "gone.dat", dir / "gone.dat", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input + " " + c.output);
+    EXPECT_EQ(IsOutputFile(c.input, c.output), c.same);
+    testing::CapturedConsole err;
+    EXPECT_EQ(SkipIfOutputFile(c.input, c.output, err.get()), c.same);
+    EXPECT_EQ(err.Text(), c.same ? "skyl: " + c.input + ": warning: " + c.input +
+                                       " is the output file; skipped\n"
+                                 : "");
+  }
+
+  // Without -o the output is standard output.
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  const int fd = ::open(out.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, STDOUT_FILENO);
+  ::close(fd);
+  const bool hard_is_stdout = IsOutputFile(dir / "hard.dat", "");
+  const bool in_is_stdout = IsOutputFile(dir / "in.dat", "");
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_TRUE(hard_is_stdout);
+  EXPECT_FALSE(in_is_stdout);
 }
 
 TEST(DatafileInputTest, RecordsGoToTheConsumerAndWarningsNameTheFile) {

@@ -1,7 +1,5 @@
 #include "driver/export_command.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "driver/datafile_input.h"
 #include "driver/options.h"
 #include "driver/output_target.h"
+#include "driver/same_file.h"
 #include "export/exporter.h"
 #include "work/work_queue.h"
 
@@ -64,24 +63,16 @@ class TargetSink final : public exporting::ByteSink {
 
 // The regular file that the output replaces or is, so that an input that is
 // the same file is not read (it would be read as it stood before the run).
-struct OutputIdentity {
-  bool Known = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-};
-
-OutputIdentity IdentifyOutput(std::string_view path) {
+FileId OutputFile(std::string_view path) {
+  const FileId file =
+      path.empty() ? FileIdOfDescriptor(STDOUT_FILENO) : FileIdOfPath(std::string(path).c_str());
   struct stat info;
-  const bool found = path.empty() ? ::fstat(STDOUT_FILENO, &info) == 0
-                                  : ::stat(std::string(path).c_str(), &info) == 0;
-  if (!found || !S_ISREG(info.st_mode)) return {};
-  return {true, info.st_dev, info.st_ino};
-}
-
-bool IsOutput(const OutputIdentity& output, const std::string& file) {
-  struct stat info;
-  return output.Known && ::stat(file.c_str(), &info) == 0 && info.st_dev == output.Device &&
-         info.st_ino == output.Inode;
+  if (!file.Known) return file;
+  // Only a regular file can be read back; a terminal or /dev/null is no input.
+  const bool regular = path.empty()
+                           ? ::fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode)
+                           : ::stat(std::string(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return regular ? file : FileId{};
 }
 
 int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
@@ -105,11 +96,8 @@ int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         output_given = true;
         break;
       case kHelpOption:
+        // A failed write is reported when standard output is closed.
         std::fwrite(kHelp.data(), 1, kHelp.size(), out);
-        if (std::fflush(out) != 0 || std::ferror(out)) {
-          std::fprintf(err, "skyl: write error on standard output: %s\n", std::strerror(errno));
-          return 1;
-        }
         return 0;
     }
   }
@@ -130,7 +118,7 @@ int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
 
   std::vector<std::string> files;
   if (!ExpandPatterns(parsed.Operands, files, err)) return 1;
-  const OutputIdentity output_file = IdentifyOutput(output);
+  const FileId output_file = OutputFile(output);
   OutputTarget target;
   if (!target.Open(output, err)) return 1;
   TargetSink sink(target);
@@ -138,7 +126,7 @@ int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
   // The lines are examined on the workers; this thread formats the records.
   work::WorkQueue queue(work::ThreadCount() - 1);
   for (const std::string& file : files) {
-    if (IsOutput(output_file, file)) {
+    if (SameFile(output_file, FileIdOfPath(file.c_str()))) {
       std::fprintf(err, "skyl: %s: warning: input file is output file; skipped\n", file.c_str());
       continue;
     }

@@ -3,7 +3,11 @@
 #include <cstdio>
 
 #include "driver/commands.h"
+#include "driver/console.h"
 
 int main(int argc, char* argv[]) {
-  return skyl::driver::RunSkyledger(argc, argv, stdout);
+  if (!skyl::driver::OpenClosedStandardDescriptors()) return 1;
+  skyl::driver::WatchStandardOutput();
+  const int status = skyl::driver::RunSkyledger(argc, argv, stdout);
+  return skyl::driver::FinishStandardOutput(status);
 }

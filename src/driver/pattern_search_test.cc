@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,55 @@ TEST_F(PatternSearchTest, MatchesNothingWhereNoRegularFileIs) {
         prefix_ + "missing/a.txt", prefix_, prefix_ + "*/a.txt", std::string()}) {
     EXPECT_EQ(Matches(pattern), std::vector<std::string>()) << pattern;
   }
+}
+
+TEST_F(PatternSearchTest, UnreadableDirectoriesFailAndUnexaminableNamesMatch) {
+  ASSERT_EQ(::symlink("loop", (dir_ / "loop").c_str()), 0);
+  std::string long_dir;  // longer than PATH_MAX, each component within NAME_MAX
+  while (long_dir.size() <= PATH_MAX) long_dir += std::string(200, 'd') + "/";
+  const struct {
+    std::string pattern;
+    int error;
+    std::string shown;
+  } unreadable[] = {
+      {prefix_ + "loop/*.txt", ELOOP, prefix_ + "loop"},
+      {prefix_ + "loop//*", ELOOP, prefix_ + "loop/"},
+      {long_dir + "*.txt", ENAMETOOLONG, long_dir.substr(0, long_dir.size() - 1)},
+  };
+  for (const auto& c : unreadable) {
+    SCOPED_TRACE(c.pattern.substr(0, 80));
+    PatternSearch search;
+    EXPECT_EQ(PatternFindFirst(c.pattern, search), kUnreadableDirectory);
+    EXPECT_EQ(search.DirectoryError, c.error);
+    EXPECT_EQ(SearchedDirectory(search), c.shown);
+    EXPECT_NE(PatternFindNext(search), 0);
+    EXPECT_EQ(PatternFindClose(search), 0);
+  }
+  // Names that exist, or may, but cannot be examined are delivered.
+  EXPECT_EQ(Matches(prefix_ + "loop"), std::vector<std::string>{prefix_ + "loop"});
+  EXPECT_EQ(Matches(prefix_ + "l*"),
+            (std::vector<std::string>{prefix_ + "link.txt", prefix_ + "loop"}));
+  EXPECT_EQ(Matches(long_dir + "a.txt"), std::vector<std::string>{long_dir + "a.txt"});
+  EXPECT_EQ(Matches(prefix_ + "loop/a.txt"), std::vector<std::string>{prefix_ + "loop/a.txt"});
+}
+
+TEST_F(PatternSearchTest, MatchesCarryTheFilesIdentity) {
+  ASSERT_EQ(::symlink("loop", (dir_ / "loop").c_str()), 0);
+  PatternSearch search;
+  ASSERT_EQ(PatternFindFirst(prefix_ + "l*", search), 0);
+  EXPECT_EQ(search.MatchPath, prefix_ + "link.txt");
+  EXPECT_TRUE(SameFile(MatchId(search), FileIdOfPath((prefix_ + "a.txt").c_str())));
+  EXPECT_FALSE(SameFile(MatchId(search), FileIdOfPath((prefix_ + "b.txt").c_str())));
+  ASSERT_EQ(PatternFindNext(search), 0);
+  EXPECT_EQ(search.MatchPath, prefix_ + "loop");
+  EXPECT_FALSE(MatchId(search).Known);
+  EXPECT_NE(PatternFindNext(search), 0);
+  EXPECT_FALSE(MatchId(search).Known);
+  PatternSearch none;
+  EXPECT_NE(PatternFindFirst("*.none", none), 0);
+  EXPECT_EQ(SearchedDirectory(none), ".");
+  none.DirectoryPart = "/";
+  EXPECT_EQ(SearchedDirectory(none), "/");
 }
 
 TEST_F(PatternSearchTest, PatternWithoutDirectoryLooksInTheCurrentDirectory) {

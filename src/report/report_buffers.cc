@@ -45,6 +45,18 @@ void GroupText::NextBlock() {
   }
 }
 
+void GroupText::Reserve(std::size_t bytes) {
+  if (bytes == 0) return;
+  // A block is left only when less than kLineRoom of it is free, so each
+  // full block holds more than kBlockSize - kLineRoom bytes.
+  const std::size_t blocks = bytes / (kBlockSize - kLineRoom + 1) + 1;
+  blocks_.reserve(blocks);
+  filled_.reserve(blocks);
+  while (blocks_.size() < blocks) {
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+  }
+}
+
 void GroupText::PutAndClear(Sink& sink) {
   for (std::size_t b = 0; b < filled_.size(); ++b) {
     sink.PutLarge(std::string_view(blocks_[b].get(), filled_[b]));

@@ -24,6 +24,9 @@ class Sink {
   Sink(const Sink&) = delete;
   Sink& operator=(const Sink&) = delete;
 
+  // For a sink made before its file was opened.
+  void SetDescriptor(int fd) { fd_ = fd; }
+
   void Put(std::string_view bytes);
   // Puts a long run of bytes without copying it through the buffer.
   void PutLarge(std::string_view bytes);
@@ -77,6 +80,10 @@ class GroupText {
   // Adds to the text the first bytes written at ReserveLine().
   void CommitLine(std::size_t bytes) { used_ += bytes; }
   bool Empty() const { return filled_.empty() && used_ == 0; }
+
+  // Allocates now the blocks of a text of up to bytes, so that appending it
+  // allocates nothing.
+  void Reserve(std::size_t bytes);
 
   // Puts the text and empties it, keeping its blocks for reuse.
   void PutAndClear(Sink& sink);

@@ -1,8 +1,11 @@
 #include "report/report_writer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include <unistd.h>
@@ -72,20 +75,56 @@ void PutEntryLine(GroupText& text, const char* name, std::size_t length, const L
   text.CommitLine(kEntryIndent.size() + length + end.Length);
 }
 
-// The planet part of the report. One walk of the list keeps what the entry
-// lines need of each person; then one pass over the people per planet writes
-// that planet's twelve sign groups side by side, in list order, and the
-// groups follow each other in sign order.
-void PutPlanets(Sink& sink, lls::List people) {
-  PeopleColumns columns;
+const LineEndTable& LineEnds() {
+  static const LineEndTable table(MakeLineEnd);
+  return table;
+}
+
+// Everything that the report needs, gathered and allocated before its first
+// byte is written, so that lack of memory never leaves a report cut short:
+// what the entry lines need of each person, and the sign groups' blocks,
+// enough for the largest group of each sign.
+struct PreparedReport {
+  bool Empty = true;
+  PeopleColumns Columns;
+  GroupText Groups[SignCount];
+};
+
+// One walk of the list; throws std::bad_alloc when memory runs out.
+void PrepareReport(lls::List people, PreparedReport& report) {
+  std::size_t group_bytes[PlanetCount][SignCount] = {};
   PersonRecord working;
   for (int more = lls::GoFirst(people); more == 1; more = lls::GoNext(people)) {
+    report.Empty = false;
     lls::CopyCurrent(people, &working);
-    columns.Add(working);
+    report.Columns.Add(working);
+    const std::size_t line =
+        kEntryIndent.size() + strnlen(working.PersonName, sizeof working.PersonName);
+    for (int p = 0; p < PlanetCount; ++p) {
+      const chart::PlanetEntry& entry = working.Planets[p];
+      if (entry.SignCode < 1 || entry.SignCode > SignCount) continue;
+      const bool retrograde = entry.Retrograde != 0;
+      const std::size_t end =
+          entry.Degree > kWideDegree && entry.Degree <= INT8_MAX
+              ? LineEnds()(static_cast<std::int8_t>(entry.Degree), retrograde).Length
+              : MakeLineEnd(entry.Degree, retrograde).Length;
+      group_bytes[p][entry.SignCode - 1] += line + end;
+    }
   }
+  for (int s = 0; s < SignCount; ++s) {
+    std::size_t largest = 0;
+    for (int p = 0; p < PlanetCount; ++p) largest = std::max(largest, group_bytes[p][s]);
+    report.Groups[s].Reserve(largest);
+  }
+}
 
-  static const LineEndTable line_ends(MakeLineEnd);
-  GroupText groups[SignCount];
+// The planet part of the report: one pass over the people per planet writes
+// that planet's twelve sign groups side by side, in list order, and the
+// groups follow each other in sign order.
+void PutPlanets(Sink& sink, PreparedReport& report) {
+  const PeopleColumns& columns = report.Columns;
+  const LineEndTable& line_ends = LineEnds();
+  GroupText* groups = report.Groups;
   for (int p = 0; p < PlanetCount; ++p) {
     for (std::size_t c = 0; c < columns.ChunkCount(); ++c) {
       const PeopleChunk& chunk = columns.Chunk(c);
@@ -122,10 +161,10 @@ void PutPlanets(Sink& sink, lls::List people) {
 }
 
 // Writes the whole report.
-void PutReport(Sink& sink, lls::List people) {
+void PutReport(Sink& sink, PreparedReport& report) {
   sink.Put(kHeader);
-  if (lls::GoFirst(people) == 1) {
-    PutPlanets(sink, people);
+  if (!report.Empty) {
+    PutPlanets(sink, report);
   } else {
     sink.Put(kNoData);
   }
@@ -133,29 +172,51 @@ void PutReport(Sink& sink, lls::List people) {
   sink.Flush();
 }
 
-}  // namespace
-
-void FormatReport(lls::List people, std::string& out) {
-  Sink sink(&out, -1);
-  PutReport(sink, people);
-}
-
-bool WriteReport(const char* path, lls::List people, std::FILE* console) {
+// The report on people to fd, or to the file at path opened for appending
+// when fd is negative; path names the output in the messages.
+bool WriteReportOut(const char* path, int fd, lls::List people, std::FILE* console) {
   std::fprintf(console, "Generating text %s...\n", path);
-  const int fd = text::OpenForAppending(path);
-  if (fd < 0) {
-    std::fprintf(console, "unable to open %s for writing\n", path);
-    return false;
+  // The output is opened only when all is at hand: a failure before it
+  // leaves even a file that does not exist as it was.
+  auto report = std::make_unique<PreparedReport>();
+  PrepareReport(people, *report);
+  Sink out(nullptr, fd);
+  const bool opened_here = fd < 0;
+  if (opened_here) {
+    fd = text::OpenForAppending(path);
+    if (fd < 0) {
+      std::fprintf(console, "unable to open %s for writing\n", path);
+      return false;
+    }
+    out.SetDescriptor(fd);
   }
-  if (lls::GoFirst(people) == 0) std::fprintf(console, "nothing to write; no data available\n");
-  Sink sink(nullptr, fd);
-  PutReport(sink, people);
-  const bool closed = ::close(fd) == 0;
-  if (sink.failed() || !closed) {
+  if (report->Empty) std::fprintf(console, "nothing to write; no data available\n");
+  // The console text comes before the report where both share a file.
+  std::fflush(console);
+  PutReport(out, *report);
+  const bool closed = !opened_here || ::close(fd) == 0;
+  if (out.failed() || !closed) {
     std::fprintf(console, "unable to write %s\n", path);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+void FormatReport(lls::List people, std::string& out) {
+  PreparedReport report;
+  PrepareReport(people, report);
+  Sink sink(&out, -1);
+  PutReport(sink, report);
+}
+
+bool WriteReport(const char* path, lls::List people, std::FILE* console) {
+  return WriteReportOut(path, -1, people, console);
+}
+
+bool WriteReportTo(int fd, const char* path, lls::List people, std::FILE* console) {
+  return WriteReportOut(path, fd, people, console);
 }
 
 }  // namespace skyl::report

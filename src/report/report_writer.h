@@ -18,7 +18,14 @@ void FormatReport(lls::List people, std::string& out);
 // Appends the report to the file at path, creating it if need be. Prints its
 // progress line and, for an empty list, its no-data line to console. Returns
 // false, after printing the reason, when the file cannot be opened or written.
+// Everything the report needs is allocated before the file is opened: when
+// memory runs out, std::bad_alloc comes out and the file is as it was.
 bool WriteReport(const char* path, lls::List people, std::FILE* console);
+
+// The same to fd, already open (standard output, when it is the file at path),
+// after flushing console; path names the output in the messages. fd stays
+// open.
+bool WriteReportTo(int fd, const char* path, lls::List people, std::FILE* console);
 
 }  // namespace skyl::report
 
