@@ -9,6 +9,7 @@
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
 #include "driver/count_command.h"
+#include "driver/export_command.h"
 #include "driver/heap_hint.h"
 #include "driver/pattern_search.h"
 #include "driver/same_file.h"
@@ -155,6 +156,9 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   // argument keeps its old meaning. They print no banner.
   if (argc >= 2 && std::string_view(argv[1]) == "count") {
     return CountCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "export") {
+    return ExportCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, console, stderr);
   }
   std::fputs("\nSkyledger v1.00 -- Jan 11 1998\n", console);
   std::fputs("(c) Skyledger contributors <skyledger@example.org>\n\n", console);

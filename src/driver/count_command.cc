@@ -11,6 +11,7 @@
 #include "count/counts.h"
 #include "count/formats.h"
 #include "count/statistics.h"
+#include "driver/count_heatmap.h"
 #include "driver/datafile_input.h"
 #include "driver/options.h"
 #include "driver/output_target.h"
@@ -30,8 +31,8 @@ constexpr std::string_view kHelp =
     "                     given more than once); expected counts then come from it\n"
     "  --unique           leave out each record that is an exact duplicate (same name,\n"
     "                     same 19 entries) of an earlier record of its group\n"
-    "  --format FORMAT    text (the default), csv or json; with -o and no --format,\n"
-    "                     an extension .csv or .json picks the format\n"
+    "  --format FORMAT    text (the default), csv, json or svg (a heatmap); with -o\n"
+    "                     and no --format, an extension .csv, .json or .svg picks it\n"
     "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
     "                     only once every byte is written\n"
     "      --help         show this help and exit\n"
@@ -56,7 +57,7 @@ constexpr OptionSpec kOptions[] = {
     {"output", 'o', true},   {"help", '\0', false},
 };
 
-enum class Format { kText, kCsv, kJson };
+enum class Format { kText, kCsv, kJson, kSvg };
 
 bool FormatByName(std::string_view name, Format& format) {
   if (name == "text") {
@@ -65,6 +66,8 @@ bool FormatByName(std::string_view name, Format& format) {
     format = Format::kCsv;
   } else if (name == "json") {
     format = Format::kJson;
+  } else if (name == "svg") {
+    format = Format::kSvg;
   } else {
     return false;
   }
@@ -74,6 +77,7 @@ bool FormatByName(std::string_view name, Format& format) {
 Format FormatByExtension(std::string_view path) {
   if (path.ends_with(".csv")) return Format::kCsv;
   if (path.ends_with(".json")) return Format::kJson;
+  if (path.ends_with(".svg")) return Format::kSvg;
   return Format::kText;
 }
 
@@ -146,7 +150,7 @@ int Count(std::span<const char* const> args, std::FILE* err) {
         if (!FormatByName(option.Value, format)) {
           return UsageError(err, "count",
                             "invalid argument '" + std::string(option.Value) +
-                                "' for '--format' (valid: text, csv, json)");
+                                "' for '--format' (valid: text, csv, json, svg)");
         }
         format_given = true;
         break;
@@ -203,6 +207,9 @@ int Count(std::span<const char* const> args, std::FILE* err) {
       break;
     case Format::kJson:
       count::FormatJson(report, text);
+      break;
+    case Format::kSvg:
+      exporting::AppendHeatmapSvg(text, HeatmapOf(report));
       break;
   }
   out.Write(text);

@@ -313,8 +313,8 @@ TEST_F(CountTest, UsageErrors) {
       {{"a.dat", "-o"}, "option requires an argument -- 'o'"},
       {{"--unique=yes", "a.dat"}, "option '--unique' doesn't allow an argument"},
       {{"--format", "xml", "a.dat"},
-       "invalid argument 'xml' for '--format' (valid: text, csv, json)"},
-      {{"--format=", "a.dat"}, "invalid argument '' for '--format' (valid: text, csv, json)"},
+       "invalid argument 'xml' for '--format' (valid: text, csv, json, svg)"},
+      {{"--format=", "a.dat"}, "invalid argument '' for '--format' (valid: text, csv, json, svg)"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"count"};

@@ -1,0 +1,123 @@
+// End-to-end tests of skyl count --format svg: the heatmap read back by an XML
+// parser and rendered to pixels by librsvg, as a person would look at it.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "export/heatmap.h"
+#include "testing/process_runner.h"
+#include "testing/test_util.h"
+
+namespace skyl {
+namespace {
+
+bool Have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+int Shell(const std::string& command) {
+  return std::system(command.c_str());
+}
+
+// 120 people with the Sun in Aries 30 times (E = 10, twice and more: red),
+// in Taurus 3 times (less than half: blue), in Gemini 10 times (as expected:
+// white), and no other planet.
+std::string SkewedSun() {
+  const int per_sign[12] = {30, 3, 10, 8, 9, 9, 9, 9, 9, 8, 8, 8};
+  std::string text;
+  for (int s = 0, n = 0; s < 12; ++s) {
+    static const char* const kAbbrevs[] = {"Ari", "Tau", "Gem", "Can", "Leo", "Vir",
+                                           "Lib", "Sco", "Sag", "Cap", "Aqu", "Pis"};
+    for (int i = 0; i < per_sign[s]; ++i, ++n) {
+      text += "Name=P" + std::to_string(n) + "\nSun=10" + kAbbrevs[s] + "30 \nEnd\n";
+    }
+  }
+  return text;
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::string pixels;
+  exporting::Rgb At(int x, int y) const {
+    const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {static_cast<unsigned char>(pixels[at]), static_cast<unsigned char>(pixels[at + 1]),
+            static_cast<unsigned char>(pixels[at + 2])};
+  }
+};
+
+// A binary PPM (P6, maxval 255), as pngtopnm writes it.
+Image ReadPpm(const std::string& bytes) {
+  Image image;
+  int maxval = 0;
+  int consumed = 0;
+  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &image.width, &image.height, &maxval,
+                  &consumed) != 3 ||
+      maxval != 255) {
+    ADD_FAILURE() << "not a P6 image";
+    return {};
+  }
+  image.pixels = bytes.substr(static_cast<std::size_t>(consumed) + 1);
+  EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width) * image.height * 3);
+  return image;
+}
+
+::testing::AssertionResult Near(const exporting::Rgb& got, const exporting::Rgb& want) {
+  if (std::abs(got.R - want.R) <= 12 && std::abs(got.G - want.G) <= 12 &&
+      std::abs(got.B - want.B) <= 12) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "rgb(" << got.R << "," << got.G << "," << got.B << ") is not near rgb(" << want.R << ","
+         << want.G << "," << want.B << ")";
+}
+
+TEST(CountHeatmapTest, OverUnderAndAsExpectedCellsAreRedBlueAndWhite) {
+  if (!Have("xmllint") || !Have("rsvg-convert") || !Have("pngtopnm")) {
+    GTEST_SKIP() << "needs xmllint (libxml2-utils), rsvg-convert (librsvg2-bin), pngtopnm (netpbm)";
+  }
+  testing::TempDir dir;
+  // A pattern with the characters that XML must escape.
+  const std::string name = "sun<&'\">.dat";
+  testing::WriteFile(dir / name, SkewedSun());
+  testing::RunOptions options;
+  options.cwd = dir.path().string();
+  // The extension picks the format.
+  const testing::Outcome run = testing::Run(SKYL_BINARY, {"count", "-o", "map.svg", name}, options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string map = dir / "map.svg";
+  ASSERT_EQ(Shell("xmllint --noout '" + map + "'"), 0);
+  // The group line, read back by an XML parser, holds the pattern as given.
+  ASSERT_EQ(Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][2])' '" + map + "' > '" +
+                  (dir / "group.txt") + "'"),
+            0);
+  EXPECT_EQ(testing::ReadFile(dir / "group.txt"), "Group: sun<&'\">.dat: 120 records in 1 file\n");
+
+  ASSERT_EQ(
+      Shell("rsvg-convert -w 1188 -h 840 -f png -o '" + (dir / "map.png") + "' '" + map +
+            "' && pngtopnm '" + (dir / "map.png") + "' > '" + (dir / "map.ppm") + "' 2>/dev/null"),
+      0);
+  const Image image = ReadPpm(testing::ReadFile(dir / "map.ppm"));
+  ASSERT_EQ(image.width, exporting::kHeatmapWidth);
+  // The count is printed in the middle of each cell: look at the middle of
+  // its height, a sixth of its width in from the left.
+  const auto fill = [&](int planet, int sign) {
+    const exporting::Box box = exporting::HeatmapCellBox(planet, sign);
+    return image.At(box.X + box.Width / 6, box.Y + box.Height / 2);
+  };
+  EXPECT_TRUE(Near(fill(0, 0), {178, 24, 43}));    // Sun in Aries: red
+  EXPECT_TRUE(Near(fill(0, 1), {33, 102, 172}));   // Sun in Taurus: blue
+  EXPECT_TRUE(Near(fill(0, 2), {255, 255, 255}));  // Sun in Gemini: white
+  EXPECT_TRUE(Near(fill(1, 0), {189, 189, 189}));  // no Moon at all: grey
+  // Aries stays significant after Bonferroni: a thick dark outline.
+  const exporting::Box aries = exporting::HeatmapCellBox(0, 0);
+  EXPECT_TRUE(Near(image.At(aries.X + 3, aries.Y + aries.Height / 2), {17, 17, 17}));
+  const exporting::Box taurus = exporting::HeatmapCellBox(0, 1);
+  EXPECT_TRUE(Near(image.At(taurus.X + 3, taurus.Y + taurus.Height / 2), {33, 102, 172}));
+}
+
+}  // namespace
+}  // namespace skyl

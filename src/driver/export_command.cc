@@ -1,0 +1,145 @@
+#include "driver/export_command.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/datafile_input.h"
+#include "driver/options.h"
+#include "driver/output_target.h"
+#include "driver/same_file.h"
+#include "export/exporter.h"
+#include "work/work_queue.h"
+
+namespace skyl::driver {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: skyl export [--unique] [--format csv|jsonl] [-o FILE] PATTERN...\n"
+    "Write the person records of the datafiles that the patterns match as CSV or\n"
+    "JSON Lines, for R, pandas or a spreadsheet.\n"
+    "\n"
+    "  --format=FORMAT    csv (the default): a header row, then one row per person\n"
+    "                       and known planet, or one row with empty planet columns\n"
+    "                       for a person with none;\n"
+    "                     jsonl: one JSON object per person and line\n"
+    "  -o, --output=FILE  write to FILE, replaced only once all is written, instead\n"
+    "                       of standard output; without --format, a name ending in\n"
+    "                       .csv or .jsonl picks the format\n"
+    "  --unique           leave out exact duplicates (same name, same 19 entries)\n"
+    "                       of an earlier record\n"
+    "  -h, --help         show this help and exit\n"
+    "\n"
+    "CSV columns: record,name,file,line,planet,sign,degree,minute,retrograde,\n"
+    "longitude. Records come in load order: files in the order of the patterns,\n"
+    "each pattern's matches sorted bytewise, records in file order, numbered from 1\n"
+    "(duplicates left out keep their numbers). Warnings about damaged datafiles go\n"
+    "to standard error. A matched file that is the output file itself is skipped,\n"
+    "with a warning.\n"
+    "\n"
+    "Exit status: 0 on success; 1 when a pattern matches no file, a file cannot be\n"
+    "read, the output cannot be written, or memory runs out; 2 on a usage error.\n";
+
+enum Option { kUnique, kFormat, kOutput, kHelpOption };
+constexpr OptionSpec kSpecs[] = {
+    {"unique", '\0', false},
+    {"format", '\0', true},
+    {"output", 'o', true},
+    {"help", 'h', false},
+};
+
+class TargetSink final : public exporting::ByteSink {
+ public:
+  explicit TargetSink(OutputTarget& target) : target_(target) {}
+  void Write(std::string_view bytes) override { target_.Write(bytes); }
+
+ private:
+  OutputTarget& target_;
+};
+
+// The regular file that the output replaces or is, so that an input that is
+// the same file is not read (it would be read as it stood before the run).
+FileId OutputFile(std::string_view path) {
+  const FileId file =
+      path.empty() ? FileIdOfDescriptor(STDOUT_FILENO) : FileIdOfPath(std::string(path).c_str());
+  struct stat info;
+  if (!file.Known) return file;
+  // Only a regular file can be read back; a terminal or /dev/null is no input.
+  const bool regular = path.empty()
+                           ? ::fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode)
+                           : ::stat(std::string(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return regular ? file : FileId{};
+}
+
+int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+  ParsedArguments parsed;
+  const std::string problem = ParseArguments(args, kSpecs, parsed);
+  if (!problem.empty()) return UsageError(err, "export", problem);
+  bool unique = false;
+  bool output_given = false;
+  std::string_view format_name;
+  std::string_view output;
+  for (const ParsedOption& option : parsed.Options) {
+    switch (option.Spec) {
+      case kUnique:
+        unique = true;
+        break;
+      case kFormat:
+        format_name = option.Value;
+        break;
+      case kOutput:
+        output = option.Value;
+        output_given = true;
+        break;
+      case kHelpOption:
+        // A failed write is reported when standard output is closed.
+        std::fwrite(kHelp.data(), 1, kHelp.size(), out);
+        return 0;
+    }
+  }
+  exporting::Format format = exporting::Format::kCsv;
+  if (format_name == "jsonl") {
+    format = exporting::Format::kJsonLines;
+  } else if (!format_name.empty() && format_name != "csv") {
+    return UsageError(err, "export",
+                      "invalid argument '" + std::string(format_name) + "' for '--format'");
+  } else if (format_name.empty() && output.ends_with(".jsonl")) {
+    format = exporting::Format::kJsonLines;
+  }
+  if (parsed.Operands.empty()) return UsageError(err, "export", "missing operand");
+  if (output_given && output.empty()) {
+    std::fputs("skyl: cannot create '': No such file or directory\n", err);
+    return 1;
+  }
+
+  std::vector<std::string> files;
+  if (!ExpandPatterns(parsed.Operands, files, err)) return 1;
+  const FileId output_file = OutputFile(output);
+  OutputTarget target;
+  if (!target.Open(output, err)) return 1;
+  TargetSink sink(target);
+  exporting::RecordExporter exporter(format, unique, sink);
+  // The lines are examined on the workers; this thread formats the records.
+  work::WorkQueue queue(work::ThreadCount() - 1);
+  for (const std::string& file : files) {
+    if (SameFile(output_file, FileIdOfPath(file.c_str()))) {
+      std::fprintf(err, "skyl: %s: warning: input file is output file; skipped\n", file.c_str());
+      continue;
+    }
+    if (!ReadDatafileRecords(file, exporter, err, &queue)) return 1;
+  }
+  exporter.Flush();
+  return target.Finish(err) ? 0 : 1;
+}
+
+}  // namespace
+
+int ExportCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+  return GuardMemory(err, [&] { return Run(args, out, err); });
+}
+
+}  // namespace skyl::driver

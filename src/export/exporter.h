@@ -1,0 +1,82 @@
+// The export formats: a record consumer that writes each record it is handed
+// as CSV rows (long form, one row per person and known planet) or as one JSON
+// line, numbering the records in the order in which they come. It keeps
+// nothing per record but, with duplicates left out, a digest of each, so its
+// memory does not grow with the number of records otherwise. Not
+// thread-safe.
+#ifndef SKYL_EXPORT_EXPORTER_H_
+#define SKYL_EXPORT_EXPORTER_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "chart/person.h"
+#include "datafile/record_digest.h"
+#include "datafile/record_reader.h"
+
+namespace skyl::exporting {
+
+enum class Format { kCsv, kJsonLines };
+
+// The CSV header row, line end included.
+inline constexpr std::string_view kCsvHeader =
+    "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n";
+
+// Where the formatted bytes go, one record's rows or line at a time.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// Room that the CSV rows or the JSON line of one record need at most, for a
+// file name of file_size bytes.
+std::size_t CsvRowsMax(std::size_t file_size);
+std::size_t JsonLineMax(std::size_t file_size);
+
+// Writes the CSV rows of person, the record numbered record that starts at
+// line of file, into out; returns the end of what it wrote.
+char* WriteCsvRows(char* out, const chart::PersonRecord& person, long long record,
+                   std::string_view file, long long line);
+// Writes the JSON line of that record.
+char* WriteJsonLine(char* out, const chart::PersonRecord& person, long long record,
+                    std::string_view file, long long line);
+
+// The same, appended to out.
+void AppendCsvRows(std::string& out, const chart::PersonRecord& person, long long record,
+                   std::string_view file, long long line);
+void AppendJsonLine(std::string& out, const chart::PersonRecord& person, long long record,
+                    std::string_view file, long long line);
+
+class RecordExporter final : public datafile::RecordConsumer {
+ public:
+  // With unique set, a record equal to an earlier one (name and 19 entries)
+  // is counted but not written. The CSV header comes first.
+  RecordExporter(Format format, bool unique, ByteSink& sink);
+
+  // Formats the record into the exporter's buffer, which goes to the sink in
+  // pieces of about 64 KiB. Throws std::bad_alloc when memory runs out.
+  bool Record(const chart::PersonRecord& person, const datafile::RecordPlace& place) override;
+  // Hands what is buffered to the sink; due after the last record.
+  void Flush();
+  // Warnings are the caller's to print: the export writes none.
+  void Warn(datafile::Warning, const datafile::RecordPlace&) override {}
+
+  long long records() const { return records_; }        // handed over
+  long long duplicates() const { return duplicates_; }  // of those, left out
+
+ private:
+  Format format_;
+  bool unique_;
+  ByteSink& sink_;
+  datafile::DigestSet digests_;
+  std::string buffer_;  // bytes [0, used_) are formatted, not yet written
+  std::size_t used_ = 0;
+  long long records_ = 0;
+  long long duplicates_ = 0;
+};
+
+}  // namespace skyl::exporting
+
+#endif  // SKYL_EXPORT_EXPORTER_H_

@@ -1,0 +1,125 @@
+#include "export/exporter.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "text/line_reader.h"
+
+namespace skyl::exporting {
+namespace {
+
+class StringSink final : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override {
+    text.append(bytes);
+    ++writes;
+  }
+  std::string text;
+  int writes = 0;
+};
+
+// Anna with two planets, one retrograde; a name with a comma and quotes
+// holding one planet only; Cleo with none; then Anna again, the same.
+constexpr std::string_view kFixture =
+    "\n"
+    "Name=Anna\n"
+    "Sun=21Ari14 \n"
+    "Mercury=17Sco52 R\n"
+    "End\n"
+    "\n"
+    "Name=Lind, \"Bo\"\n"
+    "Poseido= 0Pis 1 \n"
+    "End\n"
+    "Name=Cleo\n"
+    "End\n"
+    "Name=Anna\n"
+    "Sun=21Ari14 \n"
+    "Mercury=17Sco52 R\n"
+    "End\n";
+
+std::string Export(Format format, bool unique, std::string_view file = "d/a.dat") {
+  StringSink sink;
+  RecordExporter exporter(format, unique, sink);
+  text::LineReader reader;
+  text::OpenTextLines(reader, kFixture);
+  EXPECT_EQ(datafile::ReadRecords(reader, file, exporter), datafile::ReadStatus::kDone);
+  exporter.Flush();
+  EXPECT_EQ(exporter.records(), 4);
+  EXPECT_EQ(exporter.duplicates(), unique ? 1 : 0);
+  return sink.text;
+}
+
+TEST(RecordExporterTest, CsvRowsPerPersonAndKnownPlanet) {
+  EXPECT_EQ(Export(Format::kCsv, false),
+            "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
+            "1,Anna,d/a.dat,2,Sun,Aries,21,14,false,21.2333\n"
+            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,true,227.8667\n"
+            "2,\"Lind, \"\"Bo\"\"\",d/a.dat,7,Poseido,Pisces,0,1,false,330.0167\n"
+            "3,Cleo,d/a.dat,10,,,,,,\n"
+            "4,Anna,d/a.dat,12,Sun,Aries,21,14,false,21.2333\n"
+            "4,Anna,d/a.dat,12,Mercury,Scorpio,17,52,true,227.8667\n");
+}
+
+TEST(RecordExporterTest, JsonLinePerPerson) {
+  EXPECT_EQ(Export(Format::kJsonLines, false),
+            "{\"record\":1,\"name\":\"Anna\",\"file\":\"d/a.dat\",\"line\":2,\"planets\":{"
+            "\"Sun\":{\"sign\":\"Aries\",\"degree\":21,\"minute\":14,\"retrograde\":false,"
+            "\"longitude\":21.2333},"
+            "\"Mercury\":{\"sign\":\"Scorpio\",\"degree\":17,\"minute\":52,\"retrograde\":true,"
+            "\"longitude\":227.8667}}}\n"
+            "{\"record\":2,\"name\":\"Lind, \\\"Bo\\\"\",\"file\":\"d/a.dat\",\"line\":7,"
+            "\"planets\":{\"Poseido\":{\"sign\":\"Pisces\",\"degree\":0,\"minute\":1,"
+            "\"retrograde\":false,\"longitude\":330.0167}}}\n"
+            "{\"record\":3,\"name\":\"Cleo\",\"file\":\"d/a.dat\",\"line\":10,\"planets\":{}}\n"
+            "{\"record\":4,\"name\":\"Anna\",\"file\":\"d/a.dat\",\"line\":12,\"planets\":{"
+            "\"Sun\":{\"sign\":\"Aries\",\"degree\":21,\"minute\":14,\"retrograde\":false,"
+            "\"longitude\":21.2333},"
+            "\"Mercury\":{\"sign\":\"Scorpio\",\"degree\":17,\"minute\":52,\"retrograde\":true,"
+            "\"longitude\":227.8667}}}\n");
+}
+
+TEST(RecordExporterTest, UniqueLeavesOutTheRepeatButKeepsTheNumbers) {
+  const std::string csv = Export(Format::kCsv, true);
+  EXPECT_EQ(csv,
+            "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
+            "1,Anna,d/a.dat,2,Sun,Aries,21,14,false,21.2333\n"
+            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,true,227.8667\n"
+            "2,\"Lind, \"\"Bo\"\"\",d/a.dat,7,Poseido,Pisces,0,1,false,330.0167\n"
+            "3,Cleo,d/a.dat,10,,,,,,\n");
+  const std::string jsonl = Export(Format::kJsonLines, true);
+  EXPECT_EQ(jsonl.find("\"record\":4"), std::string::npos);
+  EXPECT_NE(jsonl.find("\"record\":3"), std::string::npos);
+}
+
+TEST(RecordExporterTest, FileNamesAreQuotedAndEscapedLikeNames) {
+  const std::string csv = Export(Format::kCsv, false, "a,\"b\".dat");
+  EXPECT_NE(csv.find("\n3,Cleo,\"a,\"\"b\"\".dat\",10,,,,,,\n"), std::string::npos) << csv;
+  const std::string jsonl = Export(Format::kJsonLines, false, "a\\\xFF.dat");
+  EXPECT_NE(jsonl.find("\"file\":\"a\\\\\xEF\xBF\xBD.dat\""), std::string::npos) << jsonl;
+}
+
+TEST(RecordExporterTest, EveryPlanetInTableOrderWithTheLongestName) {
+  // A full record with a 51-byte name of two-byte characters and a quote:
+  // the shared row start is copied 19 times.
+  chart::PersonRecord person{};
+  std::string name = "\"";
+  for (int i = 0; i < 25; ++i) name += "\xC3\xA9";
+  ASSERT_FALSE(chart::SetPersonName(person, name));
+  for (int p = 0; p < chart::PlanetCount; ++p) person.Planets[p] = {p % 12 + 1, p, 59 - p, p % 2};
+  std::string csv;
+  AppendCsvRows(csv, person, 7, std::string(300, 'f'), 9);
+  std::string expected;
+  const std::string start = "7,\"\"\"" + name.substr(1) + "\"," + std::string(300, 'f') + ",9,";
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    char longitude[32];
+    std::snprintf(longitude, sizeof longitude, "%.4f", (p % 12) * 30 + p + (59 - p) / 60.0);
+    expected += start + std::string(chart::PlanetNameTable[p]) + "," +
+                std::string(chart::SignNameTable[p % 12]) + "," + std::to_string(p) + "," +
+                std::to_string(59 - p) + (p % 2 ? ",true," : ",false,") + longitude + "\n";
+  }
+  EXPECT_EQ(csv, expected);
+}
+
+}  // namespace
+}  // namespace skyl::exporting

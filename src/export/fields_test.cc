@@ -1,0 +1,119 @@
+#include "export/fields.h"
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace skyl::exporting {
+namespace {
+
+std::string Longitude(int sign, int degree, int minute) {
+  char out[kLongitudeMax];
+  return std::string(out, WriteLongitude(out, {sign, degree, minute, 0}));
+}
+
+TEST(LongitudeTest, FourDecimalsRoundedToTheNearest) {
+  const struct {
+    int sign, degree, minute;
+    const char* expected;
+  } kCases[] = {
+      {1, 21, 14, "21.2333"},    // 21 + 0.23333...
+      {1, 0, 0, "0.0000"},       //
+      {1, 0, 1, "0.0167"},       // 0.016666... rounds up
+      {1, 0, 5, "0.0833"},       // 0.083333... rounds down
+      {2, 5, 1, "35.0167"},      //
+      {3, 12, 45, "72.7500"},    //
+      {12, 29, 59, "359.9833"},  // the largest well-formed value
+      {12, 99, 99, "430.6500"},  // two columns hold up to 99
+      {1, -3, 99, "-1.3500"},    // and a sign with one digit
+      {1, 0, -1, "-0.0167"},     //
+      {1, -1, 1, "-0.9833"},     //
+      {1, -9, -9, "-9.1500"},    //
+      {5, 10, -9, "129.8500"},   //
+      {1, 0, -100000, "-1666.6667"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Longitude(c.sign, c.degree, c.minute), c.expected)
+        << c.sign << " " << c.degree << " " << c.minute;
+  }
+}
+
+TEST(LongitudeTest, AgreesWithLongDoubleRoundingOverEveryReadableValue) {
+  // Every degree and minute that two columns can hold, in every sign. A
+  // value is never within a third of a unit of a tie, so printf's rounding
+  // of the long double quotient is an exact model.
+  for (int sign = 1; sign <= 12; ++sign) {
+    for (int degree = -9; degree <= 99; ++degree) {
+      for (int minute = -9; minute <= 99; ++minute) {
+        const long double value = (sign - 1) * 30 + degree + minute / 60.0L;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.4Lf", value);
+        ASSERT_EQ(Longitude(sign, degree, minute), expected)
+            << sign << " " << degree << " " << minute;
+      }
+    }
+  }
+}
+
+TEST(CsvFieldTest, QuotesOnlyWhereNeeded) {
+  const struct {
+    std::string_view field;
+    std::string_view expected;
+  } kCases[] = {
+      {"Anna Lind", "Anna Lind"},
+      {"", ""},
+      {"Lind, Anna", "\"Lind, Anna\""},
+      {"Anna \"Ann\" Lind", "\"Anna \"\"Ann\"\" Lind\""},
+      {"\"", "\"\"\"\""},
+      {"a\rb", "\"a\rb\""},
+      {"a\nb", "\"a\nb\""},
+      {"tab\there \\ back", "tab\there \\ back"},
+      {" spaced ", " spaced "},
+      {"caf\xC3\xA9 \xFF\xFE", "caf\xC3\xA9 \xFF\xFE"},  // bytes kept as they are
+  };
+  for (const auto& c : kCases) {
+    std::string out = "x";
+    AppendCsvField(out, c.field);
+    EXPECT_EQ(out, "x" + std::string(c.expected)) << c.field;
+  }
+}
+
+TEST(JsonStringTest, EscapesAndReplacesBytesThatAreNotUtf8) {
+  const struct {
+    std::string_view bytes;
+    std::string_view expected;
+  } kCases[] = {
+      {"Anna", "\"Anna\""},
+      {"", "\"\""},
+      {"say \"hi\" \\o/", "\"say \\\"hi\\\" \\\\o/\""},
+      {"\t\r\n\b\f", "\"\\t\\r\\n\\b\\f\""},
+      {std::string_view("\x01\x1f\x00", 3), "\"\\u0001\\u001f\\u0000\""},
+      {"/\x7f", "\"/\x7f\""},  // DEL and the solidus need no escape
+      // Valid sequences of two, three and four bytes, and the highest ones.
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8C\x9E", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8C\x9E\""},
+      {"\xED\x9F\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF", "\"\xED\x9F\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF\""},
+      // Each byte that belongs to no valid sequence becomes one U+FFFD.
+      {"a\xFF"
+       "b",
+       "\"a\xEF\xBF\xBD"
+       "b\""},
+      {"\x80", "\"\xEF\xBF\xBD\""},                                  // stray continuation
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // overlong '/'
+      {"\xE0\x80\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // overlong, 3 bytes
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
+      {"\xF4\x90\x80\x80",
+       "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // above U+10FFFF
+      {"\xE2\x82", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},              // cut short at the end
+      {"\xE2\x82x", "\"\xEF\xBF\xBD\xEF\xBF\xBDx\""},            // cut short before x
+      {"\xC3\t", "\"\xEF\xBF\xBD\\t\""},
+  };
+  for (const auto& c : kCases) {
+    std::string out = "x";
+    AppendJsonString(out, c.bytes);
+    EXPECT_EQ(out, "x" + std::string(c.expected)) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace skyl::exporting

@@ -1,0 +1,221 @@
+#include "export/heatmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "export/fields.h"
+
+namespace skyl::exporting {
+
+namespace {
+
+// The page: A4 landscape less the usual print margins, in units of the
+// viewBox (4.4 a millimetre).
+constexpr int kWidth = kHeatmapWidth;
+constexpr int kHeight = kHeatmapHeight;
+constexpr int kGridLeft = 230;
+constexpr int kGridTop = 138;
+constexpr int kCellWidth = 78;
+constexpr int kCellHeight = 30;
+constexpr int kGridRight = kGridLeft + chart::SignCount * kCellWidth;
+constexpr int kGridBottom = kGridTop + chart::PlanetCount * kCellHeight;
+// The outside texts: about as many bytes as fit on one line.
+constexpr std::size_t kTextMax = 150;
+
+void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string& out, const char* format, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (length > 0)
+    out.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof buffer - 1));
+}
+
+int Channel(int from, int to, double t) {
+  return static_cast<int>(std::lround(from + (to - from) * t));
+}
+
+// Black on light fills, white on dark ones.
+const char* TextColourOn(const Rgb& fill) {
+  return 0.299 * fill.R + 0.587 * fill.G + 0.114 * fill.B < 140 ? "#ffffff" : "#000000";
+}
+
+void AppendText(std::string& out, int x, int y, const char* anchor, int size, const char* extra,
+                std::string_view text) {
+  Append(out, "<text x=\"%d\" y=\"%d\" text-anchor=\"%s\" font-size=\"%d\"%s>", x, y, anchor, size,
+         extra);
+  AppendXmlText(out, text, kTextMax);
+  out.append("</text>\n");
+}
+
+}  // namespace
+
+Box HeatmapCellBox(int planet, int sign) {
+  return {kGridLeft + sign * kCellWidth, kGridTop + planet * kCellHeight, kCellWidth, kCellHeight};
+}
+
+Rgb HeatmapColour(double ratio) {
+  if (std::isnan(ratio)) return kHeatmapGrey;
+  const double t = ratio <= 0 ? -1.0 : std::clamp(std::log2(ratio), -1.0, 1.0);
+  const Rgb& end = t < 0 ? kHeatmapBlue : kHeatmapRed;
+  const double s = std::abs(t);
+  return {Channel(kHeatmapWhite.R, end.R, s), Channel(kHeatmapWhite.G, end.G, s),
+          Channel(kHeatmapWhite.B, end.B, s)};
+}
+
+void AppendXmlText(std::string& out, std::string_view text, std::size_t max_bytes) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t length = Utf8SequenceLength(text, at);
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    // XML 1.0 allows tab, line feed and carriage return among the controls.
+    if (length == 1 && c < 0x20 && c != '\t' && c != '\n' && c != '\r') length = 0;
+    if (at + std::max<std::size_t>(length, 1) > max_bytes) {
+      out.append("...");
+      return;
+    }
+    if (length == 0) {
+      out.append("\xEF\xBF\xBD");
+      ++at;
+      continue;
+    }
+    switch (c) {
+      case '&':
+        out.append("&amp;");
+        break;
+      case '<':
+        out.append("&lt;");
+        break;
+      case '>':
+        out.append("&gt;");
+        break;
+      case '"':
+        out.append("&quot;");
+        break;
+      case '\'':
+        out.append("&apos;");
+        break;
+      default:
+        out.append(text.substr(at, length));
+    }
+    at += length;
+  }
+}
+
+void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
+  out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  Append(out,
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"270mm\" "
+         "height=\"191mm\" viewBox=\"0 0 %d %d\" font-family=\"sans-serif\">\n",
+         kWidth, kHeight);
+  out.append("<title>Planets in signs: observed against expected</title>\n");
+  Append(out, "<rect x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" fill=\"#ffffff\"/>\n", kWidth,
+         kHeight);
+  // The legend's colour bar spans log2(O/E) from -1 to 1, as the cells do.
+  Append(out,
+         "<defs><linearGradient id=\"scale\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\">"
+         "<stop offset=\"0\" stop-color=\"rgb(%d,%d,%d)\"/>"
+         "<stop offset=\"0.5\" stop-color=\"rgb(255,255,255)\"/>"
+         "<stop offset=\"1\" stop-color=\"rgb(%d,%d,%d)\"/>"
+         "</linearGradient></defs>\n",
+         kHeatmapBlue.R, kHeatmapBlue.G, kHeatmapBlue.B, kHeatmapRed.R, kHeatmapRed.G,
+         kHeatmapRed.B);
+
+  AppendText(out, 24, 40, "start", 24, " font-weight=\"bold\"",
+             "Planets in signs: observed count O against expected count E");
+  AppendText(out, 24, 70, "start", 16, "", input.Group);
+  AppendText(out, 24, 94, "start", 16, "", input.Baseline);
+
+  // Column headings, and the heading of the N column.
+  AppendText(out, 222, kGridTop - 10, "end", 14, " font-weight=\"bold\"", "N");
+  for (int s = 0; s < chart::SignCount; ++s) {
+    AppendText(out, kGridLeft + s * kCellWidth + kCellWidth / 2, kGridTop - 10, "middle", 13,
+               " font-weight=\"bold\"", chart::SignNameTable[static_cast<std::size_t>(s)]);
+  }
+
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    const HeatmapPlanet& planet = input.Planets[p];
+    const int top = kGridTop + p * kCellHeight;
+    const int baseline = top + kCellHeight / 2 + 5;
+    AppendText(out, 24, baseline, "start", 15, "",
+               chart::PlanetNameTable[static_cast<std::size_t>(p)]);
+    std::string marks;
+    if (planet.Tested && planet.Significant) marks += "*";
+    if (planet.Tested && planet.LowExpected) marks += "\xE2\x80\xA0";  // dagger
+    if (!planet.Tested) marks += "\xE2\x80\x93";                       // en dash
+    AppendText(out, 126, baseline, "start", 15, " font-weight=\"bold\"", marks);
+    AppendText(out, 222, baseline, "end", 14, "", std::to_string(planet.N));
+    for (int s = 0; s < chart::SignCount; ++s) {
+      const HeatmapCell& cell = planet.Cells[s];
+      const Rgb fill = HeatmapColour(cell.Ratio);
+      const int left = kGridLeft + s * kCellWidth;
+      Append(out,
+             "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"rgb(%d,%d,%d)\" "
+             "stroke=\"#b0b0b0\" stroke-width=\"1\"/>\n",
+             left, top, kCellWidth, kCellHeight, fill.R, fill.G, fill.B);
+      Append(out,
+             "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" font-size=\"15\" fill=\"%s\">%llu"
+             "</text>\n",
+             left + kCellWidth / 2, baseline, TextColourOn(fill),
+             static_cast<unsigned long long>(cell.Observed));
+    }
+  }
+  // The outlines on top, so that no neighbour covers them.
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    for (int s = 0; s < chart::SignCount; ++s) {
+      if (!input.Planets[p].Cells[s].Significant) continue;
+      Append(out,
+             "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" "
+             "stroke=\"#111111\" stroke-width=\"4\"/>\n",
+             kGridLeft + s * kCellWidth + 2, kGridTop + p * kCellHeight + 2, kCellWidth - 4,
+             kCellHeight - 4);
+    }
+  }
+  Append(out,
+         "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" stroke=\"#606060\" "
+         "stroke-width=\"1.5\"/>\n",
+         kGridLeft, kGridTop, kGridRight - kGridLeft, kGridBottom - kGridTop);
+
+  // The legend: the colour scale, grey, the outline and the marks.
+  const int legend = kGridBottom + 30;
+  AppendText(out, 24, legend + 14, "start", 14, " font-weight=\"bold\"", "O/E");
+  Append(out,
+         "<rect x=\"70\" y=\"%d\" width=\"300\" height=\"20\" fill=\"url(#scale)\" "
+         "stroke=\"#606060\" stroke-width=\"1\"/>\n",
+         legend);
+  AppendText(out, 70, legend + 40, "start", 13, "", "\xC2\xBD or fewer");
+  AppendText(out, 220, legend + 40, "middle", 13, "", "as expected");
+  AppendText(out, 370, legend + 40, "end", 13, "", "2\xC3\x97 or more");
+  AppendText(out, 220, legend + 60, "middle", 13, "",
+             "(colour by log2 O/E, clamped at \xC2\xB1"
+             "1)");
+  Append(out,
+         "<rect x=\"410\" y=\"%d\" width=\"40\" height=\"20\" fill=\"rgb(%d,%d,%d)\" "
+         "stroke=\"#b0b0b0\" stroke-width=\"1\"/>\n",
+         legend, kHeatmapGrey.R, kHeatmapGrey.G, kHeatmapGrey.B);
+  AppendText(out, 458, legend + 15, "start", 13, "", "no expected count");
+  Append(out,
+         "<rect x=\"412\" y=\"%d\" width=\"36\" height=\"18\" fill=\"none\" stroke=\"#111111\" "
+         "stroke-width=\"4\"/>\n",
+         legend + 35);
+  char text[160];
+  std::snprintf(text, sizeof text, "significant after Bonferroni (\xCE\xB1 = %g, m = %d)",
+                input.Alpha, input.TestedCells);
+  AppendText(out, 458, legend + 50, "start", 13, "", text);
+  std::snprintf(text, sizeof text, "*  chi-square significant after Holm (\xCE\xB1 = %g)",
+                input.Alpha);
+  AppendText(out, 800, legend + 15, "start", 13, "", text);
+  AppendText(out, 800, legend + 35, "start", 13, "",
+             "\xE2\x80\xA0  expected count below 5: chi-square unreliable");
+  AppendText(out, 800, legend + 55, "start", 13, "", "\xE2\x80\x93  not tested");
+  AppendText(out, 24, kHeight - 12, "start", 12, " fill=\"#505050\"",
+             "Each cell shows O, the records with the planet in the sign; N counts the records "
+             "with a known position of the planet.");
+  out.append("</svg>\n");
+}
+
+}  // namespace skyl::exporting

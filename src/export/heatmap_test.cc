@@ -1,0 +1,181 @@
+#include "export/heatmap.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "testing/test_util.h"
+
+namespace skyl::exporting {
+namespace {
+
+TEST(HeatmapColourTest, DivergesFromWhiteAndClampsAtHalfAndTwice) {
+  const struct {
+    double ratio;
+    Rgb expected;
+  } kCases[] = {
+      {1.0, {255, 255, 255}},
+      {2.0, {178, 24, 43}},
+      {8.0, {178, 24, 43}},
+      {0.5, {33, 102, 172}},
+      {0.1, {33, 102, 172}},
+      {0.0, {33, 102, 172}},  // none where some were expected
+      // A quarter of the way to red and a fifth of the way to blue in log2.
+      {std::pow(2.0, 0.25), {236, 197, 202}},
+      {std::pow(2.0, -0.2), {211, 224, 238}},
+      {std::nan(""), {189, 189, 189}},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(HeatmapColour(c.ratio), c.expected) << c.ratio;
+}
+
+TEST(XmlTextTest, EscapesReplacesAndCuts) {
+  const struct {
+    std::string_view text;
+    std::size_t max;
+    std::string_view expected;
+  } kCases[] = {
+      {"a<b&c>\"d'e", 100, "a&lt;b&amp;c&gt;&quot;d&apos;e"},
+      {"tab\tok", 100, "tab\tok"},
+      {"bell\a esc\x1b", 100, "bell\xEF\xBF\xBD esc\xEF\xBF\xBD"},
+      {"bad \xFF \xC3", 100, "bad \xEF\xBF\xBD \xEF\xBF\xBD"},
+      {"caf\xC3\xA9", 100, "caf\xC3\xA9"},
+      {"caf\xC3\xA9", 4, "caf..."},  // never inside a character
+      {"abcdef", 6, "abcdef"},
+      {"abcdefg", 6, "abcdef..."},
+  };
+  for (const auto& c : kCases) {
+    std::string out;
+    AppendXmlText(out, c.text, c.max);
+    EXPECT_EQ(out, c.expected) << c.text;
+  }
+}
+
+// A fixture: the Sun over-represented in Aries (significant), under in
+// Taurus, as expected in Gemini; the Moon without expected counts; Mars
+// significant after Holm with low expected counts; Pluto not tested.
+HeatmapInput Fixture() {
+  HeatmapInput input;
+  input.Group = "Group: a<b&c\"d'e.dat, 120 records";
+  input.Baseline = "Baseline: uniform, E = N/12";
+  input.TestedCells = 200;
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    input.Planets[p].N = 120;
+    input.Planets[p].Tested = true;
+    for (int s = 0; s < chart::SignCount; ++s) input.Planets[p].Cells[s] = {10, 1.0, false};
+  }
+  input.Planets[0].Cells[0] = {30, 3.0, true};
+  input.Planets[0].Cells[1] = {3, 0.3, false};
+  input.Planets[0].Cells[2] = {10, 1.0, false};
+  for (HeatmapCell& cell : input.Planets[1].Cells) cell.Ratio = std::nan("");
+  input.Planets[4].Significant = true;
+  input.Planets[4].LowExpected = true;
+  input.Planets[9].Tested = false;
+  return input;
+}
+
+bool Have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+int Shell(const std::string& command) {
+  return std::system(command.c_str());
+}
+
+TEST(HeatmapSvgTest, IsValidSelfContainedXmlWithTheOutsideTextsEscaped) {
+  std::string svg;
+  AppendHeatmapSvg(svg, Fixture());
+  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+  EXPECT_NE(svg.find("version=\"1.1\""), std::string::npos);
+  EXPECT_NE(svg.find("viewBox=\"0 0 1188 840\""), std::string::npos);
+  EXPECT_NE(svg.find("Group: a&lt;b&amp;c&quot;d&apos;e.dat"), std::string::npos);
+  for (const char* banned : {"<script", "href", "<image", "@import", "<foreignObject"}) {
+    EXPECT_EQ(svg.find(banned), std::string::npos) << banned;
+  }
+  for (std::size_t at = svg.find("url("); at != std::string::npos; at = svg.find("url(", at + 1)) {
+    EXPECT_EQ(svg.substr(at, 5), "url(#");  // a reference within the file only
+  }
+  if (!Have("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  testing::TempDir dir;
+  testing::WriteFile(dir / "map.svg", svg);
+  ASSERT_EQ(Shell("xmllint --noout '" + (dir / "map.svg") + "'"), 0);
+  // An XML reader gives the group's text back as it was.
+  ASSERT_EQ(Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][2])' '" + (dir / "map.svg") +
+                  "' > '" + (dir / "group.txt") + "'"),
+            0);
+  EXPECT_EQ(testing::ReadFile(dir / "group.txt"), "Group: a<b&c\"d'e.dat, 120 records\n");
+}
+
+// Reads a binary PPM (P6, maxval 255) as pngtopnm writes it.
+struct Image {
+  int width = 0, height = 0;
+  std::string pixels;
+  Rgb At(int x, int y) const {
+    const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {static_cast<unsigned char>(pixels[at]), static_cast<unsigned char>(pixels[at + 1]),
+            static_cast<unsigned char>(pixels[at + 2])};
+  }
+};
+
+Image ReadPpm(const std::string& bytes) {
+  Image image;
+  int maxval = 0;
+  int consumed = 0;
+  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &image.width, &image.height, &maxval,
+                  &consumed) != 3 ||
+      maxval != 255) {
+    ADD_FAILURE() << "not a P6 image";
+    return {};
+  }
+  image.pixels = bytes.substr(static_cast<std::size_t>(consumed) + 1);
+  EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width) * image.height * 3);
+  return image;
+}
+
+::testing::AssertionResult Near(const Rgb& got, const Rgb& want) {
+  if (std::abs(got.R - want.R) <= 12 && std::abs(got.G - want.G) <= 12 &&
+      std::abs(got.B - want.B) <= 12) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "rgb(" << got.R << "," << got.G << "," << got.B << ") is not near rgb(" << want.R << ","
+         << want.G << "," << want.B << ")";
+}
+
+TEST(HeatmapSvgTest, RenderedCellsShowRedBlueWhiteAndGrey) {
+  if (!Have("rsvg-convert") || !Have("pngtopnm")) {
+    GTEST_SKIP() << "rsvg-convert (librsvg2-bin) or pngtopnm (netpbm) is not installed";
+  }
+  std::string svg;
+  AppendHeatmapSvg(svg, Fixture());
+  testing::TempDir dir;
+  testing::WriteFile(dir / "map.svg", svg);
+  // One pixel a unit of the viewBox.
+  ASSERT_EQ(Shell("rsvg-convert -w 1188 -h 840 -f png -o '" + (dir / "map.png") + "' '" +
+                  (dir / "map.svg") + "' && pngtopnm '" + (dir / "map.png") + "' > '" +
+                  (dir / "map.ppm") + "' 2>/dev/null"),
+            0);
+  const Image image = ReadPpm(testing::ReadFile(dir / "map.ppm"));
+  ASSERT_EQ(image.width, kHeatmapWidth);
+  ASSERT_EQ(image.height, kHeatmapHeight);
+  // The count is printed in the middle of each cell: look at the cell's
+  // middle height, a sixth of its width in from the left.
+  const auto fill = [&](int planet, int sign) {
+    const Box box = HeatmapCellBox(planet, sign);
+    return image.At(box.X + box.Width / 6, box.Y + box.Height / 2);
+  };
+  EXPECT_TRUE(Near(fill(0, 0), {178, 24, 43}));    // over-represented: red
+  EXPECT_TRUE(Near(fill(0, 1), {33, 102, 172}));   // under-represented: blue
+  EXPECT_TRUE(Near(fill(0, 2), {255, 255, 255}));  // as expected: white
+  EXPECT_TRUE(Near(fill(1, 5), {189, 189, 189}));  // no expected count: grey
+  // The significant cell's thick dark outline, just inside its edge.
+  const Box box = HeatmapCellBox(0, 0);
+  EXPECT_TRUE(Near(image.At(box.X + 3, box.Y + box.Height / 2), {17, 17, 17}));
+  // and none on its blue neighbour.
+  EXPECT_TRUE(Near(image.At(HeatmapCellBox(0, 1).X + 3, box.Y + box.Height / 2), {33, 102, 172}));
+}
+
+}  // namespace
+}  // namespace skyl::exporting
