@@ -11,6 +11,7 @@
 #include "driver/count_command.h"
 #include "driver/export_command.h"
 #include "driver/heap_hint.h"
+#include "driver/memory_reserve.h"
 #include "driver/pattern_search.h"
 #include "driver/same_file.h"
 #include "lls/lls.h"
@@ -152,6 +153,13 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
 }  // namespace
 
 int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
+  const bool data_command =
+      argc >= 2 && (std::string_view(argv[1]) == "count" || std::string_view(argv[1]) == "export");
+  if (!KeepMemoryReserve()) {
+    std::fputs(data_command ? "skyl: out of memory\n" : "out of memory\n",
+               data_command ? stderr : console);
+    return 1;
+  }
   // The data commands: only the exact word, so that every other first
   // argument keeps its old meaning. They print no banner.
   if (argc >= 2 && std::string_view(argv[1]) == "count") {

@@ -19,6 +19,7 @@
 
 #include "driver/end_to_end_test_util.h"
 #include "testing/process_runner.h"
+#include "testing/sanitizers.h"
 #include "testing/test_util.h"
 
 namespace skyl::driver {
@@ -32,7 +33,10 @@ const testing::RunOptions kMeasured{.measure_memory = true};
 // input holds.
 void ExpectBoundedMemory(const Outcome& run) {
   EXPECT_GT(run.peak_rss_kib, 0) << "not measured";
-  EXPECT_LT(run.peak_rss_kib, 64 * 1024);
+  // A sanitizer's shadow memory would be counted too.
+  if (!testing::kUnderThreadSanitizer) {
+    EXPECT_LT(run.peak_rss_kib, 64 * 1024);
+  }
 }
 
 class FaultTest : public SkylTest {};

@@ -18,21 +18,8 @@
 
 #include "driver/end_to_end_test_util.h"
 #include "testing/process_runner.h"
+#include "testing/sanitizers.h"
 #include "testing/test_util.h"
-
-// AddressSanitizer maps terabytes of shadow memory: no address-space limit
-// leaves it room.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
 
 namespace skyl::driver {
 namespace {
@@ -313,7 +300,8 @@ testing::RunOptions Limited(rlim_t kib, const std::string& threads = "") {
 }
 
 TEST_F(ReliabilityTest, HeapHintNeverMakesARunFail) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  if (testing::kUnderShadowingSanitizer)
+    GTEST_SKIP() << "no address-space limit under the sanitizers";
   // A 1 GiB datafile, all hole but one record: the run needs a few MB.
   const int fd = ::open(Path("sparse.dat").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
@@ -434,7 +422,8 @@ void Sweep(ReliabilityTest& t, const std::vector<std::string>& args, const std::
 }
 
 TEST_F(ReliabilityTest, WriteAtEveryAddressSpaceLimit) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  if (testing::kUnderShadowingSanitizer)
+    GTEST_SKIP() << "no address-space limit under the sanitizers";
   {
     SCOPED_TRACE("small");
     Put("small.dat", FullRecord(1) + FullRecord(2) + FullRecord(3));
@@ -450,7 +439,8 @@ TEST_F(ReliabilityTest, WriteAtEveryAddressSpaceLimit) {
 }
 
 TEST_F(ReliabilityTest, ReadAtEveryAddressSpaceLimit) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  if (testing::kUnderShadowingSanitizer)
+    GTEST_SKIP() << "no address-space limit under the sanitizers";
   {
     SCOPED_TRACE("small");
     for (int i = 0; i < 3; ++i) Put("small/" + std::to_string(i) + ".txt", Chart(LongName(i)));
