@@ -121,7 +121,7 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
   std::int32_t PeopleCount = 0;
   // The caller is one of the threads: it assembles the records. Under a
   // memory limit, workers could make the run fail: it then uses none.
-  work::WorkQueue queue(AddressSpaceUnlimited() ? work::ThreadCount() - 1 : 0);
+  work::WorkQueue queue(WorkerThreads());
   PatternSearch search;
   int found = PatternFindFirst(pattern, search);
   if (UnreadableDirectory(found, search, console)) return 1;

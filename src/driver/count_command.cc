@@ -13,6 +13,7 @@
 #include "count/statistics.h"
 #include "driver/count_heatmap.h"
 #include "driver/datafile_input.h"
+#include "driver/heap_hint.h"
 #include "driver/options.h"
 #include "driver/output_target.h"
 #include "work/work_queue.h"
@@ -81,39 +82,14 @@ Format FormatByExtension(std::string_view path) {
   return Format::kText;
 }
 
-// The file that the output replaces or is, if it is a regular file: an
-// input that is the same file is not read.
-struct OutputIdentity {
-  bool Known = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-};
-
-OutputIdentity IdentifyOutput(std::string_view path) {
-  struct stat info;
-  const bool found = path.empty() ? ::fstat(STDOUT_FILENO, &info) == 0
-                                  : ::stat(std::string(path).c_str(), &info) == 0;
-  if (!found || !S_ISREG(info.st_mode)) return {};
-  return {true, info.st_dev, info.st_ino};
-}
-
-bool IsOutput(const OutputIdentity& output, const std::string& file) {
-  struct stat info;
-  return output.Known && ::stat(file.c_str(), &info) == 0 && info.st_dev == output.Device &&
-         info.st_ino == output.Inode;
-}
-
 // Expands a group's patterns into its files, leaving out the output.
-bool ExpandGroup(const std::vector<std::string_view>& patterns, const OutputIdentity& output,
+bool ExpandGroup(const std::vector<std::string_view>& patterns, std::string_view output,
                  count::GroupDescription& group, std::FILE* err) {
   group.Patterns.assign(patterns.begin(), patterns.end());
   std::vector<std::string> files;
   if (!ExpandPatterns(patterns, files, err)) return false;
   for (std::string& file : files) {
-    if (IsOutput(output, file)) {
-      std::fprintf(err, "skyl: %s: warning: input file is output file; skipped\n", file.c_str());
-      continue;
-    }
+    if (SkipIfOutputFile(file, output, err)) continue;
     group.Files.push_back(std::move(file));
   }
   return true;
@@ -174,9 +150,8 @@ int Count(std::span<const char* const> args, std::FILE* err) {
   count::CountReport report;
   report.Unique = unique;
   report.HasControl = !control_patterns.empty();
-  const OutputIdentity identity = IdentifyOutput(output_path);
-  if (!ExpandGroup(parsed.Operands, identity, report.Group, err)) return 1;
-  if (report.HasControl && !ExpandGroup(control_patterns, identity, report.Control, err)) {
+  if (!ExpandGroup(parsed.Operands, output_path, report.Group, err)) return 1;
+  if (report.HasControl && !ExpandGroup(control_patterns, output_path, report.Control, err)) {
     return 1;
   }
 
@@ -186,7 +161,7 @@ int Count(std::span<const char* const> args, std::FILE* err) {
   if (!out.Open(output_path, err)) return 1;
 
   // The caller is one of the threads: it counts the records.
-  work::WorkQueue queue(work::ThreadCount() - 1);
+  work::WorkQueue queue(WorkerThreads());
   // The control first, so that each group record can be looked up in it.
   auto control = std::make_unique<count::GroupCounter>(unique, nullptr);
   if (report.HasControl && !ReadGroup(report.Control, *control, queue, err)) return 1;

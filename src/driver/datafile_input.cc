@@ -84,8 +84,7 @@ bool IsOutputFile(const std::string& input, std::string_view output) {
 
 bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FILE* err) {
   if (!IsOutputFile(input, output)) return false;
-  std::fprintf(err, "skyl: %s: warning: %s is the output file; skipped\n", input.c_str(),
-               input.c_str());
+  std::fprintf(err, "skyl: %s: warning: input file is output file; skipped\n", input.c_str());
   return true;
 }
 

@@ -31,7 +31,7 @@ bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std:
 // output is empty. Call it just before reading input.
 bool IsOutputFile(const std::string& input, std::string_view output);
 
-// When input is the output file, prints "skyl: INPUT: warning: INPUT is the
+// When input is the output file, prints "skyl: INPUT: warning: input file is
 // output file; skipped" to err and returns true: the caller goes on to the
 // next input, its status unchanged.
 bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FILE* err);

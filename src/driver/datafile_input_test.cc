@@ -80,9 +80,8 @@ TEST(DatafileInputTest, TellsAnInputThatIsTheOutputFile) {
     EXPECT_EQ(IsOutputFile(c.input, c.output), c.same);
     testing::CapturedConsole err;
     EXPECT_EQ(SkipIfOutputFile(c.input, c.output, err.get()), c.same);
-    EXPECT_EQ(err.Text(), c.same ? "skyl: " + c.input + ": warning: " + c.input +
-                                       " is the output file; skipped\n"
-                                 : "");
+    EXPECT_EQ(err.Text(),
+              c.same ? "skyl: " + c.input + ": warning: input file is output file; skipped\n" : "");
   }
 
   // Without -o the output is standard output.

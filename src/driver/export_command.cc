@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "driver/datafile_input.h"
+#include "driver/heap_hint.h"
 #include "driver/options.h"
 #include "driver/output_target.h"
 #include "driver/same_file.h"
@@ -61,20 +62,6 @@ class TargetSink final : public exporting::ByteSink {
   OutputTarget& target_;
 };
 
-// The regular file that the output replaces or is, so that an input that is
-// the same file is not read (it would be read as it stood before the run).
-FileId OutputFile(std::string_view path) {
-  const FileId file =
-      path.empty() ? FileIdOfDescriptor(STDOUT_FILENO) : FileIdOfPath(std::string(path).c_str());
-  struct stat info;
-  if (!file.Known) return file;
-  // Only a regular file can be read back; a terminal or /dev/null is no input.
-  const bool regular = path.empty()
-                           ? ::fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode)
-                           : ::stat(std::string(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  return regular ? file : FileId{};
-}
-
 int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
   ParsedArguments parsed;
   const std::string problem = ParseArguments(args, kSpecs, parsed);
@@ -118,18 +105,14 @@ int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
 
   std::vector<std::string> files;
   if (!ExpandPatterns(parsed.Operands, files, err)) return 1;
-  const FileId output_file = OutputFile(output);
   OutputTarget target;
   if (!target.Open(output, err)) return 1;
   TargetSink sink(target);
   exporting::RecordExporter exporter(format, unique, sink);
   // The lines are examined on the workers; this thread formats the records.
-  work::WorkQueue queue(work::ThreadCount() - 1);
+  work::WorkQueue queue(WorkerThreads());
   for (const std::string& file : files) {
-    if (SameFile(output_file, FileIdOfPath(file.c_str()))) {
-      std::fprintf(err, "skyl: %s: warning: input file is output file; skipped\n", file.c_str());
-      continue;
-    }
+    if (SkipIfOutputFile(file, output, err)) continue;
     if (!ReadDatafileRecords(file, exporter, err, &queue)) return 1;
   }
   exporter.Flush();

@@ -1,5 +1,7 @@
 #include "driver/heap_hint.h"
 
+#include "work/work_queue.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -92,6 +94,10 @@ void ExpectLargeHeap(std::size_t bytes) {
 #else
   (void)bytes;
 #endif
+}
+
+int WorkerThreads() {
+  return AddressSpaceUnlimited() ? work::ThreadCount() - 1 : 0;
 }
 
 }  // namespace skyl::driver

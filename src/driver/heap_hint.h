@@ -1,6 +1,7 @@
-// A hint to the system that the heap is about to grow large in many small
-// blocks, so that it can back it with huge pages: for a million people the
-// faults of ordinary pages cost a fifth of the write command's time.
+// What a run may reserve for speed: a hint to the system that the heap is
+// about to grow large in many small blocks, so that it can back it with huge
+// pages (for a million people the faults of ordinary pages cost a fifth of the
+// write command's time), and worker threads.
 #ifndef SKYL_DRIVER_HEAP_HINT_H_
 #define SKYL_DRIVER_HEAP_HINT_H_
 
@@ -23,6 +24,10 @@ std::size_t HeapHintBound(std::size_t bytes);
 // padded heap, or worker threads with their stacks and malloc arenas (some
 // 70 MB each), which under a limit can make a run fail that one thread passes.
 bool AddressSpaceUnlimited();
+
+// The worker threads a command may start beside its own: one less than
+// work::ThreadCount(), or none under a limit (see above).
+int WorkerThreads();
 
 }  // namespace skyl::driver
 
