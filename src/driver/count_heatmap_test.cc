@@ -9,14 +9,11 @@
 
 #include "export/heatmap.h"
 #include "testing/process_runner.h"
+#include "testing/rendered_image.h"
 #include "testing/test_util.h"
 
 namespace skyl {
 namespace {
-
-bool Have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 int Shell(const std::string& command) {
   return std::system(command.c_str());
@@ -38,44 +35,9 @@ std::string SkewedSun() {
   return text;
 }
 
-struct Image {
-  int width = 0, height = 0;
-  std::string pixels;
-  exporting::Rgb At(int x, int y) const {
-    const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
-    return {static_cast<unsigned char>(pixels[at]), static_cast<unsigned char>(pixels[at + 1]),
-            static_cast<unsigned char>(pixels[at + 2])};
-  }
-};
-
-// A binary PPM (P6, maxval 255), as pngtopnm writes it.
-Image ReadPpm(const std::string& bytes) {
-  Image image;
-  int maxval = 0;
-  int consumed = 0;
-  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &image.width, &image.height, &maxval,
-                  &consumed) != 3 ||
-      maxval != 255) {
-    ADD_FAILURE() << "not a P6 image";
-    return {};
-  }
-  image.pixels = bytes.substr(static_cast<std::size_t>(consumed) + 1);
-  EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width) * image.height * 3);
-  return image;
-}
-
-::testing::AssertionResult Near(const exporting::Rgb& got, const exporting::Rgb& want) {
-  if (std::abs(got.R - want.R) <= 12 && std::abs(got.G - want.G) <= 12 &&
-      std::abs(got.B - want.B) <= 12) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "rgb(" << got.R << "," << got.G << "," << got.B << ") is not near rgb(" << want.R << ","
-         << want.G << "," << want.B << ")";
-}
-
 TEST(CountHeatmapTest, OverUnderAndAsExpectedCellsAreRedBlueAndWhite) {
-  if (!Have("xmllint") || !Have("rsvg-convert") || !Have("pngtopnm")) {
+  if (!testing::HaveTool("xmllint") || !testing::HaveTool("rsvg-convert") ||
+      !testing::HaveTool("pngtopnm")) {
     GTEST_SKIP() << "needs xmllint (libxml2-utils), rsvg-convert (librsvg2-bin), pngtopnm (netpbm)";
   }
   testing::TempDir dir;
@@ -100,7 +62,7 @@ TEST(CountHeatmapTest, OverUnderAndAsExpectedCellsAreRedBlueAndWhite) {
       Shell("rsvg-convert -w 1188 -h 840 -f png -o '" + (dir / "map.png") + "' '" + map +
             "' && pngtopnm '" + (dir / "map.png") + "' > '" + (dir / "map.ppm") + "' 2>/dev/null"),
       0);
-  const Image image = ReadPpm(testing::ReadFile(dir / "map.ppm"));
+  const testing::Image image = testing::ReadPpm(testing::ReadFile(dir / "map.ppm"));
   ASSERT_EQ(image.width, exporting::kHeatmapWidth);
   // The count is printed in the middle of each cell: look at the middle of
   // its height, a sixth of its width in from the left.
@@ -108,15 +70,15 @@ TEST(CountHeatmapTest, OverUnderAndAsExpectedCellsAreRedBlueAndWhite) {
     const exporting::Box box = exporting::HeatmapCellBox(planet, sign);
     return image.At(box.X + box.Width / 6, box.Y + box.Height / 2);
   };
-  EXPECT_TRUE(Near(fill(0, 0), {178, 24, 43}));    // Sun in Aries: red
-  EXPECT_TRUE(Near(fill(0, 1), {33, 102, 172}));   // Sun in Taurus: blue
-  EXPECT_TRUE(Near(fill(0, 2), {255, 255, 255}));  // Sun in Gemini: white
-  EXPECT_TRUE(Near(fill(1, 0), {189, 189, 189}));  // no Moon at all: grey
+  EXPECT_TRUE(testing::Near(fill(0, 0), {178, 24, 43}));    // Sun in Aries: red
+  EXPECT_TRUE(testing::Near(fill(0, 1), {33, 102, 172}));   // Sun in Taurus: blue
+  EXPECT_TRUE(testing::Near(fill(0, 2), {255, 255, 255}));  // Sun in Gemini: white
+  EXPECT_TRUE(testing::Near(fill(1, 0), {189, 189, 189}));  // no Moon at all: grey
   // Aries stays significant after Bonferroni: a thick dark outline.
   const exporting::Box aries = exporting::HeatmapCellBox(0, 0);
-  EXPECT_TRUE(Near(image.At(aries.X + 3, aries.Y + aries.Height / 2), {17, 17, 17}));
+  EXPECT_TRUE(testing::Near(image.At(aries.X + 3, aries.Y + aries.Height / 2), {17, 17, 17}));
   const exporting::Box taurus = exporting::HeatmapCellBox(0, 1);
-  EXPECT_TRUE(Near(image.At(taurus.X + 3, taurus.Y + taurus.Height / 2), {33, 102, 172}));
+  EXPECT_TRUE(testing::Near(image.At(taurus.X + 3, taurus.Y + taurus.Height / 2), {33, 102, 172}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/rendered_image.h"
 #include "testing/test_util.h"
 
 namespace skyl::exporting {
@@ -76,10 +77,6 @@ HeatmapInput Fixture() {
   return input;
 }
 
-bool Have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 int Shell(const std::string& command) {
   return std::system(command.c_str());
 }
@@ -97,7 +94,7 @@ TEST(HeatmapSvgTest, IsValidSelfContainedXmlWithTheOutsideTextsEscaped) {
   for (std::size_t at = svg.find("url("); at != std::string::npos; at = svg.find("url(", at + 1)) {
     EXPECT_EQ(svg.substr(at, 5), "url(#");  // a reference within the file only
   }
-  if (!Have("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
   testing::TempDir dir;
   testing::WriteFile(dir / "map.svg", svg);
   ASSERT_EQ(Shell("xmllint --noout '" + (dir / "map.svg") + "'"), 0);
@@ -108,44 +105,8 @@ TEST(HeatmapSvgTest, IsValidSelfContainedXmlWithTheOutsideTextsEscaped) {
   EXPECT_EQ(testing::ReadFile(dir / "group.txt"), "Group: a<b&c\"d'e.dat, 120 records\n");
 }
 
-// Reads a binary PPM (P6, maxval 255) as pngtopnm writes it.
-struct Image {
-  int width = 0, height = 0;
-  std::string pixels;
-  Rgb At(int x, int y) const {
-    const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
-    return {static_cast<unsigned char>(pixels[at]), static_cast<unsigned char>(pixels[at + 1]),
-            static_cast<unsigned char>(pixels[at + 2])};
-  }
-};
-
-Image ReadPpm(const std::string& bytes) {
-  Image image;
-  int maxval = 0;
-  int consumed = 0;
-  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &image.width, &image.height, &maxval,
-                  &consumed) != 3 ||
-      maxval != 255) {
-    ADD_FAILURE() << "not a P6 image";
-    return {};
-  }
-  image.pixels = bytes.substr(static_cast<std::size_t>(consumed) + 1);
-  EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width) * image.height * 3);
-  return image;
-}
-
-::testing::AssertionResult Near(const Rgb& got, const Rgb& want) {
-  if (std::abs(got.R - want.R) <= 12 && std::abs(got.G - want.G) <= 12 &&
-      std::abs(got.B - want.B) <= 12) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "rgb(" << got.R << "," << got.G << "," << got.B << ") is not near rgb(" << want.R << ","
-         << want.G << "," << want.B << ")";
-}
-
 TEST(HeatmapSvgTest, RenderedCellsShowRedBlueWhiteAndGrey) {
-  if (!Have("rsvg-convert") || !Have("pngtopnm")) {
+  if (!testing::HaveTool("rsvg-convert") || !testing::HaveTool("pngtopnm")) {
     GTEST_SKIP() << "rsvg-convert (librsvg2-bin) or pngtopnm (netpbm) is not installed";
   }
   std::string svg;
@@ -157,7 +118,7 @@ TEST(HeatmapSvgTest, RenderedCellsShowRedBlueWhiteAndGrey) {
                   (dir / "map.svg") + "' && pngtopnm '" + (dir / "map.png") + "' > '" +
                   (dir / "map.ppm") + "' 2>/dev/null"),
             0);
-  const Image image = ReadPpm(testing::ReadFile(dir / "map.ppm"));
+  const testing::Image image = testing::ReadPpm(testing::ReadFile(dir / "map.ppm"));
   ASSERT_EQ(image.width, kHeatmapWidth);
   ASSERT_EQ(image.height, kHeatmapHeight);
   // The count is printed in the middle of each cell: look at the cell's
@@ -166,15 +127,16 @@ TEST(HeatmapSvgTest, RenderedCellsShowRedBlueWhiteAndGrey) {
     const Box box = HeatmapCellBox(planet, sign);
     return image.At(box.X + box.Width / 6, box.Y + box.Height / 2);
   };
-  EXPECT_TRUE(Near(fill(0, 0), {178, 24, 43}));    // over-represented: red
-  EXPECT_TRUE(Near(fill(0, 1), {33, 102, 172}));   // under-represented: blue
-  EXPECT_TRUE(Near(fill(0, 2), {255, 255, 255}));  // as expected: white
-  EXPECT_TRUE(Near(fill(1, 5), {189, 189, 189}));  // no expected count: grey
+  EXPECT_TRUE(testing::Near(fill(0, 0), {178, 24, 43}));    // over-represented: red
+  EXPECT_TRUE(testing::Near(fill(0, 1), {33, 102, 172}));   // under-represented: blue
+  EXPECT_TRUE(testing::Near(fill(0, 2), {255, 255, 255}));  // as expected: white
+  EXPECT_TRUE(testing::Near(fill(1, 5), {189, 189, 189}));  // no expected count: grey
   // The significant cell's thick dark outline, just inside its edge.
   const Box box = HeatmapCellBox(0, 0);
-  EXPECT_TRUE(Near(image.At(box.X + 3, box.Y + box.Height / 2), {17, 17, 17}));
+  EXPECT_TRUE(testing::Near(image.At(box.X + 3, box.Y + box.Height / 2), {17, 17, 17}));
   // and none on its blue neighbour.
-  EXPECT_TRUE(Near(image.At(HeatmapCellBox(0, 1).X + 3, box.Y + box.Height / 2), {33, 102, 172}));
+  EXPECT_TRUE(
+      testing::Near(image.At(HeatmapCellBox(0, 1).X + 3, box.Y + box.Height / 2), {33, 102, 172}));
 }
 
 }  // namespace
