@@ -11,6 +11,7 @@
 // which are no characters in the C locale and which glibc's fnmatch treats
 // unevenly (it finds "*[%-\x93]" in "i." but not "*?[%-\x93]"). For them,
 // and always, a pattern that escapes every character of the name must match it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -144,6 +145,21 @@ class ReferenceMatcher {
   bool modelled_ = true;
 };
 
+// Where the C library's fnmatch is known to part from the rules: a pattern
+// that opens with a run of '*' and '?' holding both, then a bracket
+// expression, treats the name's byte right after the run's '?'s as if it
+// stood at the start of the name, so that FNM_PERIOD refuses a '.' there
+// ("*?[.]" does not match "a."). The program keeps the library's answer.
+bool LibraryQuirk(std::string_view pattern, std::string_view name) {
+  const std::size_t run = pattern.find_first_not_of("*?");
+  if (run == std::string_view::npos || run == 0 || pattern[run] != '[') return false;
+  const std::string_view stars = pattern.substr(0, run);
+  if (stars.find('*') == std::string_view::npos) return false;
+  const std::size_t questions =
+      static_cast<std::size_t>(std::count(stars.begin(), stars.end(), '?'));
+  return questions > 0 && name.find('.', questions) != std::string_view::npos;
+}
+
 }  // namespace
 }  // namespace skyl::fuzz
 
@@ -162,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool expected = reference.Matches();
   bool ascii = true;
   for (const char c : pattern) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (reference.Modelled() && ascii) {
+  if (reference.Modelled() && ascii && !LibraryQuirk(pattern, name)) {
     SKYL_FUZZ_CHECK(matched == expected, "pattern '%s' on name '%s': %d, expected %d",
                     skyl::testing::Shown(pattern).c_str(), skyl::testing::Shown(name).c_str(),
                     matched, expected);
