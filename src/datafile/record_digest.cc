@@ -1,27 +1,19 @@
 #include "datafile/record_digest.h"
 
-#include <bit>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <new>
+
+// Header-only: nothing to link, nothing needed at run time.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace skyl::datafile {
 
 namespace {
-
-__extension__ typedef unsigned __int128 Wide;
-
-// The two halves of a full 64 x 64-bit product folded together: every input
-// bit reaches every output bit.
-std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
-  const Wide product = static_cast<Wide>(a) * b;
-  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-}
-
-// Two lanes with unrelated constants; a record is the same to both only if
-// it is the same record.
-constexpr std::uint64_t kSeeds[6] = {0xa0761d6478bd642full, 0xe7037ed1a0b428dbull,
-                                     0x8ebc6af09c88c6e3ull, 0x589965cc75374cc3ull,
-                                     0x1d8e4e27c47d124full, 0xeb44accab455d165ull};
 
 // A digest of {0, 0} would read as an empty slot.
 constexpr RecordDigest kEmpty{0, 0};
@@ -30,25 +22,35 @@ std::size_t SlotOf(const RecordDigest& digest, std::size_t capacity) {
   return static_cast<std::size_t>(digest.Low) & (capacity - 1);
 }
 
+// Digests are compared within one run only, so each run draws its own seed:
+// names cannot be made up to collide.
+std::uint64_t RunSeed() {
+  static const std::uint64_t seed = [] {
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value) {
+      value =
+          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+          (static_cast<std::uint64_t>(::getpid()) << 32);
+    }
+    return value;
+  }();
+  return seed;
+}
+
 }  // namespace
 
 RecordDigest DigestRecord(const chart::PersonRecord& person) {
-  // The name up to its terminator, zero-padded to whole words, then the
-  // entries: bytes after a name's terminator never count.
-  constexpr std::size_t kNameWords = (chart::kPersonNameSize + 7) / 8;
-  constexpr std::size_t kWords = kNameWords + sizeof person.Planets / 8;
-  std::uint64_t words[kWords] = {};
-  const std::size_t name_length = ::strnlen(person.PersonName, chart::kPersonNameMax);
-  std::memcpy(words, person.PersonName, name_length);
-  std::memcpy(words + kNameWords, person.Planets, sizeof person.Planets);
-
-  std::uint64_t high = kSeeds[0] ^ name_length;
-  std::uint64_t low = kSeeds[2] ^ (name_length << 32);
-  for (const std::uint64_t word : words) {
-    high = Mix(word ^ kSeeds[0], high ^ kSeeds[1]);
-    low = Mix(word ^ kSeeds[2], low ^ kSeeds[3]) + std::rotl(word, 29);
-  }
-  RecordDigest digest{Mix(high, kSeeds[4]), Mix(low, kSeeds[5])};
+  // The name up to its terminator, then its length and the entries: bytes
+  // after a name's terminator never count.
+  constexpr std::size_t kLengthAt = chart::kPersonNameSize;
+  constexpr std::size_t kPlanetsAt = kLengthAt + sizeof(std::uint64_t);
+  unsigned char key[kPlanetsAt + sizeof person.Planets] = {};
+  const std::uint64_t name_length = ::strnlen(person.PersonName, chart::kPersonNameMax);
+  std::memcpy(key, person.PersonName, name_length);
+  std::memcpy(key + kLengthAt, &name_length, sizeof name_length);
+  std::memcpy(key + kPlanetsAt, person.Planets, sizeof person.Planets);
+  const XXH128_hash_t hash = XXH3_128bits_withSeed(key, sizeof key, RunSeed());
+  RecordDigest digest{hash.high64, hash.low64};
   if (digest == kEmpty) digest.Low = 1;
   return digest;
 }

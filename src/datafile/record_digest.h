@@ -23,7 +23,9 @@ struct RecordDigest {
 };
 
 // Equal for records with the same name (up to its terminator) and the same 19
-// entries; different otherwise but with a chance of about 2^-128.
+// entries; different otherwise but with a chance of about 2^-128. XXH3's
+// 128-bit hash with a seed drawn for each run: digests of one run compare,
+// those of different runs do not.
 RecordDigest DigestRecord(const chart::PersonRecord& person);
 
 // A set of digests in one open-addressed table: 16 bytes a slot, at most three

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,21 @@ TEST(RecordDigestTest, SameNameAndEntriesGiveTheSameDigest) {
     const RecordDigest d = DigestRecord(p);
     EXPECT_TRUE(seen.insert({d.High, d.Low}).second) << p.PersonName;
   }
+}
+
+// Words equal to constants that a hash mixes in once made the state before
+// them drop out: names that differ only before such words must still differ.
+TEST(RecordDigestTest, NamesMadeToCancelTheStateStillDiffer) {
+  const std::uint64_t words[] = {0xa0761d6478bd642full, 0x8ebc6af09c88c6e3ull,
+                                 0xe7037ed1a0b428dbull, 0x589965cc75374cc3ull};
+  std::string tail(sizeof words, '\0');
+  std::memcpy(tail.data(), words, sizeof words);
+  const PersonRecord a = Person(("AAAAAAAA" + tail).c_str(), {});
+  const PersonRecord b = Person(("BBBBBBBB" + tail).c_str(), {});
+  EXPECT_FALSE(DigestRecord(a) == DigestRecord(b));
+  DigestSet set;
+  EXPECT_TRUE(set.Insert(DigestRecord(a)));
+  EXPECT_TRUE(set.Insert(DigestRecord(b)));
 }
 
 TEST(DigestSetTest, AgreesWithAStdSetThroughGrowth) {
