@@ -166,7 +166,7 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
     return CountCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr);
   }
   if (argc >= 2 && std::string_view(argv[1]) == "export") {
-    return ExportCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, console, stderr);
+    return ExportCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr);
   }
   std::fputs("\nSkyledger v1.00 -- Jan 11 1998\n", console);
   std::fputs("(c) Skyledger contributors <skyledger@example.org>\n\n", console);

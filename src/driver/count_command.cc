@@ -1,6 +1,7 @@
 #include "driver/count_command.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,7 @@ constexpr std::string_view kHelp =
 enum Option { kControl, kUnique, kFormat, kOutput, kHelpOption };
 constexpr OptionSpec kOptions[] = {
     {"control", '\0', true}, {"unique", '\0', false}, {"format", '\0', true},
-    {"output", 'o', true},   {"help", '\0', false},
+    {"output", 'o', true},   {"help", 'h', false},
 };
 
 enum class Format { kText, kCsv, kJson, kSvg };
@@ -86,13 +87,7 @@ Format FormatByExtension(std::string_view path) {
 bool ExpandGroup(const std::vector<std::string_view>& patterns, std::string_view output,
                  count::GroupDescription& group, std::FILE* err) {
   group.Patterns.assign(patterns.begin(), patterns.end());
-  std::vector<std::string> files;
-  if (!ExpandPatterns(patterns, files, err)) return false;
-  for (std::string& file : files) {
-    if (SkipIfOutputFile(file, output, err)) continue;
-    group.Files.push_back(std::move(file));
-  }
-  return true;
+  return ExpandInputs(patterns, output, group.Files, err);
 }
 
 bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counter,
@@ -111,8 +106,9 @@ int Count(std::span<const char* const> args, std::FILE* err) {
   std::vector<std::string_view> control_patterns;
   bool unique = false;
   bool format_given = false;
+  std::string_view format_name;
   Format format = Format::kText;
-  std::string_view output_path;
+  std::optional<std::string_view> output_path;
   bool help = false;
   for (const ParsedOption& option : parsed.Options) {
     switch (option.Spec) {
@@ -123,11 +119,7 @@ int Count(std::span<const char* const> args, std::FILE* err) {
         unique = true;
         break;
       case kFormat:
-        if (!FormatByName(option.Value, format)) {
-          return UsageError(err, "count",
-                            "invalid argument '" + std::string(option.Value) +
-                                "' for '--format' (valid: text, csv, json, svg)");
-        }
+        format_name = option.Value;
         format_given = true;
         break;
       case kOutput:
@@ -138,20 +130,19 @@ int Count(std::span<const char* const> args, std::FILE* err) {
         break;
     }
   }
-  if (help) {
-    OutputTarget out;
-    if (!out.Open("", err)) return 1;
-    out.Write(kHelp);
-    return out.Finish(err) ? 0 : 1;
+  if (help) return PrintHelp(kHelp, err);
+  if (format_given && !FormatByName(format_name, format)) {
+    return UsageError(err, "count", InvalidFormat(format_name, "text, csv, json, svg"));
   }
   if (parsed.Operands.empty()) return UsageError(err, "count", "missing operand");
-  if (!output_path.empty() && !format_given) format = FormatByExtension(output_path);
+  if (output_path.has_value() && !format_given) format = FormatByExtension(*output_path);
 
   count::CountReport report;
   report.Unique = unique;
   report.HasControl = !control_patterns.empty();
-  if (!ExpandGroup(parsed.Operands, output_path, report.Group, err)) return 1;
-  if (report.HasControl && !ExpandGroup(control_patterns, output_path, report.Control, err)) {
+  const std::string_view output_file = output_path.value_or("");
+  if (!ExpandGroup(parsed.Operands, output_file, report.Group, err)) return 1;
+  if (report.HasControl && !ExpandGroup(control_patterns, output_file, report.Control, err)) {
     return 1;
   }
 

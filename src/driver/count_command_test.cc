@@ -339,6 +339,7 @@ TEST_F(CountTest, HelpGoesToStandardOutput) {
   EXPECT_NE(run.out.find("\n  --control PATTERN  "), std::string::npos);
   EXPECT_TRUE(run.out.ends_with("2 on a usage error.\n"));
   EXPECT_EQ(In({"count", "a.dat", "--help", "--unique"}).out, run.out);
+  EXPECT_EQ(In({"count", "-h", "--format", "xml"}).out, run.out);  // help comes first
 }
 
 TEST_F(CountTest, OnlyTheExactWordCount) {
@@ -369,6 +370,24 @@ TEST_F(CountTest, InputThatIsTheOutputIsSkipped) {
   EXPECT_EQ(redirected.err, "skyl: all.dat: warning: input file is output file; skipped\n");
   EXPECT_TRUE(
       File("all.dat").starts_with("group:    a.dat all.dat\n          6 records in 1 file;"));
+  // A group or a control left with nothing to read is an error, and the
+  // output is left alone.
+  Put("all.dat", "Name=Old\nEnd\n");
+  const std::string skipped = "skyl: all.dat: warning: input file is output file; skipped\n";
+  const std::string nothing =
+      "skyl: no datafile to read: each one that matched is the output file\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"count", "-o", "all.dat", "all.dat"},
+        std::vector<std::string>{"count", "a.dat", "--control", "all.dat", "-o", "all.dat"}}) {
+    const Outcome emptied = In(args);
+    EXPECT_EQ(emptied.status, 1);
+    EXPECT_EQ(emptied.err, skipped + nothing);
+    EXPECT_EQ(File("all.dat"), "Name=Old\nEnd\n");
+  }
+  const Outcome unnamed = In({"count", "a.dat", "-o", ""});
+  EXPECT_EQ(unnamed.status, 1);
+  EXPECT_EQ(unnamed.err, "skyl: cannot create '': No such file or directory\n");
+  EXPECT_EQ(unnamed.out, "");
 }
 
 }  // namespace

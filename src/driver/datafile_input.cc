@@ -88,6 +88,19 @@ bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FI
   return true;
 }
 
+bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view output,
+                  std::vector<std::string>& files, std::FILE* err) {
+  std::vector<std::string> matched;
+  if (!ExpandPatterns(patterns, matched, err)) return false;
+  for (std::string& file : matched) {
+    if (!SkipIfOutputFile(file, output, err)) files.push_back(std::move(file));
+  }
+  if (!files.empty()) return true;
+  // An empty count or export is never the answer to patterns that matched.
+  std::fputs("skyl: no datafile to read: each one that matched is the output file\n", err);
+  return false;
+}
+
 bool ReadDatafileRecords(const std::string& path, datafile::RecordConsumer& consumer,
                          std::FILE* err, work::WorkQueue* queue) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -36,6 +36,13 @@ bool IsOutputFile(const std::string& input, std::string_view output);
 // next input, its status unchanged.
 bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FILE* err);
 
+// ExpandPatterns, then each file that is the output itself left out as
+// SkipIfOutputFile says. A group left with no file at all is an error too:
+// returns false after printing "skyl: no datafile to read: each one that
+// matched is the output file".
+bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view output,
+                  std::vector<std::string>& files, std::FILE* err);
+
 // Hands the records of the datafile at path to consumer, in file order, and
 // prints the reader's warnings to err. Returns false after printing the reason
 // when the file cannot be opened or read to its end, or when consumer refused

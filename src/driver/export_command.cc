@@ -1,5 +1,6 @@
 #include "driver/export_command.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,14 +63,15 @@ class TargetSink final : public exporting::ByteSink {
   OutputTarget& target_;
 };
 
-int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+int Run(std::span<const char* const> args, std::FILE* err) {
   ParsedArguments parsed;
   const std::string problem = ParseArguments(args, kSpecs, parsed);
   if (!problem.empty()) return UsageError(err, "export", problem);
   bool unique = false;
-  bool output_given = false;
+  bool help = false;
+  bool format_given = false;
   std::string_view format_name;
-  std::string_view output;
+  std::optional<std::string_view> output;
   for (const ParsedOption& option : parsed.Options) {
     switch (option.Spec) {
       case kUnique:
@@ -77,34 +79,32 @@ int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         break;
       case kFormat:
         format_name = option.Value;
+        format_given = true;
         break;
       case kOutput:
         output = option.Value;
-        output_given = true;
         break;
       case kHelpOption:
-        // A failed write is reported when standard output is closed.
-        std::fwrite(kHelp.data(), 1, kHelp.size(), out);
-        return 0;
+        help = true;
+        break;
     }
   }
+  if (help) return PrintHelp(kHelp, err);
   exporting::Format format = exporting::Format::kCsv;
-  if (format_name == "jsonl") {
-    format = exporting::Format::kJsonLines;
-  } else if (!format_name.empty() && format_name != "csv") {
-    return UsageError(err, "export",
-                      "invalid argument '" + std::string(format_name) + "' for '--format'");
-  } else if (format_name.empty() && output.ends_with(".jsonl")) {
+  if (format_given) {
+    if (format_name == "jsonl") {
+      format = exporting::Format::kJsonLines;
+    } else if (format_name != "csv") {
+      return UsageError(err, "export", InvalidFormat(format_name, "csv, jsonl"));
+    }
+  } else if (output.has_value() && output->ends_with(".jsonl")) {
     format = exporting::Format::kJsonLines;
   }
   if (parsed.Operands.empty()) return UsageError(err, "export", "missing operand");
-  if (output_given && output.empty()) {
-    std::fputs("skyl: cannot create '': No such file or directory\n", err);
-    return 1;
-  }
 
+  const std::string_view output_file = output.value_or("");
   std::vector<std::string> files;
-  if (!ExpandPatterns(parsed.Operands, files, err)) return 1;
+  if (!ExpandInputs(parsed.Operands, output_file, files, err)) return 1;
   OutputTarget target;
   if (!target.Open(output, err)) return 1;
   TargetSink sink(target);
@@ -112,7 +112,6 @@ int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
   // The lines are examined on the workers; this thread formats the records.
   work::WorkQueue queue(WorkerThreads());
   for (const std::string& file : files) {
-    if (SkipIfOutputFile(file, output, err)) continue;
     if (!ReadDatafileRecords(file, exporter, err, &queue)) return 1;
   }
   exporter.Flush();
@@ -121,8 +120,8 @@ int Run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
 
 }  // namespace
 
-int ExportCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
-  return GuardMemory(err, [&] { return Run(args, out, err); });
+int ExportCommand(std::span<const char* const> args, std::FILE* err) {
+  return GuardMemory(err, [&] { return Run(args, err); });
 }
 
 }  // namespace skyl::driver

@@ -9,10 +9,10 @@
 namespace skyl::driver {
 
 // Runs "skyl export" on args, the words after the command word. The data go
-// to standard output or the -o file, the help to out, warnings and errors to
+// to standard output or the -o file, as does the help; warnings and errors to
 // err. Returns the exit status: 0, 1 after a runtime failure, 2 after a
 // usage error.
-int ExportCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);
+int ExportCommand(std::span<const char* const> args, std::FILE* err);
 
 }  // namespace skyl::driver
 

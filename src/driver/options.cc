@@ -1,5 +1,9 @@
 #include "driver/options.h"
 
+#include <optional>
+
+#include "driver/output_target.h"
+
 namespace skyl::driver {
 
 std::string ParseArguments(std::span<const char* const> args, std::span<const OptionSpec> specs,
@@ -20,21 +24,35 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
       const std::string_view body = arg.substr(2);
       const std::size_t equals = body.find('=');
       const std::string_view name = body.substr(0, equals);
+      // The exact name, or the one long option that it abbreviates.
       int found = -1;
+      std::string candidates;
+      int prefixed = 0;
       for (std::size_t s = 0; s < specs.size(); ++s) {
-        if (specs[s].Long == name) found = static_cast<int>(s);
+        if (specs[s].Long == name) {
+          found = static_cast<int>(s);
+          break;
+        }
+        if (!name.empty() && specs[s].Long.starts_with(name)) {
+          if (prefixed++ == 0) found = static_cast<int>(s);
+          candidates += " '--" + std::string(specs[s].Long) + "'";
+        }
       }
       if (found < 0) return "unrecognized option '" + std::string(arg) + "'";
+      if (prefixed > 1 && specs[static_cast<std::size_t>(found)].Long != name) {
+        return "option '" + std::string(arg.substr(0, 2 + name.size())) +
+               "' is ambiguous; possibilities:" + candidates;
+      }
       const OptionSpec& spec = specs[static_cast<std::size_t>(found)];
       std::string_view value;
       if (equals != std::string_view::npos) {
         if (!spec.TakesValue) {
-          return "option '--" + std::string(name) + "' doesn't allow an argument";
+          return "option '--" + std::string(spec.Long) + "' doesn't allow an argument";
         }
         value = body.substr(equals + 1);
       } else if (spec.TakesValue) {
         if (i + 1 == args.size()) {
-          return "option '--" + std::string(name) + "' requires an argument";
+          return "option '--" + std::string(spec.Long) + "' requires an argument";
         }
         value = args[++i];
       }
@@ -64,6 +82,18 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
     }
   }
   return "";
+}
+
+std::string InvalidFormat(std::string_view value, std::string_view valid) {
+  return "invalid argument '" + std::string(value) +
+         "' for '--format' (valid: " + std::string(valid) + ")";
+}
+
+int PrintHelp(std::string_view help, std::FILE* err) {
+  OutputTarget out;
+  if (!out.Open(std::nullopt, err)) return 1;
+  out.Write(help);
+  return out.Finish(err) ? 0 : 1;
 }
 
 int UsageError(std::FILE* err, std::string_view command, std::string_view message) {

@@ -1,5 +1,6 @@
 // Command-line options of the data commands (count, export), read as GNU
 // getopt_long reads them: long options with "--name VALUE" or "--name=VALUE",
+// or an abbreviation that names one of them alone,
 // short ones bundled or with their value attached, options among the
 // operands, and "--" ending the options. Also the shared usage-error and
 // out-of-memory endings of those commands.
@@ -39,6 +40,13 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
 // Prints "skyl: <message>" and "Try 'skyl <command> --help'." to err.
 // Returns the exit status of a usage error, 2.
 int UsageError(std::FILE* err, std::string_view command, std::string_view message);
+
+// "invalid argument 'VALUE' for '--format' (valid: VALID)".
+std::string InvalidFormat(std::string_view value, std::string_view valid);
+
+// Writes help to standard output. Returns 0, or 1 after printing why the
+// write failed.
+int PrintHelp(std::string_view help, std::FILE* err);
 
 // Runs body, a data command's work, and returns its status; an allocation
 // that fails anywhere in it ends the command with "skyl: out of memory" and

@@ -41,7 +41,10 @@ TEST(OptionsTest, ReadsOptionsAsGetoptLongDoes) {
       {{"-o", "x.csv", "-oy.csv", "-ho", "z"}, "output=x.csv output=y.csv help= output=z "},
       {{"--", "--unique", "-o"}, "[--unique] [-o] "},
       {{"-", "a"}, "[-] [a] "},
-      {{"--uniq"}, "error: unrecognized option '--uniq'"},
+      {{"--uniq", "--form=csv", "--o", "x"}, "unique= format=csv output=x "},
+      {{"--u=1"}, "error: option '--unique' doesn't allow an argument"},
+      {{"--f"}, "error: option '--format' requires an argument"},
+      {{"--uniques"}, "error: unrecognized option '--uniques'"},
       {{"--bogus=1"}, "error: unrecognized option '--bogus=1'"},
       {{"--unique=yes"}, "error: option '--unique' doesn't allow an argument"},
       {{"a", "--format"}, "error: option '--format' requires an argument"},
@@ -50,6 +53,18 @@ TEST(OptionsTest, ReadsOptionsAsGetoptLongDoes) {
       {{"-o"}, "error: option requires an argument -- 'o'"},
   };
   for (const auto& c : cases) EXPECT_EQ(Parse(c.args), c.parsed);
+}
+
+TEST(OptionsTest, AnAbbreviationOfTwoOptionsIsAmbiguous) {
+  constexpr OptionSpec specs[] = {{"format", '\0', true}, {"force", '\0', false}};
+  const std::vector<const char*> args = {"--fo=x"};
+  ParsedArguments parsed;
+  EXPECT_EQ(ParseArguments(args, specs, parsed),
+            "option '--fo' is ambiguous; possibilities: '--format' '--force'");
+  const std::vector<const char*> exact = {"--force", "--form", "csv"};
+  EXPECT_EQ(ParseArguments(exact, specs, parsed), "");
+  ASSERT_EQ(parsed.Options.size(), 2u);
+  EXPECT_EQ(parsed.Options[1].Value, "csv");
 }
 
 TEST(OptionsTest, EndingsOfUsageErrorsAndOfLackOfMemory) {

@@ -33,13 +33,17 @@ bool OutputTarget::Fail(std::FILE* err, const char* what, int error) {
   return false;
 }
 
-bool OutputTarget::Open(std::string_view path, std::FILE* err) {
-  if (path.empty()) {
+bool OutputTarget::Open(std::optional<std::string_view> path, std::FILE* err) {
+  if (!path.has_value()) {
     name_ = "standard output";
     fd_ = STDOUT_FILENO;
     return true;
   }
-  name_ = std::string(path);
+  if (path->empty()) {
+    name_ = "''";
+    return Fail(err, "cannot create", ENOENT);
+  }
+  name_ = std::string(*path);
   struct stat info;
   const bool exists = ::stat(name_.c_str(), &info) == 0;
   if (exists && !S_ISREG(info.st_mode)) {

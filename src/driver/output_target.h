@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,10 @@ class OutputTarget {
   OutputTarget(const OutputTarget&) = delete;
   OutputTarget& operator=(const OutputTarget&) = delete;
 
-  // Opens standard output (path empty) or the temporary file for path. A
-  // path that names something other than a regular file (a device, a pipe)
-  // is written in place. Returns false after printing the reason to err.
-  bool Open(std::string_view path, std::FILE* err);
+  // Opens standard output (no path) or the temporary file for path. A path
+  // that names something other than a regular file (a device, a pipe) is
+  // written in place. Returns false after printing the reason to err.
+  bool Open(std::optional<std::string_view> path, std::FILE* err);
 
   // Buffers bytes; a write error is remembered and reported by Finish.
   void Write(std::string_view bytes);
