@@ -2,42 +2,14 @@
 
 #include <cstring>
 
+#include "text/escapes.h"
+
 namespace skyl::chart {
 
 namespace {
 
 bool IsContinuation(unsigned char c) {
   return (c & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence that starts at text[at], or 0
-// when none does (overlong forms, surrogates and values above U+10FFFF are
-// not well-formed).
-std::size_t SequenceLength(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!IsContinuation(byte(at + i))) return 0;
-  }
-  return length;
 }
 
 }  // namespace
@@ -54,7 +26,7 @@ std::size_t NameCutLength(std::string_view name) {
     }
   }
   if (lead < kPersonNameMax) {
-    const std::size_t length = SequenceLength(name, lead);
+    const std::size_t length = text::Utf8SequenceLength(name, lead);
     if (length != 0 && lead + length > kPersonNameMax) return lead;
   }
   return kPersonNameMax;

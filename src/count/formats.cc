@@ -1,4 +1,5 @@
 #include "count/formats.h"
+#include "text/escapes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -302,76 +303,6 @@ void FormatCsv(const CountReport& report, std::string& out) {
   }
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const auto continuation = [&](std::size_t i, unsigned char low, unsigned char high) {
-    return i < text.size() && byte(i) >= low && byte(i) <= high;
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = byte(i);
-    if (c < 0x80) {
-      switch (c) {
-        case '"':
-          out.append("\\\"");
-          break;
-        case '\\':
-          out.append("\\\\");
-          break;
-        case '\b':
-          out.append("\\b");
-          break;
-        case '\f':
-          out.append("\\f");
-          break;
-        case '\n':
-          out.append("\\n");
-          break;
-        case '\r':
-          out.append("\\r");
-          break;
-        case '\t':
-          out.append("\\t");
-          break;
-        default:
-          if (c < 0x20) {
-            out.append("\\u00").push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-          } else {
-            out.push_back(static_cast<char>(c));
-          }
-      }
-      ++i;
-      continue;
-    }
-    // The length of the well-formed sequence that starts here, or 0.
-    std::size_t length = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = continuation(i + 1, 0x80, 0xBF) ? 2 : 0;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      const unsigned char low = c == 0xE0 ? 0xA0 : 0x80;
-      const unsigned char high = c == 0xED ? 0x9F : 0xBF;
-      length = continuation(i + 1, low, high) && continuation(i + 2, 0x80, 0xBF) ? 3 : 0;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
-      const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;
-      length = continuation(i + 1, low, high) && continuation(i + 2, 0x80, 0xBF) &&
-                       continuation(i + 3, 0x80, 0xBF)
-                   ? 4
-                   : 0;
-    }
-    if (length == 0) {
-      out.append("\xEF\xBF\xBD");
-      ++i;
-    } else {
-      out.append(text.substr(i, length));
-      i += length;
-    }
-  }
-  out.push_back('"');
-}
-
 namespace {
 
 // ---- json ----
@@ -396,7 +327,7 @@ void JsonStrings(std::string& out, const std::vector<std::string>& texts) {
   out.push_back('[');
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (i != 0) out.append(", ");
-    AppendJsonString(out, texts[i]);
+    text::AppendJsonString(out, texts[i]);
   }
   out.push_back(']');
 }
@@ -432,9 +363,9 @@ void FormatJson(const CountReport& report, std::string& out) {
   }
   out.append(",\n  \"unique\": ").append(report.Unique ? "true" : "false");
   out.append(",\n  \"baseline\": ");
-  AppendJsonString(out, control ? "control" : "uniform");
+  text::AppendJsonString(out, control ? "control" : "uniform");
   out.append(",\n  \"baseline_note\": ");
-  AppendJsonString(out, control ? kControlNote : kUniformNote);
+  text::AppendJsonString(out, control ? kControlNote : kUniformNote);
   out.append(",\n  \"alpha\": ");
   AppendReal(out, kAlpha);
   out.append(",\n  \"tested_cells\": ");
@@ -447,7 +378,7 @@ void FormatJson(const CountReport& report, std::string& out) {
     const bool tested = planet.Test == PlanetTest::kTested;
     out.append(p == 0 ? "\n" : ",\n");
     out.append("    {\"planet\": ");
-    AppendJsonString(out, PlanetNameTable[p]);
+    text::AppendJsonString(out, PlanetNameTable[p]);
     out.append(", \"n\": ");
     AppendUnsigned(out, planet.N);
     out.append(", \"control_n\": ");
@@ -457,7 +388,7 @@ void FormatJson(const CountReport& report, std::string& out) {
     if (tested) {
       out.append("null");
     } else {
-      AppendJsonString(out, NotTestedReason(planet.Test));
+      text::AppendJsonString(out, NotTestedReason(planet.Test));
     }
     out.append(", \"chi2\": ");
     JsonReal(out, planet.Chi2);
@@ -476,7 +407,7 @@ void FormatJson(const CountReport& report, std::string& out) {
       const CellResult& cell = planet.Cells[s];
       out.append(s == 0 ? "\n" : ",\n");
       out.append("      {\"sign\": ");
-      AppendJsonString(out, SignNameTable[s]);
+      text::AppendJsonString(out, SignNameTable[s]);
       out.append(", \"observed\": ");
       AppendUnsigned(out, cell.Observed);
       out.append(", \"n\": ");

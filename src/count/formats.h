@@ -36,11 +36,6 @@ void FormatJson(const CountReport& report, std::string& out);
 // as 17 significant digits need), as JSON and CSV take it.
 void AppendReal(std::string& out, double value);
 
-// Appends text as a JSON string: quotes, backslashes and control characters
-// escaped, valid UTF-8 kept, every byte that is not part of valid UTF-8
-// written as U+FFFD.
-void AppendJsonString(std::string& out, std::string_view text);
-
 }  // namespace skyl::count
 
 #endif  // SKYL_COUNT_FORMATS_H_

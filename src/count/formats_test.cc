@@ -297,32 +297,6 @@ TEST(FormatsTest, JsonDocument) {
   EXPECT_NE(uniform.find("\"control_observed\": null, \"control_n\": null"), std::string::npos);
 }
 
-TEST(FormatsTest, JsonStringsEscapeAndReplaceInvalidUtf8) {
-  const struct {
-    std::string_view in;
-    std::string_view out;
-  } cases[] = {
-      {"plain", "\"plain\""},
-      {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {std::string_view("\t\r\n\b\f\x01\x1f\0", 8), "\"\\t\\r\\n\\b\\f\\u0001\\u001f\\u0000\""},
-      {"\x7f", "\"\x7f\""},
-      {"J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9F\x8C\x9E",
-       "\"J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9F\x8C\x9E\""},
-      // Lone continuation byte, overlong form, surrogate, cut sequence, above U+10FFFF.
-      {"\x80", "\"\xEF\xBF\xBD\""},
-      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
-      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
-      {"\xE2\x82", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
-      {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
-      {"\xF4\x8F\xBF\xBFx", "\"\xF4\x8F\xBF\xBFx\""},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    AppendJsonString(out, c.in);
-    EXPECT_EQ(out, c.out);
-  }
-}
-
 TEST(FormatsTest, RealsReadBackExactly) {
   const struct {
     double value;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "export/fields.h"
+#include "text/escapes.h"
 
 namespace skyl::exporting {
 
@@ -50,13 +51,13 @@ constexpr std::size_t kJsonPlanetMax = 10 + 11 + 2 * 11 + kLongitudeMax + 80;
 
 std::size_t CsvRowsMax(std::size_t file_size) {
   const std::size_t start =
-      2 * kNumberMax + CsvFieldMax(chart::kPersonNameMax) + CsvFieldMax(file_size) + 4;
+      2 * kNumberMax + text::CsvFieldMax(chart::kPersonNameMax) + text::CsvFieldMax(file_size) + 4;
   return (start + kCsvRowRest) * chart::PlanetCount;
 }
 
 std::size_t JsonLineMax(std::size_t file_size) {
-  return 2 * kNumberMax + JsonStringMax(chart::kPersonNameMax) + JsonStringMax(file_size) + 64 +
-         kJsonPlanetMax * chart::PlanetCount;
+  return 2 * kNumberMax + text::JsonStringMax(chart::kPersonNameMax) +
+         text::JsonStringMax(file_size) + 64 + kJsonPlanetMax * chart::PlanetCount;
 }
 
 char* WriteCsvRows(char* out, const chart::PersonRecord& person, long long record,
@@ -66,9 +67,9 @@ char* WriteCsvRows(char* out, const chart::PersonRecord& person, long long recor
   char* const start = out;
   out = WriteNumber(out, record);
   *out++ = ',';
-  out = WriteCsvField(out, NameOf(person));
+  out = text::WriteCsvField(out, NameOf(person));
   *out++ = ',';
-  out = WriteCsvField(out, file);
+  out = text::WriteCsvField(out, file);
   *out++ = ',';
   out = WriteNumber(out, line);
   *out++ = ',';
@@ -103,9 +104,9 @@ char* WriteJsonLine(char* out, const chart::PersonRecord& person, long long reco
   out = Copy(out, "{\"record\":");
   out = WriteNumber(out, record);
   out = Copy(out, ",\"name\":");
-  out = WriteJsonString(out, NameOf(person));
+  out = text::WriteJsonString(out, NameOf(person));
   out = Copy(out, ",\"file\":");
-  out = WriteJsonString(out, file);
+  out = text::WriteJsonString(out, file);
   out = Copy(out, ",\"line\":");
   out = WriteNumber(out, line);
   out = Copy(out, ",\"planets\":{");

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "export/fields.h"
+#include "text/escapes.h"
 
 namespace skyl::exporting {
 
@@ -70,7 +70,7 @@ Rgb HeatmapColour(double ratio) {
 void AppendXmlText(std::string& out, std::string_view text, std::size_t max_bytes) {
   std::size_t at = 0;
   while (at < text.size()) {
-    std::size_t length = Utf8SequenceLength(text, at);
+    std::size_t length = text::Utf8SequenceLength(text, at);
     const unsigned char c = static_cast<unsigned char>(text[at]);
     // XML 1.0 allows tab, line feed and carriage return among the controls.
     if (length == 1 && c < 0x20 && c != '\t' && c != '\n' && c != '\r') length = 0;

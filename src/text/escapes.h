@@ -1,0 +1,46 @@
+// Byte texts made safe for data formats: CSV fields quoted as RFC 4180 needs,
+// and JSON strings from texts that are bytes, not always valid UTF-8. The
+// writers write into a caller's buffer with room for their longest result
+// and return the end of what they wrote.
+#ifndef SKYL_TEXT_ESCAPES_H_
+#define SKYL_TEXT_ESCAPES_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace skyl::text {
+
+// Whether field must be quoted in CSV: it holds a comma, a quote, a carriage
+// return or a line feed.
+bool CsvNeedsQuotes(std::string_view field);
+
+// The length of the valid UTF-8 sequence that starts at bytes[at], or 0 when
+// the byte there starts none (a stray continuation byte, an overlong form, a
+// surrogate, a code point above U+10FFFF, a sequence cut short).
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
+
+// Room that a CSV field or a JSON string of size bytes needs at most.
+constexpr std::size_t CsvFieldMax(std::size_t size) {
+  return 2 * size + 2;
+}
+constexpr std::size_t JsonStringMax(std::size_t size) {
+  return 6 * size + 2;
+}
+
+// Writes field as one CSV field: as it is, or quoted with its quotes doubled
+// where CsvNeedsQuotes says so. Bytes are kept as they are.
+char* WriteCsvField(char* out, std::string_view field);
+
+// Writes bytes as a JSON string with its quotes: valid UTF-8 as it is, each
+// byte that is not part of a valid UTF-8 sequence as U+FFFD, the quote, the
+// backslash and the control characters below U+0020 escaped.
+char* WriteJsonString(char* out, std::string_view bytes);
+
+// The same, appended to out.
+void AppendCsvField(std::string& out, std::string_view field);
+void AppendJsonString(std::string& out, std::string_view bytes);
+
+}  // namespace skyl::text
+
+#endif  // SKYL_TEXT_ESCAPES_H_
