@@ -229,7 +229,8 @@ void FormatText(const CountReport& report, std::string& out) {
       out.append(" not tested: ").append(NotTestedReason(planet.Test)).append("\n");
       continue;
     }
-    AppendPadded(out, Printed("%.6g", planet.Chi2), 11, true);
+    out.push_back(' ');  // a wide value never runs into the name
+    AppendPadded(out, Printed("%.6g", planet.Chi2), 10, true);
     AppendPadded(out, Unsigned(static_cast<std::uint64_t>(planet.Df)), 4, true);
     AppendPadded(out, Printed("%.4g", planet.P), 12, true);
     AppendPadded(out, Printed("%.4g", planet.PHolm), 12, true);

@@ -133,7 +133,8 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
   // Column headings, and the heading of the N column.
   AppendText(out, 222, kGridTop - 10, "end", 14, " font-weight=\"bold\"", "N");
   for (int s = 0; s < chart::SignCount; ++s) {
-    AppendText(out, kGridLeft + s * kCellWidth + kCellWidth / 2, kGridTop - 10, "middle", 13,
+    // 12 units: "Sagittarius" and "Capricorn" side by side stay apart.
+    AppendText(out, kGridLeft + s * kCellWidth + kCellWidth / 2, kGridTop - 10, "middle", 12,
                " font-weight=\"bold\"", chart::SignNameTable[static_cast<std::size_t>(s)]);
   }
 
