@@ -57,7 +57,9 @@ class EventRecorder final : public RecordConsumer {
 
 struct Chunk {
   std::unique_ptr<char[]> Text;
+  off_t Start = 0;       // offset in the file of Text[0]
   std::size_t Size = 0;  // bytes of whole lines (the last may end at EOF)
+  off_t End() const { return Start + static_cast<off_t>(Size); }
   // The lines before the first name line, whose meaning depends on the
   // record that the chunks before left open.
   std::vector<PackedFacts> Prefix;
@@ -199,16 +201,32 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
   off_t long_line_offset = 0;
   off_t offset = ::lseek(fd, 0, SEEK_CUR);  // of the next chunk's first byte
   if (offset < 0) offset = 0;
+  off_t read_end = offset;  // one past the last byte read
+
+  // One pass reads ahead of each piece as far as the longest piece and its
+  // line end could reach, and takes no piece that starts closer than that to
+  // a read that fails. So a chunk is assembled only once that much past its
+  // end is read (or the file has ended), and what a failed read leaves is
+  // put through one pass's rule on this thread.
+  constexpr off_t kReach = kDatafileLineLimit + 1;
+  std::unique_ptr<Chunk> broken;  // the bytes held when a read failed
 
   const auto next_chunk = [&]() -> bool {
     auto chunk = std::make_unique<Chunk>();
+    chunk->Start = offset;
     std::size_t capacity = sizes.Target > carried ? sizes.Target : carried + 1;
     chunk->Text = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t held = carried;
     if (carried != 0) std::memcpy(chunk->Text.get(), carry.get(), carried);
     std::size_t cut = 0;
     for (;;) {
-      if (!ReadUpTo(fd, chunk->Text.get(), held, capacity, at_end, error)) return false;
+      const bool read = ReadUpTo(fd, chunk->Text.get(), held, capacity, at_end, error);
+      read_end = offset + static_cast<off_t>(held);
+      if (!read) {
+        chunk->Size = held;
+        broken = std::move(chunk);
+        return false;
+      }
       const void* feed = held == 0 ? nullptr : ::memrchr(chunk->Text.get(), '\n', held);
       if (at_end) {
         cut = held;
@@ -237,9 +255,16 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
     offset += static_cast<off_t>(cut);
     if (cut != 0) {
       chunk->Body.part = consumer.NewPart();
+      // Held by the queue of chunks before a worker may see it, so that no
+      // failure here can free it under the worker.
       Chunk* job = chunk.get();
-      job->Done = queue.Submit([job, file] { ExamineChunk(*job, file); });
       chunks.push_back(std::move(chunk));
+      try {
+        job->Done = queue.Submit([job, file] { ExamineChunk(*job, file); });
+      } catch (...) {
+        chunks.pop_back();
+        throw;
+      }
     }
     return true;
   };
@@ -256,10 +281,13 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
   bool read_failed = false;
   try {
     for (;;) {
-      while (!at_end && !long_line && !read_failed && chunks.size() < in_flight) {
+      while (!at_end && !long_line && !read_failed &&
+             (chunks.size() < in_flight ||
+              (!chunks.empty() && read_end < chunks.front()->End() + kReach))) {
         if (!next_chunk()) read_failed = true;
       }
       if (chunks.empty()) break;
+      if (read_failed && chunks.front()->End() + kReach > read_end) break;
       std::unique_ptr<Chunk> chunk = std::move(chunks.front());
       chunks.pop_front();
       chunk->Done.get();  // a worker's std::bad_alloc comes out here
@@ -275,7 +303,23 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
     throw;
   }
   if (refused) return ReadStatus::kStopped;
-  if (read_failed) return ReadStatus::kReadError;
+  if (read_failed) {
+    // The chunks left and the bytes of the failed read, as one text.
+    const off_t start = chunks.empty() ? broken->Start : chunks.front()->Start;
+    std::string rest;
+    rest.reserve(static_cast<std::size_t>(read_end - start));
+    for (const auto& chunk : chunks) rest.append(chunk->Text.get(), chunk->Size);
+    settle();
+    rest.append(broken->Text.get(), broken->Size);
+    auto reader = std::make_unique<text::LineReader>();
+    text::OpenTextLines(*reader, rest);
+    std::string_view line;
+    while (read_end - (start + static_cast<off_t>(reader->Begin)) >= kReach &&
+           text::ReadLinePiece(*reader, kDatafileLineLimit, line)) {
+      if (!assembler.Take(ExamineLine(line))) return ReadStatus::kStopped;
+    }
+    return ReadStatus::kReadError;
+  }
   if (long_line) {
     // From the start of the long line on, as one pass would read it.
     if (::lseek(fd, long_line_offset, SEEK_SET) < 0) {

@@ -11,11 +11,19 @@
 namespace skyl::work {
 
 WorkQueue::WorkQueue(int workers) {
+  // Threads or the memory for them that the system will not give are done
+  // without: fewer threads are slower, but give the same result. Nothing may
+  // leave the constructor while threads run, or they would never be joined.
+  try {
+    threads_.reserve(static_cast<std::size_t>(workers > 0 ? workers : 0));
+  } catch (...) {
+    return;
+  }
   for (int i = 0; i < workers; ++i) {
     try {
       threads_.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-      break;  // fewer threads: slower, but the same result
+    } catch (...) {
+      break;
     }
   }
 }
