@@ -1,5 +1,6 @@
 #include "datafile/parallel_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -92,6 +93,8 @@ void ExamineChunk(Chunk& chunk, std::string_view file) {
         break;
       case LineFacts::kName:
         chunk.FirstNameLine = number;
+        // The body's consumer keeps every record (a part must too), so Take
+        // never refuses here.
         chunk.Tail = std::make_unique<RecordAssembler>(file, chunk.Body);
         chunk.Tail->SkipLines(number - 1);
         chunk.Tail->Take(facts);
@@ -189,8 +192,9 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
 
   RecordAssembler assembler(file, consumer);
   // Enough chunks under way to keep every worker busy while the oldest is
-  // assembled, and no more: memory stays bounded.
-  const std::size_t in_flight = static_cast<std::size_t>(queue.workers()) + 2;
+  // assembled, and no more: memory stays bounded, however many threads a
+  // run is given.
+  const std::size_t in_flight = std::min<std::size_t>(queue.workers(), 62) + 2;
   std::deque<std::unique_ptr<Chunk>> chunks;
   // The bytes after the last line feed of the latest read, which begin the
   // next chunk.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -76,18 +77,22 @@ int PatternFindFirst(std::string_view pattern, PatternSearch& search) {
     if (IsAbsent(errno)) return Deliver(search);
     return Unreadable(search, errno);
   }
+  // Closed on every way out, lack of memory among them.
+  const std::unique_ptr<DIR, int (*)(DIR*)> closer(directory, ::closedir);
   std::string path = search.DirectoryPart;
+  int listing_error = 0;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(directory);
-    if (entry == nullptr) break;
+    if (entry == nullptr) {
+      listing_error = errno;
+      break;
+    }
     if (!MatchesWildcard(leaf.c_str(), entry->d_name)) continue;
     path.resize(search.DirectoryPart.size());
     path += entry->d_name;
     AddIfFile(path, entry->d_name, search);
   }
-  const int listing_error = errno;
-  ::closedir(directory);
   if (listing_error != 0) return Unreadable(search, listing_error);
   // Directory order differs between systems and runs; sorted names give the
   // same datafile and report every time.

@@ -157,7 +157,9 @@ void ReportJob::Convert(std::size_t slot) {
 }
 
 void ReportJob::Prepare(Output& out) {
-  const std::size_t slots = static_cast<std::size_t>(queue_.workers()) + 2;
+  // A chunk of people for each worker, and no more than 64 however many
+  // threads a run is given: memory stays bounded.
+  const std::size_t slots = std::min<std::size_t>(queue_.workers(), 62) + 2;
   staging_.resize(slots);
   for (Staging& staging : staging_) {
     staging.People = std::make_unique_for_overwrite<PersonRecord[]>(chunk_people_);
