@@ -53,12 +53,6 @@ constexpr std::string_view kHelp =
     "Exit status: 0 on success; 1 when a file cannot be read, a pattern matches no\n"
     "file, the output cannot be written or memory runs out; 2 on a usage error.\n";
 
-enum Option { kControl, kUnique, kFormat, kOutput, kHelpOption };
-constexpr OptionSpec kOptions[] = {
-    {"control", '\0', true}, {"unique", '\0', false}, {"format", '\0', true},
-    {"output", 'o', true},   {"help", 'h', false},
-};
-
 enum class Format { kText, kCsv, kJson, kSvg };
 
 bool FormatByName(std::string_view name, Format& format) {
@@ -99,49 +93,27 @@ bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counte
 }
 
 int Count(std::span<const char* const> args, std::FILE* err) {
-  ParsedArguments parsed;
-  const std::string problem = ParseArguments(args, kOptions, parsed);
+  DataOptions options;
+  const std::string problem = ParseDataOptions(args, /*with_control=*/true, options);
   if (!problem.empty()) return UsageError(err, "count", problem);
-
-  std::vector<std::string_view> control_patterns;
-  bool unique = false;
-  bool format_given = false;
-  std::string_view format_name;
+  if (options.Help) return PrintHelp(kHelp, err);
   Format format = Format::kText;
-  std::optional<std::string_view> output_path;
-  bool help = false;
-  for (const ParsedOption& option : parsed.Options) {
-    switch (option.Spec) {
-      case kControl:
-        control_patterns.push_back(option.Value);
-        break;
-      case kUnique:
-        unique = true;
-        break;
-      case kFormat:
-        format_name = option.Value;
-        format_given = true;
-        break;
-      case kOutput:
-        output_path = option.Value;
-        break;
-      case kHelpOption:
-        help = true;
-        break;
-    }
+  if (options.Format.has_value() && !FormatByName(*options.Format, format)) {
+    return UsageError(err, "count", InvalidFormat(*options.Format, "text, csv, json, svg"));
   }
-  if (help) return PrintHelp(kHelp, err);
-  if (format_given && !FormatByName(format_name, format)) {
-    return UsageError(err, "count", InvalidFormat(format_name, "text, csv, json, svg"));
+  if (options.Operands.empty()) return UsageError(err, "count", "missing operand");
+  const std::optional<std::string_view>& output_path = options.Output;
+  if (output_path.has_value() && !options.Format.has_value()) {
+    format = FormatByExtension(*output_path);
   }
-  if (parsed.Operands.empty()) return UsageError(err, "count", "missing operand");
-  if (output_path.has_value() && !format_given) format = FormatByExtension(*output_path);
+  const std::vector<std::string_view>& control_patterns = options.Controls;
+  const bool unique = options.Unique;
 
   count::CountReport report;
   report.Unique = unique;
   report.HasControl = !control_patterns.empty();
   const std::string_view output_file = output_path.value_or("");
-  if (!ExpandGroup(parsed.Operands, output_file, report.Group, err)) return 1;
+  if (!ExpandGroup(options.Operands, output_file, report.Group, err)) return 1;
   if (report.HasControl && !ExpandGroup(control_patterns, output_file, report.Control, err)) {
     return 1;
   }

@@ -46,14 +46,6 @@ constexpr std::string_view kHelp =
     "Exit status: 0 on success; 1 when a pattern matches no file, a file cannot be\n"
     "read, the output cannot be written, or memory runs out; 2 on a usage error.\n";
 
-enum Option { kUnique, kFormat, kOutput, kHelpOption };
-constexpr OptionSpec kSpecs[] = {
-    {"unique", '\0', false},
-    {"format", '\0', true},
-    {"output", 'o', true},
-    {"help", 'h', false},
-};
-
 class TargetSink final : public exporting::ByteSink {
  public:
   explicit TargetSink(OutputTarget& target) : target_(target) {}
@@ -64,47 +56,27 @@ class TargetSink final : public exporting::ByteSink {
 };
 
 int Run(std::span<const char* const> args, std::FILE* err) {
-  ParsedArguments parsed;
-  const std::string problem = ParseArguments(args, kSpecs, parsed);
+  DataOptions options;
+  const std::string problem = ParseDataOptions(args, /*with_control=*/false, options);
   if (!problem.empty()) return UsageError(err, "export", problem);
-  bool unique = false;
-  bool help = false;
-  bool format_given = false;
-  std::string_view format_name;
-  std::optional<std::string_view> output;
-  for (const ParsedOption& option : parsed.Options) {
-    switch (option.Spec) {
-      case kUnique:
-        unique = true;
-        break;
-      case kFormat:
-        format_name = option.Value;
-        format_given = true;
-        break;
-      case kOutput:
-        output = option.Value;
-        break;
-      case kHelpOption:
-        help = true;
-        break;
-    }
-  }
-  if (help) return PrintHelp(kHelp, err);
+  if (options.Help) return PrintHelp(kHelp, err);
   exporting::Format format = exporting::Format::kCsv;
-  if (format_given) {
-    if (format_name == "jsonl") {
+  if (options.Format.has_value()) {
+    if (*options.Format == "jsonl") {
       format = exporting::Format::kJsonLines;
-    } else if (format_name != "csv") {
-      return UsageError(err, "export", InvalidFormat(format_name, "csv, jsonl"));
+    } else if (*options.Format != "csv") {
+      return UsageError(err, "export", InvalidFormat(*options.Format, "csv, jsonl"));
     }
-  } else if (output.has_value() && output->ends_with(".jsonl")) {
+  } else if (options.Output.has_value() && options.Output->ends_with(".jsonl")) {
     format = exporting::Format::kJsonLines;
   }
-  if (parsed.Operands.empty()) return UsageError(err, "export", "missing operand");
+  if (options.Operands.empty()) return UsageError(err, "export", "missing operand");
+  const std::optional<std::string_view>& output = options.Output;
+  const bool unique = options.Unique;
 
   const std::string_view output_file = output.value_or("");
   std::vector<std::string> files;
-  if (!ExpandInputs(parsed.Operands, output_file, files, err)) return 1;
+  if (!ExpandInputs(options.Operands, output_file, files, err)) return 1;
   OutputTarget target;
   if (!target.Open(output, err)) return 1;
   TargetSink sink(target);

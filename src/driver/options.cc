@@ -84,6 +84,47 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
   return "";
 }
 
+namespace {
+
+enum DataOption { kControl, kUnique, kFormat, kOutput, kHelp };
+constexpr OptionSpec kDataOptions[] = {
+    {"control", '\0', true}, {"unique", '\0', false}, {"format", '\0', true},
+    {"output", 'o', true},   {"help", 'h', false},
+};
+
+}  // namespace
+
+std::string ParseDataOptions(std::span<const char* const> args, bool with_control,
+                             DataOptions& options) {
+  options = DataOptions{};
+  // Without --control the table starts one further on.
+  const std::size_t first = with_control ? 0 : 1;
+  ParsedArguments parsed;
+  std::string problem = ParseArguments(args, std::span(kDataOptions).subspan(first), parsed);
+  if (!problem.empty()) return problem;
+  for (const ParsedOption& option : parsed.Options) {
+    switch (static_cast<DataOption>(option.Spec + static_cast<int>(first))) {
+      case kControl:
+        options.Controls.push_back(option.Value);
+        break;
+      case kUnique:
+        options.Unique = true;
+        break;
+      case kFormat:
+        options.Format = option.Value;
+        break;
+      case kOutput:
+        options.Output = option.Value;
+        break;
+      case kHelp:
+        options.Help = true;
+        break;
+    }
+  }
+  options.Operands = std::move(parsed.Operands);
+  return "";
+}
+
 std::string InvalidFormat(std::string_view value, std::string_view valid) {
   return "invalid argument '" + std::string(value) +
          "' for '--format' (valid: " + std::string(valid) + ")";

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,21 @@ struct ParsedArguments {
 // the reason in getopt_long's words ("unrecognized option '--x'").
 std::string ParseArguments(std::span<const char* const> args, std::span<const OptionSpec> specs,
                            ParsedArguments& parsed);
+
+// The options of the data commands, as given; export has no --control.
+struct DataOptions {
+  std::vector<std::string_view> Controls;  // --control values, in order
+  bool Unique = false;
+  std::optional<std::string_view> Format;  // the last --format value
+  std::optional<std::string_view> Output;  // the last -o value
+  bool Help = false;
+  std::vector<std::string_view> Operands;
+};
+
+// Reads args, the words after the command word, into options; --control only
+// with_control. Returns "" or the reason, as ParseArguments does.
+std::string ParseDataOptions(std::span<const char* const> args, bool with_control,
+                             DataOptions& options);
 
 // Prints "skyl: <message>" and "Try 'skyl <command> --help'." to err.
 // Returns the exit status of a usage error, 2.
