@@ -37,7 +37,7 @@ constexpr std::string_view kHelp =
     "                     and no --format, an extension .csv, .json or .svg picks it\n"
     "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
     "                     only once every byte is written\n"
-    "      --help         show this help and exit\n"
+    "  -h, --help         show this help and exit\n"
     "\n"
     "A PATTERN is a datafile name, or one with the wildcards * ? [...] in its last\n"
     "component, matching regular files in bytewise order; each pattern must match.\n"
