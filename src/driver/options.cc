@@ -6,7 +6,7 @@
 
 namespace skyl::driver {
 
-std::string ParseArguments(std::span<const char* const> args, std::span<const OptionSpec> specs,
+std::string ParseArguments(std::span<const char* const> args, std::span<const OptionEntry> table,
                            ParsedArguments& parsed) {
   parsed = ParsedArguments{};
   bool options_ended = false;
@@ -28,31 +28,31 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
       int found = -1;
       std::string candidates;
       int prefixed = 0;
-      for (std::size_t s = 0; s < specs.size(); ++s) {
-        if (specs[s].Long == name) {
+      for (std::size_t s = 0; s < table.size(); ++s) {
+        if (table[s].Long == name) {
           found = static_cast<int>(s);
           break;
         }
-        if (!name.empty() && specs[s].Long.starts_with(name)) {
+        if (!name.empty() && table[s].Long.starts_with(name)) {
           if (prefixed++ == 0) found = static_cast<int>(s);
-          candidates += " '--" + std::string(specs[s].Long) + "'";
+          candidates += " '--" + std::string(table[s].Long) + "'";
         }
       }
       if (found < 0) return "unrecognized option '" + std::string(arg) + "'";
-      if (prefixed > 1 && specs[static_cast<std::size_t>(found)].Long != name) {
+      if (prefixed > 1 && table[static_cast<std::size_t>(found)].Long != name) {
         return "option '" + std::string(arg.substr(0, 2 + name.size())) +
                "' is ambiguous; possibilities:" + candidates;
       }
-      const OptionSpec& spec = specs[static_cast<std::size_t>(found)];
+      const OptionEntry& entry = table[static_cast<std::size_t>(found)];
       std::string_view value;
       if (equals != std::string_view::npos) {
-        if (!spec.TakesValue) {
-          return "option '--" + std::string(spec.Long) + "' doesn't allow an argument";
+        if (!entry.TakesValue) {
+          return "option '--" + std::string(entry.Long) + "' doesn't allow an argument";
         }
         value = body.substr(equals + 1);
-      } else if (spec.TakesValue) {
+      } else if (entry.TakesValue) {
         if (i + 1 == args.size()) {
-          return "option '--" + std::string(spec.Long) + "' requires an argument";
+          return "option '--" + std::string(entry.Long) + "' requires an argument";
         }
         value = args[++i];
       }
@@ -62,11 +62,11 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
     // A bundle of short options; one that takes a value takes the rest.
     for (std::size_t at = 1; at < arg.size(); ++at) {
       int found = -1;
-      for (std::size_t s = 0; s < specs.size(); ++s) {
-        if (specs[s].Short != '\0' && specs[s].Short == arg[at]) found = static_cast<int>(s);
+      for (std::size_t s = 0; s < table.size(); ++s) {
+        if (table[s].Short != '\0' && table[s].Short == arg[at]) found = static_cast<int>(s);
       }
       if (found < 0) return std::string("invalid option -- '") + arg[at] + "'";
-      if (!specs[static_cast<std::size_t>(found)].TakesValue) {
+      if (!table[static_cast<std::size_t>(found)].TakesValue) {
         parsed.Options.push_back({found, {}});
         continue;
       }
@@ -87,7 +87,7 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
 namespace {
 
 enum DataOption { kControl, kUnique, kFormat, kOutput, kHelp };
-constexpr OptionSpec kDataOptions[] = {
+constexpr OptionEntry kDataOptions[] = {
     {"control", '\0', true}, {"unique", '\0', false}, {"format", '\0', true},
     {"output", 'o', true},   {"help", 'h', false},
 };
@@ -103,7 +103,7 @@ std::string ParseDataOptions(std::span<const char* const> args, bool with_contro
   std::string problem = ParseArguments(args, std::span(kDataOptions).subspan(first), parsed);
   if (!problem.empty()) return problem;
   for (const ParsedOption& option : parsed.Options) {
-    switch (static_cast<DataOption>(option.Spec + static_cast<int>(first))) {
+    switch (static_cast<DataOption>(option.Entry + static_cast<int>(first))) {
       case kControl:
         options.Controls.push_back(option.Value);
         break;

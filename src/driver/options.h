@@ -17,14 +17,14 @@
 
 namespace skyl::driver {
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view Long;  // without the leading "--"
   char Short;             // '\0' for a long option only
   bool TakesValue;
 };
 
 struct ParsedOption {
-  int Spec;                // index in the specs
+  int Entry;               // index in the table
   std::string_view Value;  // empty for an option without a value
 };
 
@@ -35,7 +35,7 @@ struct ParsedArguments {
 
 // Reads args, the words after the command word. Returns "" on success, else
 // the reason in getopt_long's words ("unrecognized option '--x'").
-std::string ParseArguments(std::span<const char* const> args, std::span<const OptionSpec> specs,
+std::string ParseArguments(std::span<const char* const> args, std::span<const OptionEntry> table,
                            ParsedArguments& parsed);
 
 // The options of the data commands, as given; export has no --control.

@@ -10,7 +10,7 @@
 namespace skyl::driver {
 namespace {
 
-constexpr OptionSpec kSpecs[] = {
+constexpr OptionEntry kEntries[] = {
     {"control", '\0', true}, {"unique", '\0', false}, {"format", '\0', true},
     {"output", 'o', true},   {"help", 'h', false},
 };
@@ -19,11 +19,11 @@ constexpr OptionSpec kSpecs[] = {
 // the error.
 std::string Parse(std::vector<const char*> args) {
   ParsedArguments parsed;
-  const std::string error = ParseArguments(args, kSpecs, parsed);
+  const std::string error = ParseArguments(args, kEntries, parsed);
   if (!error.empty()) return "error: " + error;
   std::string text;
   for (const ParsedOption& option : parsed.Options) {
-    text += std::string(kSpecs[option.Spec].Long) + "=" + std::string(option.Value) + " ";
+    text += std::string(kEntries[option.Entry].Long) + "=" + std::string(option.Value) + " ";
   }
   for (const std::string_view operand : parsed.Operands) text += "[" + std::string(operand) + "] ";
   return text;
@@ -56,13 +56,13 @@ TEST(OptionsTest, ReadsOptionsAsGetoptLongDoes) {
 }
 
 TEST(OptionsTest, AnAbbreviationOfTwoOptionsIsAmbiguous) {
-  constexpr OptionSpec specs[] = {{"format", '\0', true}, {"force", '\0', false}};
+  constexpr OptionEntry table[] = {{"format", '\0', true}, {"force", '\0', false}};
   const std::vector<const char*> args = {"--fo=x"};
   ParsedArguments parsed;
-  EXPECT_EQ(ParseArguments(args, specs, parsed),
+  EXPECT_EQ(ParseArguments(args, table, parsed),
             "option '--fo' is ambiguous; possibilities: '--format' '--force'");
   const std::vector<const char*> exact = {"--force", "--form", "csv"};
-  EXPECT_EQ(ParseArguments(exact, specs, parsed), "");
+  EXPECT_EQ(ParseArguments(exact, table, parsed), "");
   ASSERT_EQ(parsed.Options.size(), 2u);
   EXPECT_EQ(parsed.Options[1].Value, "csv");
 }
