@@ -58,8 +58,9 @@ class EventRecorder final : public RecordConsumer {
 
 struct Chunk {
   std::unique_ptr<char[]> Text;
-  off_t Start = 0;       // offset in the file of Text[0]
-  std::size_t Size = 0;  // bytes of whole lines (the last may end at EOF)
+  std::size_t Capacity = 0;  // of Text
+  off_t Start = 0;           // offset in the file of Text[0]
+  std::size_t Size = 0;      // bytes of whole lines (the last may end at EOF)
   off_t End() const { return Start + static_cast<off_t>(Size); }
   // The lines before the first name line, whose meaning depends on the
   // record that the chunks before left open.
@@ -71,6 +72,19 @@ struct Chunk {
   EventRecorder Body;
   std::unique_ptr<RecordAssembler> Tail;
   std::future<void> Done;
+
+  // Ready for another piece of the file. Its buffers stay: memory that is
+  // given back and taken again costs the kernel a zeroed page each time.
+  void Clear() {
+    Size = 0;
+    Prefix.clear();
+    FirstNameLine = 0;
+    Body.part.reset();
+    Body.events.clear();
+    Body.records.clear();
+    Tail.reset();
+    Done = {};
+  }
 };
 
 // Runs on a worker: the facts of the chunk's lines up to its first name
@@ -196,6 +210,7 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
   // run is given.
   const std::size_t in_flight = std::min<std::size_t>(queue.workers(), 62) + 2;
   std::deque<std::unique_ptr<Chunk>> chunks;
+  std::vector<std::unique_ptr<Chunk>> spare;  // assembled, to be filled again
   // The bytes after the last line feed of the latest read, which begin the
   // next chunk.
   std::unique_ptr<char[]> carry;
@@ -216,10 +231,20 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
   std::unique_ptr<Chunk> broken;  // the bytes held when a read failed
 
   const auto next_chunk = [&]() -> bool {
-    auto chunk = std::make_unique<Chunk>();
+    std::unique_ptr<Chunk> chunk;
+    if (spare.empty()) {
+      chunk = std::make_unique<Chunk>();
+    } else {
+      chunk = std::move(spare.back());
+      spare.pop_back();
+    }
     chunk->Start = offset;
     std::size_t capacity = sizes.Target > carried ? sizes.Target : carried + 1;
-    chunk->Text = std::make_unique_for_overwrite<char[]>(capacity);
+    if (chunk->Capacity < capacity) {
+      chunk->Text = std::make_unique_for_overwrite<char[]>(capacity);
+      chunk->Capacity = capacity;
+    }
+    capacity = chunk->Capacity;
     std::size_t held = carried;
     if (carried != 0) std::memcpy(chunk->Text.get(), carry.get(), carried);
     std::size_t cut = 0;
@@ -249,6 +274,7 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
       std::memcpy(grown.get(), chunk->Text.get(), held);
       chunk->Text = std::move(grown);
       capacity *= 2;
+      chunk->Capacity = capacity;
     }
     carried = held - cut;
     if (carried != 0) {
@@ -301,6 +327,8 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
         settle();
         break;
       }
+      chunk->Clear();
+      spare.push_back(std::move(chunk));
     }
   } catch (...) {
     settle();
