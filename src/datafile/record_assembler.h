@@ -31,7 +31,9 @@ struct LineFacts {
   std::string_view Name;
 };
 
-inline LineFacts ExamineLine(std::string_view line) {
+// Kept inline in the readers' loops: called out of line, it made write's
+// whole run take half as long again.
+[[gnu::always_inline]] inline LineFacts ExamineLine(std::string_view line) {
   const LineClass line_class = ClassifyLine(line);
   const std::size_t equals = line_class.Equals;
   switch (line_class.Kind) {
@@ -65,7 +67,7 @@ class RecordAssembler {
 
   // Takes the next line piece. Returns false when the consumer refused a
   // record; nothing more may then be given.
-  bool Take(const LineFacts& facts) {
+  [[gnu::always_inline]] bool Take(const LineFacts& facts) {
     ++line_number_;
     switch (facts.What) {
       case LineFacts::kSkip:
