@@ -1,5 +1,7 @@
 #include "count/counts.h"
 
+#include <algorithm>
+
 namespace skyl::count {
 
 void AddRecord(Counts& counts, const chart::PersonRecord& person) {
@@ -19,14 +21,29 @@ GroupCounter::GroupCounter(bool leave_out_duplicates, const datafile::SharedDige
 GroupCounter::GroupCounter(const GroupCounter& whole)
     : leave_out_duplicates_(whole.leave_out_duplicates_),
       other_(whole.other_),
-      digests_(whole.digests_) {}
+      digests_(whole.digests_),
+      is_part_(true) {}
+
+void GroupCounter::ExpectBytes(std::uint64_t bytes) {
+  // A record as the writer makes it takes some 300 bytes. Files of damaged
+  // or foreign lines hold fewer, so no more than 32 MiB of table is made in
+  // advance: beyond that, the tables grow as they fill.
+  constexpr std::uint64_t kBytesPerRecord = 300;
+  constexpr std::uint64_t kMostRecords = 1'250'000;
+  digests_->Reserve(static_cast<std::size_t>(std::min(bytes / kBytesPerRecord, kMostRecords)));
+}
 
 std::unique_ptr<datafile::RecordConsumer> GroupCounter::NewPart() {
   return std::unique_ptr<GroupCounter>(new GroupCounter(*this));
 }
 
+void GroupCounter::FinishPart() {
+  Settle();
+}
+
 void GroupCounter::JoinPart(datafile::RecordConsumer& part) {
-  const GroupCounter& counted = static_cast<const GroupCounter&>(part);
+  GroupCounter& counted = static_cast<GroupCounter&>(part);
+  counted.Settle();
   for (int p = 0; p < chart::PlanetCount; ++p) {
     for (int s = 0; s < chart::SignCount; ++s) {
       counts_.Observed[p][s] += counted.counts_.Observed[p][s];
@@ -39,16 +56,56 @@ void GroupCounter::JoinPart(datafile::RecordConsumer& part) {
   tally_.Counted += counted.tally_.Counted;
 }
 
-bool GroupCounter::Record(const chart::PersonRecord& person, const datafile::RecordPlace&) {
-  ++tally_.Records;
-  const datafile::RecordDigest digest = datafile::DigestRecord(person);
-  if (!digests_->Insert(digest)) {
+void GroupCounter::Tally(const datafile::RecordDigest& digest, bool fresh,
+                         const std::int8_t* signs) {
+  if (!fresh) {
     ++tally_.Duplicates;
-    if (leave_out_duplicates_) return true;
+    if (leave_out_duplicates_) return;
   }
   ++tally_.Counted;
   if (other_ != nullptr && other_->Contains(digest)) ++tally_.Overlap;
-  AddRecord(counts_, person);
+  if (signs == nullptr) return;
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    if (signs[p] == 0) continue;
+    ++counts_.Observed[p][signs[p] - 1];
+    ++counts_.Known[p];
+  }
+}
+
+void GroupCounter::Settle() {
+  if (pending_.empty()) return;
+  fresh_.resize(pending_.size());
+  digests_->Insert(pending_, fresh_);
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    Tally(pending_[i], fresh_[i] != 0, leave_out_duplicates_ ? pending_signs_[i].data() : nullptr);
+  }
+  pending_.clear();
+  pending_signs_.clear();
+}
+
+bool GroupCounter::Record(const chart::PersonRecord& person, const datafile::RecordPlace&) {
+  ++tally_.Records;
+  const datafile::RecordDigest digest = datafile::DigestRecord(person);
+  if (!is_part_) {
+    const bool fresh = digests_->Insert(digest);
+    if (fresh || !leave_out_duplicates_) AddRecord(counts_, person);
+    Tally(digest, fresh, nullptr);
+    return true;
+  }
+  // A batch of about a chunk's records, and no more however large the chunk.
+  constexpr std::size_t kBatch = 1024;
+  pending_.push_back(digest);
+  if (leave_out_duplicates_) {
+    std::array<std::int8_t, chart::PlanetCount>& signs = pending_signs_.emplace_back();
+    for (int p = 0; p < chart::PlanetCount; ++p) {
+      const std::int32_t sign = person.Planets[p].SignCode;
+      signs[p] = sign >= 1 && sign <= chart::SignCount ? static_cast<std::int8_t>(sign) : 0;
+    }
+  } else {
+    // Counted whatever the lookup finds.
+    AddRecord(counts_, person);
+  }
+  if (pending_.size() == kBatch) Settle();
   return true;
 }
 

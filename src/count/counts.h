@@ -6,8 +6,10 @@
 #ifndef SKYL_COUNT_COUNTS_H_
 #define SKYL_COUNT_COUNTS_H_
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "chart/person.h"
 #include "datafile/record_digest.h"
@@ -42,10 +44,15 @@ class GroupCounter final : public datafile::RecordConsumer {
  public:
   GroupCounter(bool leave_out_duplicates, const datafile::SharedDigestSet* other);
 
+  // Prepares for datafiles of bytes bytes in all, as far as that is cheap:
+  // room for their digests is made at once rather than as they come.
+  void ExpectBytes(std::uint64_t bytes);
+
   bool Record(const chart::PersonRecord& person, const datafile::RecordPlace& place) override;
   // Warnings are the caller's to print; the counter has no use for them.
   void Warn(datafile::Warning, const datafile::RecordPlace&) override {}
   std::unique_ptr<datafile::RecordConsumer> NewPart() override;
+  void FinishPart() override;
   void JoinPart(datafile::RecordConsumer& part) override;
 
   const Counts& counts() const { return counts_; }
@@ -54,14 +61,25 @@ class GroupCounter final : public datafile::RecordConsumer {
   const datafile::SharedDigestSet& digests() const { return *digests_; }
 
  private:
-  // A part: its own counts, the whole group's digests.
+  // A part: its own counts, the whole group's digests. A part looks its
+  // records up in batches, each shard of the digests locked once a batch:
+  // a lock a record kept the threads waiting on each other.
   explicit GroupCounter(const GroupCounter& whole);
+  void Settle();
+  void Tally(const datafile::RecordDigest& digest, bool fresh, const std::int8_t* signs);
 
   bool leave_out_duplicates_;
   const datafile::SharedDigestSet* other_;
   Counts counts_{};
   GroupTally tally_;
   std::shared_ptr<datafile::SharedDigestSet> digests_;
+  bool is_part_ = false;
+  // A part's records not yet looked up: their digests and, when duplicates
+  // are left out, their sign codes (0 for none), to be counted once found
+  // new.
+  std::vector<datafile::RecordDigest> pending_;
+  std::vector<std::array<std::int8_t, chart::PlanetCount>> pending_signs_;
+  std::vector<std::uint8_t> fresh_;
 };
 
 }  // namespace skyl::count

@@ -104,9 +104,9 @@ TEST(CountsTest, PartsOnWorkerThreadsCountAsOnePass) {
   testing::TempDir dir;
   std::mt19937 random(8);
   std::string group_text;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 2500; ++i) {
     // A small pool of records, so that many are duplicates.
-    group_text += "Name=P" + std::to_string(random() % 40) + "\nSun=0" +
+    group_text += "Name=P" + std::to_string(random() % 200) + "\nSun=0" +
                   std::to_string(random() % 3) + "Ari00 \n" +
                   (random() % 2 ? "Moon=10Leo00 R\n" : "") + (random() % 9 ? "End\n" : "");
   }
@@ -119,10 +119,14 @@ TEST(CountsTest, PartsOnWorkerThreadsCountAsOnePass) {
     Feed(control, std::string(kControl) + group_text.substr(0, 500));
     GroupCounter expected(unique, &control.digests());
     Feed(expected, group_text);
-    for (const std::size_t chunk : {std::size_t{16}, std::size_t{100}, std::size_t{5000}}) {
+    // The largest chunk holds the whole file: its part settles its lookups
+    // in more than one batch.
+    for (const std::size_t chunk :
+         {std::size_t{16}, std::size_t{100}, std::size_t{5000}, std::size_t{1} << 20}) {
       SCOPED_TRACE(chunk);
       GroupCounter parallel_control(unique, nullptr);
       GroupCounter parallel(unique, &parallel_control.digests());
+      parallel.ExpectBytes(group_text.size());
       for (auto [file, counter] :
            {std::pair{"control.dat", &parallel_control}, std::pair{"group.dat", &parallel}}) {
         const int fd = ::open((dir / file).c_str(), O_RDONLY);
@@ -138,7 +142,7 @@ TEST(CountsTest, PartsOnWorkerThreadsCountAsOnePass) {
       EXPECT_EQ(parallel.tally().Overlap, expected.tally().Overlap);
       EXPECT_EQ(std::memcmp(&parallel.counts(), &expected.counts(), sizeof(Counts)), 0);
     }
-    EXPECT_GT(expected.tally().Duplicates, 100u);
+    EXPECT_GT(expected.tally().Duplicates, 1000u);
     EXPECT_GT(expected.tally().Overlap, 5u);
   }
 }

@@ -71,6 +71,10 @@ struct Chunk {
   long long FirstNameLine = 0;  // 0 when the chunk holds no name line
   EventRecorder Body;
   std::unique_ptr<RecordAssembler> Tail;
+  // Kept with the chunk: a reader is large, and one taken and given back on
+  // a worker for each chunk made its malloc arena hand pages back to the
+  // kernel and fault them in again, a stall for every thread.
+  std::unique_ptr<text::LineReader> Lines;
   std::future<void> Done;
 
   // Ready for another piece of the file. Its buffers stay: memory that is
@@ -90,7 +94,7 @@ struct Chunk {
 // Runs on a worker: the facts of the chunk's lines up to its first name
 // line, and the records and warnings from there on.
 void ExamineChunk(Chunk& chunk, std::string_view file) {
-  auto reader = std::make_unique<text::LineReader>();
+  text::LineReader* reader = chunk.Lines.get();
   text::OpenTextLines(*reader, {chunk.Text.get(), chunk.Size});
   std::string_view line;
   long long number = 0;
@@ -115,6 +119,7 @@ void ExamineChunk(Chunk& chunk, std::string_view file) {
         while (text::ReadLinePiece(*reader, kDatafileLineLimit, line)) {
           chunk.Tail->Take(ExamineLine(line));
         }
+        if (chunk.Body.part != nullptr) chunk.Body.part->FinishPart();
         return;
       case LineFacts::kPlanet:
         chunk.Prefix.push_back(
@@ -234,6 +239,7 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
     std::unique_ptr<Chunk> chunk;
     if (spare.empty()) {
       chunk = std::make_unique<Chunk>();
+      chunk->Lines = std::make_unique<text::LineReader>();
     } else {
       chunk = std::move(spare.back());
       spare.pop_back();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <vector>
 
 // Header-only: nothing to link, nothing needed at run time.
 #define XXH_INLINE_ALL
@@ -78,11 +79,22 @@ bool DigestSet::Contains(const RecordDigest& digest) const {
 }
 
 void DigestSet::Grow() {
-  const std::size_t capacity = capacity_ == 0 ? 1024 : capacity_ * 2;
-  // Zeroed pages straight from the system: an untouched slot costs nothing.
-  std::unique_ptr<RecordDigest[], Free> slots(
-      static_cast<RecordDigest*>(std::calloc(capacity, sizeof(RecordDigest))));
-  if (slots == nullptr) throw std::bad_alloc();
+  Rehash(capacity_ == 0 ? 1024 : capacity_ * 2);
+}
+
+void DigestSet::Reserve(std::size_t digests) {
+  if (digests > std::size_t{1} << 58) throw std::bad_alloc();
+  std::size_t capacity = capacity_ == 0 ? 1024 : capacity_;
+  while (digests * 4 > capacity * 3) capacity *= 2;
+  if (capacity != capacity_) Rehash(capacity);
+}
+
+void DigestSet::Rehash(std::size_t capacity) {
+  // Zeroed here rather than taken zeroed from calloc (nor from malloc and
+  // memset, which the compiler turns into calloc): a lookup would map the
+  // shared zero page, and the insert after it replace that mapping on every
+  // thread of the process, a stall for all of them, page by page.
+  auto slots = std::make_unique<RecordDigest[]>(capacity);
   for (std::size_t i = 0; i < capacity_; ++i) {
     const RecordDigest& digest = slots_[i];
     if (digest == kEmpty) continue;
@@ -94,16 +106,46 @@ void DigestSet::Grow() {
   capacity_ = capacity;
 }
 
+void SharedDigestSet::Reserve(std::size_t digests) {
+  // A digest's shard is as good as random: a shard holds its share and some.
+  const std::size_t each = digests / kShards + digests / kShards / 8 + 1;
+  try {
+    for (Shard& shard : shards_) shard.Digests.Reserve(each);
+  } catch (const std::bad_alloc&) {
+    // Only a speed-up: the tables grow as they fill instead.
+  }
+}
+
 bool SharedDigestSet::Insert(const RecordDigest& digest) {
-  Shard& shard = ShardOf(digest);
+  Shard& shard = shards_[ShardIndex(digest)];
   std::lock_guard lock(shard.Lock);
   return shard.Digests.Insert(digest);
 }
 
+void SharedDigestSet::Insert(std::span<const RecordDigest> digests, std::span<std::uint8_t> fresh) {
+  // The digests' indexes sorted by shard, keeping their order within each.
+  std::uint32_t starts[kShards + 1] = {};
+  for (const RecordDigest& digest : digests) ++starts[ShardIndex(digest) + 1];
+  for (std::size_t s = 0; s < kShards; ++s) starts[s + 1] += starts[s];
+  std::vector<std::uint32_t> order(digests.size());
+  std::uint32_t next[kShards];
+  std::memcpy(next, starts, sizeof next);
+  for (std::size_t i = 0; i < digests.size(); ++i) {
+    order[next[ShardIndex(digests[i])]++] = static_cast<std::uint32_t>(i);
+  }
+  for (std::size_t s = 0; s < kShards; ++s) {
+    if (starts[s] == starts[s + 1]) continue;
+    Shard& shard = shards_[s];
+    std::lock_guard lock(shard.Lock);
+    for (std::uint32_t k = starts[s]; k < starts[s + 1]; ++k) {
+      const std::uint32_t i = order[k];
+      fresh[i] = shard.Digests.Insert(digests[i]) ? 1 : 0;
+    }
+  }
+}
+
 bool SharedDigestSet::Contains(const RecordDigest& digest) const {
-  Shard& shard = ShardOf(digest);
-  std::lock_guard lock(shard.Lock);
-  return shard.Digests.Contains(digest);
+  return shards_[ShardIndex(digest)].Digests.Contains(digest);
 }
 
 }  // namespace skyl::datafile

@@ -7,9 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "chart/person.h"
 
@@ -41,14 +41,15 @@ class DigestSet {
   bool Insert(const RecordDigest& digest);
   bool Contains(const RecordDigest& digest) const;
   std::size_t size() const { return size_; }
+  // Makes room for digests digests in all, so that the set need not grow
+  // (and copy itself) on the way there. Throws std::bad_alloc.
+  void Reserve(std::size_t digests);
 
  private:
-  struct Free {
-    void operator()(RecordDigest* slots) const { std::free(slots); }
-  };
   void Grow();
+  void Rehash(std::size_t capacity);
 
-  std::unique_ptr<RecordDigest[], Free> slots_;
+  std::unique_ptr<RecordDigest[]> slots_;
   std::size_t capacity_ = 0;  // a power of two, or 0
   std::size_t size_ = 0;
 };
@@ -59,21 +60,33 @@ class DigestSet {
 // is, does not.
 class SharedDigestSet {
  public:
+  // Makes room for about digests digests, as far as memory allows: the
+  // shards' tables are then made once, before the threads start, rather
+  // than grown and given back while they run. Not to be called while
+  // another thread uses the set.
+  void Reserve(std::size_t digests);
   // Adds digest. Returns true when it was not in the set before.
   bool Insert(const RecordDigest& digest);
+  // Adds each of digests; fresh[i] becomes 1 where digests[i] was not in the
+  // set before (nor earlier in digests), else 0. Each shard is locked once
+  // for the lot. Throws std::bad_alloc, having added some or none.
+  void Insert(std::span<const RecordDigest> digests, std::span<std::uint8_t> fresh);
+  // Takes no lock: many threads may look up at once, but only while no
+  // thread inserts.
   bool Contains(const RecordDigest& digest) const;
 
  private:
   static constexpr int kShardBits = 6;
+  static constexpr std::size_t kShards = std::size_t{1} << kShardBits;
   struct Shard {
-    mutable std::mutex Lock;
+    std::mutex Lock;
     DigestSet Digests;
   };
-  Shard& ShardOf(const RecordDigest& digest) const {
-    return shards_[digest.High >> (64 - kShardBits)];
+  static std::size_t ShardIndex(const RecordDigest& digest) {
+    return static_cast<std::size_t>(digest.High >> (64 - kShardBits));
   }
 
-  mutable Shard shards_[1 << kShardBits];
+  Shard shards_[kShards];
 };
 
 }  // namespace skyl::datafile

@@ -1,9 +1,11 @@
 #include "datafile/record_digest.h"
 
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,49 @@ TEST(DigestSetTest, AgreesWithAStdSetThroughGrowth) {
   EXPECT_GT(model.size(), 5000u);
   EXPECT_LT(model.size(), 20000u);
   EXPECT_FALSE(DigestSet().Contains(DigestRecord(Person("Q", {}))));
+}
+
+// Batches from several threads, with repeats inside a batch and across
+// batches: each distinct digest is found new exactly once.
+TEST(SharedDigestSetTest, BatchesFromThreadsFindEachDigestNewOnce) {
+  for (const std::size_t reserved : {std::size_t{0}, std::size_t{100000}}) {
+    SCOPED_TRACE(reserved);
+    SharedDigestSet set;
+    set.Reserve(reserved);
+    constexpr int kThreads = 4;
+    constexpr int kDistinct = 30000;
+    std::vector<std::vector<RecordDigest>> batches(kThreads * 10);
+    std::mt19937 random(11);
+    for (auto& batch : batches) {
+      for (int i = 0; i < 1000; ++i) {
+        batch.push_back(DigestRecord(Person(std::to_string(random() % kDistinct).c_str(), {})));
+      }
+    }
+    std::vector<std::vector<std::uint8_t>> fresh(batches.size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (std::size_t b = t; b < batches.size(); b += kThreads) {
+          fresh[b].resize(batches[b].size());
+          set.Insert(batches[b], fresh[b]);
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::map<std::pair<std::uint64_t, std::uint64_t>, int> found_new;
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+      for (std::size_t i = 0; i < batches[b].size(); ++i) {
+        found_new[{batches[b][i].High, batches[b][i].Low}] += fresh[b][i];
+      }
+    }
+    EXPECT_GT(found_new.size(), 20000u);
+    for (const auto& [digest, times] : found_new) {
+      ASSERT_EQ(times, 1);
+      ASSERT_TRUE(set.Contains({digest.first, digest.second}));
+    }
+    EXPECT_FALSE(set.Contains(DigestRecord(Person("not inserted", {}))));
+    EXPECT_FALSE(set.Insert(batches[0][0]));
+  }
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ class RecordConsumer {
   // places count from the start of its piece. nullptr: records come
   // in order, to the consumer alone.
   virtual std::unique_ptr<RecordConsumer> NewPart() { return nullptr; }
+  // Called on a part's worker once the part has taken its piece's records,
+  // for work best done on a batch of them; it may throw as Record may.
+  virtual void FinishPart() {}
   virtual void JoinPart(RecordConsumer& /*part*/) {}
 };
 

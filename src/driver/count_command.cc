@@ -86,6 +86,14 @@ bool ExpandGroup(const std::vector<std::string_view>& patterns, std::string_view
 
 bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counter,
                work::WorkQueue& queue, std::FILE* err) {
+  std::uint64_t bytes = 0;
+  for (const std::string& file : group.Files) {
+    struct stat info;
+    if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      bytes += static_cast<std::uint64_t>(info.st_size);
+    }
+  }
+  counter.ExpectBytes(bytes);
   for (const std::string& file : group.Files) {
     if (!ReadDatafileRecords(file, counter, err, &queue)) return false;
   }
