@@ -60,15 +60,27 @@ struct Chunk {
   std::unique_ptr<char[]> Text;
   std::size_t Capacity = 0;  // of Text
   off_t Start = 0;           // offset in the file of Text[0]
-  std::size_t Size = 0;      // bytes of whole lines (the last may end at EOF)
-  off_t End() const { return Start + static_cast<off_t>(Size); }
-  // The lines before the first name line, whose meaning depends on the
-  // record that the chunks before left open.
+  std::size_t Range = 0;     // bytes of the file that the chunk reads, at most Capacity
+  // What the worker's read gave: Held bytes, then the end of the file
+  // (AtEnd) or a failure (Error, an errno), or neither when all of Range came.
+  std::size_t Held = 0;
+  bool AtEnd = false;
+  int Error = 0;
+  off_t End() const { return Start + static_cast<off_t>(Held); }
+  // The chunk's whole lines: from just after its first line feed to just
+  // after its last. Before them lies the end of a line begun in an earlier
+  // chunk, after them the start of one that a later chunk ends; the calling
+  // thread joins those. HasFeed is false when the chunk holds no line feed.
+  bool HasFeed = false;
+  std::size_t BodyBegin = 0;
+  std::size_t BodyEnd = 0;
+  // The body's lines before its first name line, whose meaning depends on
+  // the record that the chunks before left open.
   std::vector<PackedFacts> Prefix;
   // From the first name line on, a record's fate is the chunk's own: it is
-  // assembled on the worker. The body's state at the chunk's end is carried
-  // into the next chunk.
-  long long FirstNameLine = 0;  // 0 when the chunk holds no name line
+  // assembled on the worker. The body's state at its end is carried into
+  // the next chunk.
+  long long FirstNameLine = 0;  // 0 when the body holds no name line
   EventRecorder Body;
   std::unique_ptr<RecordAssembler> Tail;
   // Kept with the chunk: a reader is large, and one taken and given back on
@@ -80,7 +92,11 @@ struct Chunk {
   // Ready for another piece of the file. Its buffers stay: memory that is
   // given back and taken again costs the kernel a zeroed page each time.
   void Clear() {
-    Size = 0;
+    Held = 0;
+    AtEnd = false;
+    Error = 0;
+    HasFeed = false;
+    BodyBegin = BodyEnd = 0;
     Prefix.clear();
     FirstNameLine = 0;
     Body.part.reset();
@@ -91,11 +107,34 @@ struct Chunk {
   }
 };
 
-// Runs on a worker: the facts of the chunk's lines up to its first name
-// line, and the records and warnings from there on.
-void ExamineChunk(Chunk& chunk, std::string_view file) {
+// Runs on a worker: reads the chunk's range of the file, then finds the
+// facts of its body's lines up to its first name line, and the records and
+// warnings from there on.
+void ReadAndExamineChunk(int fd, Chunk& chunk, std::string_view file) {
+  char* const text = chunk.Text.get();
+  while (chunk.Held < chunk.Range) {
+    const ssize_t got = ::pread(fd, text + chunk.Held, chunk.Range - chunk.Held,
+                                chunk.Start + static_cast<off_t>(chunk.Held));
+    if (got > 0) {
+      chunk.Held += static_cast<std::size_t>(got);
+    } else if (got == 0) {
+      chunk.AtEnd = true;
+      break;
+    } else if (errno != EINTR) {
+      chunk.Error = errno;
+      return;
+    }
+  }
+  const void* first = chunk.Held == 0 ? nullptr : std::memchr(text, '\n', chunk.Held);
+  if (first == nullptr) return;
+  chunk.HasFeed = true;
+  chunk.BodyBegin = static_cast<std::size_t>(static_cast<const char*>(first) - text) + 1;
+  chunk.BodyEnd =
+      static_cast<std::size_t>(static_cast<const char*>(::memrchr(text, '\n', chunk.Held)) - text) +
+      1;
+
   text::LineReader* reader = chunk.Lines.get();
-  text::OpenTextLines(*reader, {chunk.Text.get(), chunk.Size});
+  text::OpenTextLines(*reader, {text + chunk.BodyBegin, chunk.BodyEnd - chunk.BodyBegin});
   std::string_view line;
   long long number = 0;
   while (text::ReadLinePiece(*reader, kDatafileLineLimit, line)) {
@@ -176,24 +215,6 @@ bool Assemble(const Chunk& chunk, RecordAssembler& assembler, std::string_view f
   return true;
 }
 
-// Reads from fd until size bytes are held in text or the file ends. Returns
-// false with error set when a read fails.
-bool ReadUpTo(int fd, char* text, std::size_t& held, std::size_t size, bool& at_end, int& error) {
-  while (held < size) {
-    const ssize_t got = ::read(fd, text + held, size - held);
-    if (got > 0) {
-      held += static_cast<std::size_t>(got);
-    } else if (got == 0) {
-      at_end = true;
-      return true;
-    } else if (errno != EINTR) {
-      error = errno;
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& consumer,
@@ -201,7 +222,8 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
   error = 0;
   struct stat info;
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (queue.workers() == 0 || !regular) {
+  const off_t base = regular ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  if (queue.workers() == 0 || base < 0) {
     auto reader = std::make_unique<text::LineReader>();
     text::OpenFileLines(*reader, fd);
     const ReadStatus status = ReadRecords(*reader, file, consumer);
@@ -213,29 +235,21 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
   // Enough chunks under way to keep every worker busy while the oldest is
   // assembled, and no more: memory stays bounded, however many threads a
   // run is given.
-  const std::size_t in_flight = std::min<std::size_t>(queue.workers(), 62) + 2;
+  const std::size_t in_flight = std::min<std::size_t>(std::size_t{4} * queue.workers(), 64);
   std::deque<std::unique_ptr<Chunk>> chunks;
   std::vector<std::unique_ptr<Chunk>> spare;  // assembled, to be filled again
-  // The bytes after the last line feed of the latest read, which begin the
-  // next chunk.
-  std::unique_ptr<char[]> carry;
-  std::size_t carried = 0;
-  bool at_end = false;
-  bool long_line = false;  // the rest is read on this thread
-  off_t long_line_offset = 0;
-  off_t offset = ::lseek(fd, 0, SEEK_CUR);  // of the next chunk's first byte
-  if (offset < 0) offset = 0;
-  off_t read_end = offset;  // one past the last byte read
+  // The file's size when reading began: chunks are read ahead up to it, and
+  // beyond it one at a time, should the file have grown.
+  const off_t size_hint = info.st_size;
+  off_t next = base;  // the first byte of the next chunk
+  // The bytes of the line that the chunks assembled so far leave open, and
+  // the offset of its first byte.
+  std::string seam;
+  off_t seam_start = base;
+  auto seam_lines = std::make_unique<text::LineReader>();
 
-  // One pass reads ahead of each piece as far as the longest piece and its
-  // line end could reach, and takes no piece that starts closer than that to
-  // a read that fails. So a chunk is assembled only once that much past its
-  // end is read (or the file has ended), and what a failed read leaves is
-  // put through one pass's rule on this thread.
-  constexpr off_t kReach = kDatafileLineLimit + 1;
-  std::unique_ptr<Chunk> broken;  // the bytes held when a read failed
-
-  const auto next_chunk = [&]() -> bool {
+  // Workers read and examine each chunk; this thread only joins them.
+  const auto submit = [&] {
     std::unique_ptr<Chunk> chunk;
     if (spare.empty()) {
       chunk = std::make_unique<Chunk>();
@@ -244,65 +258,30 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
       chunk = std::move(spare.back());
       spare.pop_back();
     }
-    chunk->Start = offset;
-    std::size_t capacity = sizes.Target > carried ? sizes.Target : carried + 1;
-    if (chunk->Capacity < capacity) {
-      chunk->Text = std::make_unique_for_overwrite<char[]>(capacity);
-      chunk->Capacity = capacity;
+    std::size_t range = sizes.Target;
+    // The chunk that should hold the file's end reads one byte more, so
+    // that it sees the end itself.
+    if (next <= size_hint && static_cast<std::uintmax_t>(size_hint - next) < range) {
+      range = static_cast<std::size_t>(size_hint - next) + 1;
     }
-    capacity = chunk->Capacity;
-    std::size_t held = carried;
-    if (carried != 0) std::memcpy(chunk->Text.get(), carry.get(), carried);
-    std::size_t cut = 0;
-    for (;;) {
-      const bool read = ReadUpTo(fd, chunk->Text.get(), held, capacity, at_end, error);
-      read_end = offset + static_cast<off_t>(held);
-      if (!read) {
-        chunk->Size = held;
-        broken = std::move(chunk);
-        return false;
-      }
-      const void* feed = held == 0 ? nullptr : ::memrchr(chunk->Text.get(), '\n', held);
-      if (at_end) {
-        cut = held;
-        break;
-      }
-      if (feed != nullptr) {
-        cut = static_cast<std::size_t>(static_cast<const char*>(feed) - chunk->Text.get()) + 1;
-        break;
-      }
-      if (capacity >= sizes.LongLine) {
-        long_line = true;
-        long_line_offset = offset;
-        return true;
-      }
-      auto grown = std::make_unique_for_overwrite<char[]>(capacity * 2);
-      std::memcpy(grown.get(), chunk->Text.get(), held);
-      chunk->Text = std::move(grown);
-      capacity *= 2;
-      chunk->Capacity = capacity;
+    if (chunk->Capacity < range) {
+      chunk->Text = std::make_unique_for_overwrite<char[]>(range);
+      chunk->Capacity = range;
     }
-    carried = held - cut;
-    if (carried != 0) {
-      carry = std::make_unique_for_overwrite<char[]>(carried);
-      std::memcpy(carry.get(), chunk->Text.get() + cut, carried);
+    chunk->Start = next;
+    chunk->Range = range;
+    next += static_cast<off_t>(range);
+    chunk->Body.part = consumer.NewPart();
+    // Held by the queue of chunks before a worker may see it, so that no
+    // failure here can free it under the worker.
+    Chunk* job = chunk.get();
+    chunks.push_back(std::move(chunk));
+    try {
+      job->Done = queue.Submit([fd, job, file] { ReadAndExamineChunk(fd, *job, file); });
+    } catch (...) {
+      chunks.pop_back();
+      throw;
     }
-    chunk->Size = cut;
-    offset += static_cast<off_t>(cut);
-    if (cut != 0) {
-      chunk->Body.part = consumer.NewPart();
-      // Held by the queue of chunks before a worker may see it, so that no
-      // failure here can free it under the worker.
-      Chunk* job = chunk.get();
-      chunks.push_back(std::move(chunk));
-      try {
-        job->Done = queue.Submit([job, file] { ExamineChunk(*job, file); });
-      } catch (...) {
-        chunks.pop_back();
-        throw;
-      }
-    }
-    return true;
   };
 
   // Workers may still hold chunks when this stops early or throws; they are
@@ -313,24 +292,98 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
     }
     chunks.clear();
   };
-  bool refused = false;
-  bool read_failed = false;
+
+  // The line pieces of text, which starts at a line's start, put through
+  // the state machine; with a failed read at offset failure, only those
+  // that one pass takes before it stops: one pass reads ahead of each piece
+  // as far as the longest piece and its line end could reach, and takes no
+  // piece that starts closer than that to a read that fails.
+  constexpr off_t kReach = kDatafileLineLimit + 1;
+  const auto take_text = [&](std::string_view text, off_t failure = -1) {
+    text::OpenTextLines(*seam_lines, text);
+    std::string_view line;
+    while (
+        (failure < 0 || failure - (seam_start + static_cast<off_t>(seam_lines->Begin)) >= kReach) &&
+        text::ReadLinePiece(*seam_lines, kDatafileLineLimit, line)) {
+      if (!assembler.Take(ExamineLine(line))) return false;
+    }
+    return true;
+  };
+
   try {
     for (;;) {
-      while (!at_end && !long_line && !read_failed &&
-             (chunks.size() < in_flight ||
-              (!chunks.empty() && read_end < chunks.front()->End() + kReach))) {
-        if (!next_chunk()) read_failed = true;
+      while (chunks.size() < in_flight && next <= size_hint) submit();
+      if (chunks.empty()) submit();
+      Chunk& front = *chunks.front();
+      front.Done.wait();
+      // A chunk is assembled only once one pass's read-ahead past it is
+      // read too, or the file has ended: a failed read there would have
+      // stopped one pass before some of its lines.
+      off_t failure = -1;
+      std::size_t failed = 0;  // the chunk whose read failed
+      if (front.Error != 0) {
+        failure = front.End();
+      } else if (!front.AtEnd) {
+        for (std::size_t i = 1; chunks[i - 1]->End() < front.End() + kReach; ++i) {
+          if (i == chunks.size()) submit();
+          Chunk& ahead = *chunks[i];
+          ahead.Done.wait();
+          if (ahead.Error != 0) {
+            failure = ahead.End();
+            failed = i;
+            break;
+          }
+          if (ahead.AtEnd) break;
+        }
       }
-      if (chunks.empty()) break;
-      if (read_failed && chunks.front()->End() + kReach > read_end) break;
+      if (failure >= 0 && failure - front.End() < kReach) {
+        // The open line and the chunks left, up to the failure, as one
+        // text: taken as one pass takes it.
+        error = chunks[failed]->Error;
+        for (std::size_t i = 0; i <= failed; ++i)
+          seam.append(chunks[i]->Text.get(), chunks[i]->Held);
+        settle();
+        return take_text(seam, failure) ? ReadStatus::kReadError : ReadStatus::kStopped;
+      }
+
       std::unique_ptr<Chunk> chunk = std::move(chunks.front());
       chunks.pop_front();
       chunk->Done.get();  // a worker's std::bad_alloc comes out here
-      // After a failed read, the chunks read before it still count.
-      if (!Assemble(*chunk, assembler, file, consumer)) {
-        refused = true;
+      const char* text = chunk->Text.get();
+      bool taken = true;
+      if (chunk->HasFeed) {
+        // The open line ends in the chunk's first line feed.
+        seam.append(text, chunk->BodyBegin);
+        taken = take_text(seam) && Assemble(*chunk, assembler, file, consumer);
+        seam.assign(text + chunk->BodyEnd, chunk->Held - chunk->BodyEnd);
+        seam_start = chunk->Start + static_cast<off_t>(chunk->BodyEnd);
+      } else {
+        seam.append(text, chunk->Held);
+      }
+      if (taken && chunk->AtEnd) taken = take_text(seam);
+      if (!taken) {
         settle();
+        return ReadStatus::kStopped;
+      }
+      if (chunk->AtEnd) break;
+      if (seam.size() > sizes.LongLine) {
+        // A line too long to hold: the rest is read on this thread, from the
+        // line's start, as one pass reads it.
+        settle();
+        if (::lseek(fd, seam_start, SEEK_SET) < 0) {
+          error = errno;
+          return ReadStatus::kReadError;
+        }
+        std::string().swap(seam);
+        text::OpenFileLines(*seam_lines, fd);
+        std::string_view line;
+        while (text::ReadLinePiece(*seam_lines, kDatafileLineLimit, line)) {
+          if (!assembler.Take(ExamineLine(line))) return ReadStatus::kStopped;
+        }
+        if (seam_lines->Error != 0) {
+          error = seam_lines->Error;
+          return ReadStatus::kReadError;
+        }
         break;
       }
       chunk->Clear();
@@ -340,41 +393,7 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
     settle();
     throw;
   }
-  if (refused) return ReadStatus::kStopped;
-  if (read_failed) {
-    // The chunks left and the bytes of the failed read, as one text.
-    const off_t start = chunks.empty() ? broken->Start : chunks.front()->Start;
-    std::string rest;
-    rest.reserve(static_cast<std::size_t>(read_end - start));
-    for (const auto& chunk : chunks) rest.append(chunk->Text.get(), chunk->Size);
-    settle();
-    rest.append(broken->Text.get(), broken->Size);
-    auto reader = std::make_unique<text::LineReader>();
-    text::OpenTextLines(*reader, rest);
-    std::string_view line;
-    while (read_end - (start + static_cast<off_t>(reader->Begin)) >= kReach &&
-           text::ReadLinePiece(*reader, kDatafileLineLimit, line)) {
-      if (!assembler.Take(ExamineLine(line))) return ReadStatus::kStopped;
-    }
-    return ReadStatus::kReadError;
-  }
-  if (long_line) {
-    // From the start of the long line on, as one pass would read it.
-    if (::lseek(fd, long_line_offset, SEEK_SET) < 0) {
-      error = errno;
-      return ReadStatus::kReadError;
-    }
-    auto reader = std::make_unique<text::LineReader>();
-    text::OpenFileLines(*reader, fd);
-    std::string_view line;
-    while (text::ReadLinePiece(*reader, kDatafileLineLimit, line)) {
-      if (!assembler.Take(ExamineLine(line))) return ReadStatus::kStopped;
-    }
-    if (reader->Error != 0) {
-      error = reader->Error;
-      return ReadStatus::kReadError;
-    }
-  }
+  settle();
   return assembler.Finish() ? ReadStatus::kDone : ReadStatus::kStopped;
 }
 

@@ -1,6 +1,7 @@
-// Datafile reading on several threads: the file is cut at line feeds into
-// chunks whose lines are examined on worker threads, and the record state
-// machine then runs over them in file order on the calling thread. Records,
+// Datafile reading on several threads: the file is cut into chunks that
+// worker threads read and whose whole lines they examine, and the record
+// state machine then runs over them in file order on the calling thread,
+// which also joins the line that each pair of chunks shares. Records,
 // warnings, their line numbers and their order are exactly those of
 // ReadRecords, since every rule of a line piece (its length limit, a carriage
 // return before the line feed, a NUL) is local to its line.
@@ -16,9 +17,10 @@
 namespace skyl::datafile {
 
 struct ChunkSizes {
-  std::size_t Target = std::size_t{256} << 10;  // bytes read for one chunk
-  // A chunk that holds no line feed grows up to this size; a line longer
-  // than that is read on the calling thread, as ReadRecords reads it.
+  std::size_t Target = std::size_t{128} << 10;  // bytes read for one chunk
+  // A line that runs on over chunks is held up to this size; from a line
+  // longer than that, the rest of the file is read on the calling thread,
+  // as ReadRecords reads it.
   std::size_t LongLine = std::size_t{4} << 20;
 };
 

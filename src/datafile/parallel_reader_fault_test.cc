@@ -14,29 +14,41 @@
 
 namespace {
 
-// The descriptor whose reads fail once fail_after bytes have been served.
+// The descriptor whose reads fail at and after offset g_fail_at, as they
+// would at a bad block there: a read that reaches it stops short of it.
 int g_fail_fd = -1;
-long long g_fail_after = 0;
-long long g_served = 0;
+long long g_fail_at = 0;
+
+template <typename Real>
+ssize_t FailingRead(Real real, void* buffer, size_t size, off_t offset) {
+  if (offset >= g_fail_at) {
+    errno = EIO;
+    return -1;
+  }
+  if (static_cast<long long>(size) > g_fail_at - offset) {
+    size = static_cast<size_t>(g_fail_at - offset);
+  }
+  return real(buffer, size);
+}
 
 }  // namespace
 
-// Stands in for the C library's read for the whole test program; every
-// descriptor but g_fail_fd reads as ever.
+// Stand in for the C library's read and pread for the whole test program;
+// every descriptor but g_fail_fd reads as ever.
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
   using Read = ssize_t (*)(int, void*, size_t);
   static const Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
   if (fd != g_fail_fd) return real(fd, buffer, size);
-  if (g_served >= g_fail_after) {
-    errno = EIO;
-    return -1;
-  }
-  if (static_cast<long long>(size) > g_fail_after - g_served) {
-    size = static_cast<size_t>(g_fail_after - g_served);
-  }
-  const ssize_t got = real(fd, buffer, size);
-  if (got > 0) g_served += got;
-  return got;
+  return FailingRead([fd](void* b, size_t n) { return real(fd, b, n); }, buffer, size,
+                     ::lseek(fd, 0, SEEK_CUR));
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  using Pread = ssize_t (*)(int, void*, size_t, off_t);
+  static const Pread real = reinterpret_cast<Pread>(::dlsym(RTLD_NEXT, "pread"));
+  if (fd != g_fail_fd) return real(fd, buffer, size, offset);
+  return FailingRead([fd, offset](void* b, size_t n) { return real(fd, b, n, offset); }, buffer,
+                     size, offset);
 }
 
 namespace skyl::datafile {
@@ -64,8 +76,7 @@ Read FailingAfter(const std::string& path, long long bytes, work::WorkQueue* que
                   const ChunkSizes& sizes) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   g_fail_fd = fd;
-  g_fail_after = bytes;
-  g_served = 0;
+  g_fail_at = bytes;
   Transcript transcript;
   Read result{};
   if (queue == nullptr) {
