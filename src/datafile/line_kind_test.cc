@@ -8,7 +8,9 @@
 
 #include "chart/person.h"
 #include "datafile/datafile_writer.h"
+#include "datafile/record_assembler.h"
 #include "testing/reference_models.h"
+#include "text/columns.h"
 #include "text/keyword.h"
 
 namespace skyl::datafile {
@@ -35,14 +37,52 @@ LineClass Rule(std::string_view line) {
   return {LineKind::kPlanet, planet, sign, equals};
 }
 
+// What the rule makes of a line for the record state machine, with the
+// numbers converted as atoi converts them.
+LineFacts RuleFacts(std::string_view line) {
+  const LineClass rule = Rule(line);
+  const std::size_t equals = rule.Equals;
+  switch (rule.Kind) {
+    case LineKind::kName:
+      if (equals == std::string_view::npos) return {LineFacts::kNameWithoutEquals, 0, {}, {}};
+      return {LineFacts::kName, 0, {}, line.substr(equals + 1)};
+    case LineKind::kEnd:
+      return {LineFacts::kEnd, 0, {}, {}};
+    case LineKind::kPlanet:
+      if (equals == std::string_view::npos) break;
+      return {LineFacts::kPlanet,
+              static_cast<std::int8_t>(rule.Planet),
+              {rule.Sign + 1, text::ConvertTwoColumns(line, equals + 1),
+               text::ConvertTwoColumns(line, equals + 6),
+               text::ColumnChar(line, equals + 9) == 'R' ? 1 : 0},
+              {}};
+    case LineKind::kOther:
+      break;
+  }
+  return {LineFacts::kSkip, 0, {}, {}};
+}
+
 void ExpectAllAgree(const std::string& line) {
   const LineClass rule = Rule(line);
   ASSERT_EQ(ClassifyLineByKeywords(line), rule) << "'" << line << "'";
   ASSERT_EQ(ClassifyLine(line), rule) << "'" << line << "'";
+  const LineFacts expected = RuleFacts(line);
+  const LineFacts got = ExamineLine(line);
+  ASSERT_EQ(got.What, expected.What) << "'" << line << "'";
+  ASSERT_EQ(got.Name, expected.Name) << "'" << line << "'";
+  if (expected.What != LineFacts::kPlanet) return;
+  ASSERT_EQ(got.Planet, expected.Planet) << "'" << line << "'";
+  ASSERT_EQ(got.Entry.SignCode, expected.Entry.SignCode) << "'" << line << "'";
+  ASSERT_EQ(got.Entry.Degree, expected.Entry.Degree) << "'" << line << "'";
+  ASSERT_EQ(got.Entry.Minute, expected.Entry.Minute) << "'" << line << "'";
+  ASSERT_EQ(got.Entry.Retrograde, expected.Entry.Retrograde) << "'" << line << "'";
 }
 
+// Line kinds, and what the readers make of each line.
 TEST(LineKindTest, EveryLineTheWriterCanMake) {
-  const char* numbers[] = {" 0", " 9", "10", "29", "59", "99", "-5"};
+  // The writer's numbers, and by hand the pairs of digits and blanks that
+  // it never writes.
+  const char* numbers[] = {" 0", " 9", "10", "29", "59", "99", "-5", "5 ", "  "};
   for (std::string_view planet : chart::PlanetNameTable) {
     for (std::string_view sign : chart::SignAbbrevTable) {
       for (const char* degree : numbers) {

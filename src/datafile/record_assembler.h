@@ -12,7 +12,7 @@
 #include "chart/person.h"
 #include "datafile/line_kind.h"
 #include "datafile/record_reader.h"
-#include "text/columns.h"
+#include "datafile/writer_lines.h"
 
 namespace skyl::datafile {
 
@@ -31,29 +31,21 @@ struct LineFacts {
   std::string_view Name;
 };
 
-// Kept inline in the readers' loops: called out of line, it made write's
-// whole run take half as long again.
+// ExamineLine for the lines that are not the writer's planet lines.
+LineFacts ExamineOtherLine(std::string_view line);
+
+// Kept inline in the readers' loops, with the test for the writer's own
+// planet lines, nineteen of every record's twenty-two lines: called out of
+// line, it made write's whole run take half as long again.
 [[gnu::always_inline]] inline LineFacts ExamineLine(std::string_view line) {
-  const LineClass line_class = ClassifyLine(line);
-  const std::size_t equals = line_class.Equals;
-  switch (line_class.Kind) {
-    case LineKind::kName:
-      if (equals == std::string_view::npos) return {LineFacts::kNameWithoutEquals, 0, {}, {}};
-      return {LineFacts::kName, 0, {}, line.substr(equals + 1)};
-    case LineKind::kEnd:
-      return {LineFacts::kEnd, 0, {}, {}};
-    case LineKind::kPlanet:
-      if (equals == std::string_view::npos) break;
-      return {LineFacts::kPlanet,
-              static_cast<std::int8_t>(line_class.Planet),
-              {line_class.Sign + 1, text::TwoColumnNumber(line, equals + 1),
-               text::TwoColumnNumber(line, equals + 6),
-               text::ColumnChar(line, equals + 9) == 'R' ? 1 : 0},
-              {}};
-    case LineKind::kOther:
-      break;
+  WriterPlanetLine planet_line;
+  if (MatchWriterPlanetLine(line, planet_line)) {
+    return {LineFacts::kPlanet,
+            static_cast<std::int8_t>(planet_line.Planet),
+            {planet_line.Sign + 1, planet_line.Degree, planet_line.Minute, planet_line.Retrograde},
+            {}};
   }
-  return {LineFacts::kSkip, 0, {}, {}};
+  return ExamineOtherLine(line);
 }
 
 // Builds records from the facts of consecutive line pieces of one datafile.

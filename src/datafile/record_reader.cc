@@ -1,8 +1,32 @@
 #include "datafile/record_reader.h"
 
 #include "datafile/record_assembler.h"
+#include "text/columns.h"
 
 namespace skyl::datafile {
+
+LineFacts ExamineOtherLine(std::string_view line) {
+  const LineClass line_class = ClassifyLine(line);
+  const std::size_t equals = line_class.Equals;
+  switch (line_class.Kind) {
+    case LineKind::kName:
+      if (equals == std::string_view::npos) return {LineFacts::kNameWithoutEquals, 0, {}, {}};
+      return {LineFacts::kName, 0, {}, line.substr(equals + 1)};
+    case LineKind::kEnd:
+      return {LineFacts::kEnd, 0, {}, {}};
+    case LineKind::kPlanet:
+      if (equals == std::string_view::npos) break;
+      return {LineFacts::kPlanet,
+              static_cast<std::int8_t>(line_class.Planet),
+              {line_class.Sign + 1, text::TwoColumnNumber(line, equals + 1),
+               text::TwoColumnNumber(line, equals + 6),
+               text::ColumnChar(line, equals + 9) == 'R' ? 1 : 0},
+              {}};
+    case LineKind::kOther:
+      break;
+  }
+  return {LineFacts::kSkip, 0, {}, {}};
+}
 
 ReadStatus ReadRecords(text::LineReader& reader, std::string_view file, RecordConsumer& consumer) {
   RecordAssembler assembler(file, consumer);
