@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <new>
 #include <vector>
 
@@ -49,8 +50,24 @@ RecordDigest DigestRecord(const chart::PersonRecord& person) {
   const std::uint64_t name_length = ::strnlen(person.PersonName, chart::kPersonNameMax);
   std::memcpy(key, person.PersonName, name_length);
   std::memcpy(key + kLengthAt, &name_length, sizeof name_length);
-  std::memcpy(key + kPlanetsAt, person.Planets, sizeof person.Planets);
-  const XXH128_hash_t hash = XXH3_128bits_withSeed(key, sizeof key, RunSeed());
+  // Entries whose fields all fit in a byte, as every entry that the reader
+  // makes does, a byte a field: the key is then less than half as long, and
+  // is hashed in a fraction of the time. Equal records take the same form,
+  // and keys of the two forms differ in length.
+  std::size_t size = kPlanetsAt;
+  bool small = true;
+  for (const chart::PlanetEntry& entry : person.Planets) {
+    for (const std::int32_t field :
+         {entry.SignCode, entry.Degree, entry.Minute, entry.Retrograde}) {
+      small &= field >= -128 && field <= 127;
+      key[size++] = static_cast<unsigned char>(field);
+    }
+  }
+  if (!small) {
+    std::memcpy(key + kPlanetsAt, person.Planets, sizeof person.Planets);
+    size = sizeof key;
+  }
+  const XXH128_hash_t hash = XXH3_128bits_withSeed(key, size, RunSeed());
   RecordDigest digest{hash.high64, hash.low64};
   if (digest == kEmpty) digest.Low = 1;
   return digest;
@@ -106,13 +123,28 @@ void DigestSet::Rehash(std::size_t capacity) {
   capacity_ = capacity;
 }
 
-void SharedDigestSet::Reserve(std::size_t digests) {
+void SharedDigestSet::Reserve(std::size_t digests, work::WorkQueue& queue) {
   // A digest's shard is as good as random: a shard holds its share and some.
   const std::size_t each = digests / kShards + digests / kShards / 8 + 1;
+  // Made on the workers, a few shards each: tens of megabytes of pages to
+  // fault in and clear take one thread tens of milliseconds.
+  std::vector<std::future<void>> made;
   try {
-    for (Shard& shard : shards_) shard.Digests.Reserve(each);
+    made.reserve(kShards);
+    for (Shard& shard : shards_) {
+      made.push_back(queue.Submit([&shard, each] {
+        std::lock_guard lock(shard.Lock);
+        shard.Digests.Reserve(each);
+      }));
+    }
   } catch (const std::bad_alloc&) {
     // Only a speed-up: the tables grow as they fill instead.
+  }
+  for (std::future<void>& table : made) {
+    try {
+      table.get();
+    } catch (const std::bad_alloc&) {
+    }
   }
 }
 

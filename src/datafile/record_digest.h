@@ -12,6 +12,7 @@
 #include <span>
 
 #include "chart/person.h"
+#include "work/work_queue.h"
 
 namespace skyl::datafile {
 
@@ -60,11 +61,11 @@ class DigestSet {
 // is, does not.
 class SharedDigestSet {
  public:
-  // Makes room for about digests digests, as far as memory allows: the
-  // shards' tables are then made once, before the threads start, rather
-  // than grown and given back while they run. Not to be called while
-  // another thread uses the set.
-  void Reserve(std::size_t digests);
+  // Makes room for about digests digests, as far as memory allows, on the
+  // workers of queue: the shards' tables are then made once, before the
+  // records come, rather than grown and given back while they do. Not to be
+  // called while another thread uses the set.
+  void Reserve(std::size_t digests, work::WorkQueue& queue);
   // Adds digest. Returns true when it was not in the set before.
   bool Insert(const RecordDigest& digest);
   // Adds each of digests; fresh[i] becomes 1 where digests[i] was not in the

@@ -25,12 +25,23 @@ TEST(RecordDigestTest, SameNameAndEntriesGiveTheSameDigest) {
   // Bytes after the name's terminator are not part of the record.
   copy.PersonName[10] = 'x';
   EXPECT_EQ(DigestRecord(anna), DigestRecord(copy));
+  const PersonRecord wide = Person("Anna", {{0, {1, 1000, -1000, 0}}});
+  PersonRecord wide_copy = wide;
+  wide_copy.PersonName[10] = 'x';
+  EXPECT_EQ(DigestRecord(wide), DigestRecord(wide_copy));
 
   const PersonRecord differing[] = {
-      Person("Anna ", {{0, {1, 21, 14, 0}}}), Person("anna", {{0, {1, 21, 14, 0}}}),
-      Person("Anna", {{0, {1, 21, 14, 1}}}),  Person("Anna", {{0, {1, 21, 15, 0}}}),
-      Person("Anna", {{1, {1, 21, 14, 0}}}),  Person("Anna", {}),
+      Person("Anna ", {{0, {1, 21, 14, 0}}}),
+      Person("anna", {{0, {1, 21, 14, 0}}}),
+      Person("Anna", {{0, {1, 21, 14, 1}}}),
+      Person("Anna", {{0, {1, 21, 15, 0}}}),
+      Person("Anna", {{1, {1, 21, 14, 0}}}),
+      Person("Anna", {}),
       Person("", {{0, {1, 21, 14, 0}}}),
+      // Fields beyond a byte, which the reader never makes: not taken for
+      // their low bytes.
+      Person("Anna", {{0, {1, 21 + 256, 14, 0}}}),
+      Person("Anna", {{0, {1, 21, 14 - 256, 0}}}),
   };
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
   seen.insert({DigestRecord(anna).High, DigestRecord(anna).Low});
@@ -84,7 +95,8 @@ TEST(SharedDigestSetTest, BatchesFromThreadsFindEachDigestNewOnce) {
   for (const std::size_t reserved : {std::size_t{0}, std::size_t{100000}}) {
     SCOPED_TRACE(reserved);
     SharedDigestSet set;
-    set.Reserve(reserved);
+    work::WorkQueue queue(2);
+    set.Reserve(reserved, queue);
     constexpr int kThreads = 4;
     constexpr int kDistinct = 30000;
     std::vector<std::vector<RecordDigest>> batches(kThreads * 10);

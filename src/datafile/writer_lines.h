@@ -123,7 +123,7 @@ inline constexpr auto kPaddedPlanetNames = [] {
 // The planet whose name is exactly name, or -1. At least 8 bytes must be
 // readable from name.data(), however short name is: names of up to 8 bytes
 // are compared in one 8-byte read.
-inline int ExactPlanet(std::string_view name) {
+[[gnu::always_inline]] inline int ExactPlanet(std::string_view name) {
   if (name.size() < 2 || name.size() > 8 + 8) return -1;
   // A matching key means a matching length, first two bytes and last byte.
   const int planet = kPlanetHash.Find(PlanetKey(name));

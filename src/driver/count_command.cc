@@ -93,7 +93,9 @@ bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counte
       bytes += static_cast<std::uint64_t>(info.st_size);
     }
   }
-  counter.ExpectBytes(bytes);
+  // Room made in advance is room that a run under a memory limit may need
+  // for other things.
+  if (AddressSpaceUnlimited()) counter.ExpectBytes(bytes, queue);
   for (const std::string& file : group.Files) {
     if (!ReadDatafileRecords(file, counter, err, &queue)) return false;
   }

@@ -44,7 +44,8 @@ bool ReadLinePieceSlowly(LineReader& reader, std::size_t limit, std::string_view
 // dropped first; a line feed ends the piece and is not part of piece. A NUL
 // ends the piece's text. Returns false at the end of the input or when a read
 // fails (reader.Error is then set).
-inline bool ReadLinePiece(LineReader& reader, std::size_t limit, std::string_view& piece) {
+[[gnu::always_inline]] inline bool ReadLinePiece(LineReader& reader, std::size_t limit,
+                                                 std::string_view& piece) {
   // A short line that ends within 64 bytes whose line ends are known, with
   // enough bytes held that no refill is due, is taken here.
   const std::size_t held = reader.End - reader.Begin;
