@@ -7,6 +7,7 @@
 #define SKYL_DATAFILE_RECORD_ASSEMBLER_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "chart/person.h"
@@ -44,6 +45,15 @@ LineFacts ExamineOtherLine(std::string_view line);
             static_cast<std::int8_t>(planet_line.Planet),
             {planet_line.Sign + 1, planet_line.Degree, planet_line.Minute, planet_line.Retrograde},
             {}};
+  }
+  // The other lines of a record as the writer makes it: its name, its end
+  // and the empty line after it.
+  if (line.empty()) return {LineFacts::kSkip, 0, {}, {}};
+  if (line.size() == 3 && line[0] == 'E' && line[1] == 'n' && line[2] == 'd') {
+    return {LineFacts::kEnd, 0, {}, {}};
+  }
+  if (line.size() >= 5 && std::memcmp(line.data(), "Name=", 5) == 0) {
+    return {LineFacts::kName, 0, {}, {line.data() + 5, line.size() - 5}};
   }
   return ExamineOtherLine(line);
 }

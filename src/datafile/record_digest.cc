@@ -95,6 +95,10 @@ bool DigestSet::Contains(const RecordDigest& digest) const {
   }
 }
 
+void DigestSet::Prefetch(const RecordDigest& digest) const {
+  if (capacity_ != 0) __builtin_prefetch(&slots_[SlotOf(digest, capacity_)], 1);
+}
+
 void DigestSet::Grow() {
   Rehash(capacity_ == 0 ? 1024 : capacity_ * 2);
 }
@@ -169,6 +173,9 @@ void SharedDigestSet::Insert(std::span<const RecordDigest> digests, std::span<st
     if (starts[s] == starts[s + 1]) continue;
     Shard& shard = shards_[s];
     std::lock_guard lock(shard.Lock);
+    for (std::uint32_t k = starts[s]; k < starts[s + 1]; ++k) {
+      shard.Digests.Prefetch(digests[order[k]]);
+    }
     for (std::uint32_t k = starts[s]; k < starts[s + 1]; ++k) {
       const std::uint32_t i = order[k];
       fresh[i] = shard.Digests.Insert(digests[i]) ? 1 : 0;

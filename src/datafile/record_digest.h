@@ -41,6 +41,9 @@ class DigestSet {
   // Adds digest. Returns true when it was not in the set before.
   bool Insert(const RecordDigest& digest);
   bool Contains(const RecordDigest& digest) const;
+  // Asks the processor to fetch digest's slot, for an Insert or Contains soon
+  // after: a table larger than the caches costs a memory access a digest.
+  void Prefetch(const RecordDigest& digest) const;
   std::size_t size() const { return size_; }
   // Makes room for digests digests in all, so that the set need not grow
   // (and copy itself) on the way there. Throws std::bad_alloc.
