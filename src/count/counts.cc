@@ -42,7 +42,7 @@ void GroupCounter::FinishPart() {
   Settle();
 }
 
-void GroupCounter::JoinPart(datafile::RecordConsumer& part) {
+void GroupCounter::JoinPart(datafile::RecordConsumer& part, long long /*lines_before*/) {
   GroupCounter& counted = static_cast<GroupCounter&>(part);
   counted.Settle();
   for (int p = 0; p < chart::PlanetCount; ++p) {

@@ -54,7 +54,7 @@ class GroupCounter final : public datafile::RecordConsumer {
   void Warn(datafile::Warning, const datafile::RecordPlace&) override {}
   std::unique_ptr<datafile::RecordConsumer> NewPart() override;
   void FinishPart() override;
-  void JoinPart(datafile::RecordConsumer& part) override;
+  void JoinPart(datafile::RecordConsumer& part, long long lines_before) override;
 
   const Counts& counts() const { return counts_; }
   const GroupTally& tally() const { return tally_; }

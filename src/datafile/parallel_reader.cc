@@ -210,7 +210,7 @@ bool Assemble(const Chunk& chunk, RecordAssembler& assembler, std::string_view f
       return false;
     }
   }
-  if (chunk.Body.part != nullptr) consumer.JoinPart(*chunk.Body.part);
+  if (chunk.Body.part != nullptr) consumer.JoinPart(*chunk.Body.part, before);
   assembler.Continue(*chunk.Tail, before);
   return true;
 }

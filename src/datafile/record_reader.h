@@ -44,19 +44,21 @@ class RecordConsumer {
   virtual bool Record(const chart::PersonRecord& person, const RecordPlace& place) = 0;
   virtual void Warn(Warning warning, const RecordPlace& place) = 0;
 
-  // A consumer that needs its records neither in order nor one at a time may
-  // hand out parts: a reader on worker threads gives each part the records
-  // of one piece of the file on a worker, while other parts and the consumer
-  // itself take theirs, and then joins the part back on the consumer's own
-  // thread, in file order. A part must take every record (it throws on
-  // failure) and is never asked for parts or warnings; the lines of its
-  // places count from the start of its piece. nullptr: records come
-  // in order, to the consumer alone.
+  // A consumer that need not take its records one at a time may hand out
+  // parts: a reader on worker threads gives each part the records of one
+  // piece of the file on a worker, while other parts and the consumer itself
+  // take theirs, and then joins the part back on the consumer's own thread,
+  // in file order: the records that the consumer took before the join come
+  // before the part's in the file, those after it after them. A part must
+  // take every record (it throws on failure) and is never asked for parts or
+  // warnings; the lines of its places count from the start of its piece,
+  // which follows line lines_before of the file. nullptr: records come in
+  // order, to the consumer alone.
   virtual std::unique_ptr<RecordConsumer> NewPart() { return nullptr; }
   // Called on a part's worker once the part has taken its piece's records,
   // for work best done on a batch of them; it may throw as Record may.
   virtual void FinishPart() {}
-  virtual void JoinPart(RecordConsumer& /*part*/) {}
+  virtual void JoinPart(RecordConsumer& /*part*/, long long /*lines_before*/) {}
 };
 
 enum class ReadStatus {

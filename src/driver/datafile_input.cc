@@ -37,7 +37,9 @@ class PrefixedWarnings final : public datafile::RecordConsumer {
     datafile::PrintWarning(err_, prefix_, warning, place.Line);
   }
   std::unique_ptr<datafile::RecordConsumer> NewPart() override { return records_.NewPart(); }
-  void JoinPart(datafile::RecordConsumer& part) override { records_.JoinPart(part); }
+  void JoinPart(datafile::RecordConsumer& part, long long lines_before) override {
+    records_.JoinPart(part, lines_before);
+  }
 
  private:
   datafile::RecordConsumer& records_;

@@ -80,11 +80,18 @@ int Run(std::span<const char* const> args, std::FILE* err) {
   OutputTarget target;
   if (!target.Open(output, err)) return 1;
   TargetSink sink(target);
-  exporting::RecordExporter exporter(format, unique, sink);
-  // The lines are examined on the workers; this thread formats the records.
+  // The workers read the files and format their records; this thread
+  // writes them, in order.
   work::WorkQueue queue(WorkerThreads());
+  exporting::RecordExporter exporter(format, unique, sink, &queue);
   for (const std::string& file : files) {
-    if (!ReadDatafileRecords(file, exporter, err, &queue)) return 1;
+    if (!ReadDatafileRecords(file, exporter, err, &queue)) {
+      // Standard output gets every record read before the failure, however
+      // many threads read them.
+      exporter.Flush();
+      target.Abandon();
+      return 1;
+    }
   }
   exporter.Flush();
   return target.Finish(err) ? 0 : 1;

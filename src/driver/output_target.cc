@@ -95,6 +95,10 @@ void OutputTarget::Write(std::string_view bytes) {
   used_ += bytes.size();
 }
 
+void OutputTarget::Abandon() {
+  if (temp_path_.empty() && fd_ >= 0) Flush();
+}
+
 bool OutputTarget::Finish(std::FILE* err) {
   Flush();
   if (write_error_ != 0) return Fail(err, "write error on", write_error_);

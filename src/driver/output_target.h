@@ -36,6 +36,11 @@ class OutputTarget {
   // temporary file is then gone.
   bool Finish(std::FILE* err);
 
+  // For a run that failed part-way: a stream (standard output, a device)
+  // gets what is buffered, so that it holds all that the run made, as far as
+  // it can be written; a file is left as it was.
+  void Abandon();
+
   // The name given to Open, or "standard output".
   const std::string& name() const { return name_; }
 

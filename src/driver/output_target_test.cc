@@ -71,6 +71,30 @@ TEST(OutputTargetTest, AFailedOrAbandonedRunLeavesTheFileAsItWas) {
   }  // never finished
   EXPECT_EQ(ReadFile(path), "EARLIER\n");
   EXPECT_EQ(Listing(dir), "out.csv ");
+  {
+    testing::CapturedConsole err;
+    OutputTarget out;
+    ASSERT_TRUE(out.Open(path, err.get()));
+    out.Write("half");
+    out.Abandon();
+  }
+  EXPECT_EQ(ReadFile(path), "EARLIER\n");
+  EXPECT_EQ(Listing(dir), "out.csv ");
+  // A stream abandoned gets what was written to the target so far.
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  {
+    testing::CapturedConsole err;
+    OutputTarget stream;
+    ASSERT_TRUE(stream.Open("/dev/fd/" + std::to_string(pipe_ends[1]), err.get()));
+    stream.Write("half");
+    stream.Abandon();
+  }
+  char got[8] = {};
+  EXPECT_EQ(::read(pipe_ends[0], got, sizeof got), 4);
+  EXPECT_STREQ(got, "half");
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
 
   testing::CapturedConsole err;
   OutputTarget missing;

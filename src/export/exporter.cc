@@ -1,7 +1,10 @@
 #include "export/exporter.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstring>
+#include <future>
 
 #include "export/fields.h"
 #include "text/escapes.h"
@@ -148,9 +151,152 @@ void AppendJsonLine(std::string& out, const chart::PersonRecord& person, long lo
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-RecordExporter::RecordExporter(Format format, bool unique, ByteSink& sink)
-    : format_(format), unique_(unique), sink_(sink) {
+namespace {
+
+// Pieces formatted or being formatted, at most, beside the workers' reading:
+// enough that the workers need not wait for the writing.
+constexpr std::size_t kPiecesUnderWay = 32;
+
+// Formats a record at the end of out, grown as it needs.
+void Append(Format format, const chart::PersonRecord& person, long long record,
+            std::string_view file, long long line, std::string& out, std::size_t& used) {
+  const std::size_t room =
+      format == Format::kCsv ? CsvRowsMax(file.size()) : JsonLineMax(file.size());
+  if (out.size() - used < room) out.resize(std::max(out.size() * 2, used + room));
+  char* const start = out.data() + used;
+  char* const end = format == Format::kCsv ? WriteCsvRows(start, person, record, file, line)
+                                           : WriteJsonLine(start, person, record, file, line);
+  used += static_cast<std::size_t>(end - start);
+}
+
+// The records of one piece of a file, kept for the formatting; with
+// duplicates left out, their digests, taken on the worker.
+class ExportPart final : public datafile::RecordConsumer {
+ public:
+  explicit ExportPart(bool unique) : unique_(unique) {}
+  bool Record(const chart::PersonRecord& person, const datafile::RecordPlace& place) override {
+    records.push_back(person);
+    lines.push_back(place.Line);
+    file = place.File;
+    return true;
+  }
+  void Warn(datafile::Warning, const datafile::RecordPlace&) override {}
+  void FinishPart() override {
+    if (!unique_) return;
+    digests.reserve(records.size());
+    for (const chart::PersonRecord& person : records) {
+      digests.push_back(datafile::DigestRecord(person));
+    }
+  }
+
+  std::vector<chart::PersonRecord> records;
+  std::vector<long long> lines;  // from the start of the piece
+  std::vector<datafile::RecordDigest> digests;
+  std::string_view file;
+
+ private:
+  bool unique_;
+};
+
+}  // namespace
+
+// Formatted bytes in file order: a joined part's records, formatted on a
+// worker once their numbers are known, or records taken on the exporter's
+// own thread after such a part (Done then not valid).
+struct RecordExporter::Piece {
+  std::vector<chart::PersonRecord> Records;
+  std::vector<long long> Lines;
+  std::vector<std::uint8_t> Written;  // with duplicates left out: which are
+  long long First = 0;                // the number of Records[0]
+  long long LinesBefore = 0;
+  std::string File;
+  std::string Text;  // bytes [0, Used) are formatted
+  std::size_t Used = 0;
+  std::future<void> Done;
+
+  void Format(exporting::Format format) {
+    for (std::size_t i = 0; i < Records.size(); ++i) {
+      if (!Written.empty() && Written[i] == 0) continue;
+      Append(format, Records[i], First + static_cast<long long>(i), File, LinesBefore + Lines[i],
+             Text, Used);
+    }
+  }
+};
+
+RecordExporter::RecordExporter(Format format, bool unique, ByteSink& sink, work::WorkQueue* queue)
+    : format_(format), unique_(unique), sink_(sink), queue_(queue) {
   if (format_ == Format::kCsv) sink_.Write(kCsvHeader);
+}
+
+RecordExporter::~RecordExporter() {
+  for (const std::unique_ptr<Piece>& piece : pieces_) {
+    if (piece->Done.valid()) piece->Done.wait();
+  }
+}
+
+std::unique_ptr<datafile::RecordConsumer> RecordExporter::NewPart() {
+  if (queue_ == nullptr || queue_->workers() == 0) return nullptr;
+  return std::make_unique<ExportPart>(unique_);
+}
+
+void RecordExporter::JoinPart(datafile::RecordConsumer& part, long long lines_before) {
+  ExportPart& taken = static_cast<ExportPart&>(part);
+  if (taken.records.empty()) return;
+  std::unique_ptr<Piece> piece;
+  if (spare_.empty()) {
+    piece = std::make_unique<Piece>();
+  } else {
+    piece = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  piece->First = records_ + 1;
+  records_ += static_cast<long long>(taken.records.size());
+  piece->Records.swap(taken.records);
+  piece->Lines.swap(taken.lines);
+  piece->LinesBefore = lines_before;
+  piece->File.assign(taken.file);
+  piece->Written.clear();
+  if (unique_) {
+    // In file order here, so that the first of equal records is the one
+    // written, as in one pass.
+    piece->Written.resize(piece->Records.size());
+    for (std::size_t i = 0; i < piece->Records.size(); ++i) {
+      const bool fresh = digests_.Insert(taken.digests[i]);
+      piece->Written[i] = fresh ? 1 : 0;
+      if (!fresh) ++duplicates_;
+    }
+  }
+  // What was formatted here before the part goes first.
+  if (used_ != 0) sink_.Write({buffer_.data(), used_});
+  used_ = 0;
+  Piece* job = piece.get();
+  pieces_.push_back(std::move(piece));
+  try {
+    job->Done = queue_->Submit([job, format = format_] { job->Format(format); });
+  } catch (...) {
+    pieces_.pop_back();
+    throw;
+  }
+  WriteReady(kPiecesUnderWay);
+}
+
+void RecordExporter::WriteReady(std::size_t under_way) {
+  while (!pieces_.empty()) {
+    Piece& front = *pieces_.front();
+    if (front.Done.valid()) {
+      if (pieces_.size() <= under_way &&
+          front.Done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return;
+      }
+      front.Done.get();  // a worker's std::bad_alloc comes out here
+    }
+    sink_.Write({front.Text.data(), front.Used});
+    front.Used = 0;
+    front.Records.clear();
+    front.Lines.clear();
+    spare_.push_back(std::move(pieces_.front()));
+    pieces_.pop_front();
+  }
 }
 
 bool RecordExporter::Record(const chart::PersonRecord& person, const datafile::RecordPlace& place) {
@@ -159,6 +305,22 @@ bool RecordExporter::Record(const chart::PersonRecord& person, const datafile::R
   ++records_;
   if (unique_ && !digests_.Insert(datafile::DigestRecord(person))) {
     ++duplicates_;
+    return true;
+  }
+  if (!pieces_.empty()) {
+    // After parts still being formatted: in a piece of its own, in turn.
+    if (pieces_.back()->Done.valid()) {
+      std::unique_ptr<Piece> piece;
+      if (spare_.empty()) {
+        piece = std::make_unique<Piece>();
+      } else {
+        piece = std::move(spare_.back());
+        spare_.pop_back();
+      }
+      pieces_.push_back(std::move(piece));
+    }
+    Piece& piece = *pieces_.back();
+    Append(format_, person, records_, place.File, place.Line, piece.Text, piece.Used);
     return true;
   }
   const std::size_t room =
@@ -179,6 +341,7 @@ bool RecordExporter::Record(const chart::PersonRecord& person, const datafile::R
 }
 
 void RecordExporter::Flush() {
+  WriteReady(0);
   if (used_ != 0) sink_.Write({buffer_.data(), used_});
   used_ = 0;
 }

@@ -1,9 +1,15 @@
 #include "export/exporter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "datafile/parallel_reader.h"
+#include "testing/test_util.h"
 #include "text/line_reader.h"
 
 namespace skyl::exporting {
@@ -119,6 +125,51 @@ TEST(RecordExporterTest, EveryPlanetInTableOrderWithTheLongestName) {
                 std::to_string(59 - p) + (p % 2 ? ",true," : ",false,") + longitude + "\n";
   }
   EXPECT_EQ(csv, expected);
+}
+
+// Parts formatted on workers, however the file is cut, and the records taken
+// between them: the same bytes as one pass, numbers, lines and the first of
+// each set of duplicates included.
+TEST(RecordExporterTest, PartsOnWorkerThreadsExportAsOnePass) {
+  testing::TempDir dir;
+  const std::string path = dir / "people.dat";
+  std::mt19937 random(4);
+  std::string text;
+  for (int i = 0; i < 1500; ++i) {
+    text += "Name=P" + std::to_string(random() % 300) + (random() % 7 ? "\n" : ",\"x\"\n");
+    if (random() % 2) text += "Sun=0" + std::to_string(random() % 3) + "Ari00 \n";
+    if (random() % 2) text += "Moon=10Leo00 R\n";
+    text += random() % 9 ? "End\n" : "";  // else the next name ends the record
+    if (random() % 5 == 0) text += "\n";
+  }
+  testing::WriteFile(path, text);
+  work::WorkQueue queue(3);
+  for (const Format format : {Format::kCsv, Format::kJsonLines}) {
+    for (const bool unique : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(format)) + (unique ? " unique" : ""));
+      StringSink one_pass;
+      RecordExporter expected(format, unique, one_pass);
+      text::LineReader reader;
+      text::OpenTextLines(reader, text);
+      ASSERT_EQ(datafile::ReadRecords(reader, path, expected), datafile::ReadStatus::kDone);
+      expected.Flush();
+      ASSERT_GT(expected.duplicates(), unique ? 300 : -1);
+      for (const std::size_t chunk : {std::size_t{40}, std::size_t{1000}, std::size_t{1} << 20}) {
+        StringSink sink;
+        RecordExporter exporter(format, unique, sink, &queue);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        int error = 0;
+        EXPECT_EQ(
+            datafile::ReadRecordsInParallel(fd, path, exporter, queue, error, {chunk, chunk * 4}),
+            datafile::ReadStatus::kDone);
+        ::close(fd);
+        exporter.Flush();
+        EXPECT_EQ(exporter.records(), expected.records()) << chunk;
+        EXPECT_EQ(exporter.duplicates(), expected.duplicates()) << chunk;
+        EXPECT_TRUE(sink.text == one_pass.text) << chunk;
+      }
+    }
+  }
 }
 
 }  // namespace
