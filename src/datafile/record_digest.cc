@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <future>
 #include <new>
 #include <vector>
 
@@ -54,16 +53,17 @@ RecordDigest DigestRecord(const chart::PersonRecord& person) {
   // makes does, a byte a field: the key is then less than half as long, and
   // is hashed in a fraction of the time. Equal records take the same form,
   // and keys of the two forms differ in length.
-  std::size_t size = kPlanetsAt;
-  bool small = true;
-  for (const chart::PlanetEntry& entry : person.Planets) {
-    for (const std::int32_t field :
-         {entry.SignCode, entry.Degree, entry.Minute, entry.Retrograde}) {
-      small &= field >= -128 && field <= 127;
-      key[size++] = static_cast<unsigned char>(field);
-    }
+  constexpr std::size_t kFields = chart::PlanetCount * 4;
+  static_assert(sizeof(chart::PlanetEntry) == 4 * sizeof(std::int32_t));
+  std::int32_t fields[kFields];
+  std::memcpy(fields, person.Planets, sizeof fields);
+  std::size_t size = kPlanetsAt + kFields;
+  std::uint32_t wide = 0;  // bits above a byte, once -128 to 127 are moved to 0 to 255
+  for (std::size_t i = 0; i < kFields; ++i) {
+    wide |= (static_cast<std::uint32_t>(fields[i]) + 128) >> 8;
+    key[kPlanetsAt + i] = static_cast<unsigned char>(fields[i]);
   }
-  if (!small) {
+  if (wide != 0) {
     std::memcpy(key + kPlanetsAt, person.Planets, sizeof person.Planets);
     size = sizeof key;
   }
@@ -127,34 +127,24 @@ void DigestSet::Rehash(std::size_t capacity) {
   capacity_ = capacity;
 }
 
-void SharedDigestSet::Reserve(std::size_t digests, work::WorkQueue& queue) {
+void SharedDigestSet::Reserve(std::size_t digests) {
   // A digest's shard is as good as random: a shard holds its share and some.
-  const std::size_t each = digests / kShards + digests / kShards / 8 + 1;
-  // Made on the workers, a few shards each: tens of megabytes of pages to
-  // fault in and clear take one thread tens of milliseconds.
-  std::vector<std::future<void>> made;
+  reserve_each_ = digests / kShards + digests / kShards / 8 + 1;
+}
+
+void SharedDigestSet::Prepare(Shard& shard) {
+  if (reserve_each_ == 0 || shard.Digests.size() != 0) return;
   try {
-    made.reserve(kShards);
-    for (Shard& shard : shards_) {
-      made.push_back(queue.Submit([&shard, each] {
-        std::lock_guard lock(shard.Lock);
-        shard.Digests.Reserve(each);
-      }));
-    }
+    shard.Digests.Reserve(reserve_each_);
   } catch (const std::bad_alloc&) {
-    // Only a speed-up: the tables grow as they fill instead.
-  }
-  for (std::future<void>& table : made) {
-    try {
-      table.get();
-    } catch (const std::bad_alloc&) {
-    }
+    // Only a speed-up: the table grows as it fills instead.
   }
 }
 
 bool SharedDigestSet::Insert(const RecordDigest& digest) {
   Shard& shard = shards_[ShardIndex(digest)];
   std::lock_guard lock(shard.Lock);
+  Prepare(shard);
   return shard.Digests.Insert(digest);
 }
 
@@ -169,10 +159,14 @@ void SharedDigestSet::Insert(std::span<const RecordDigest> digests, std::span<st
   for (std::size_t i = 0; i < digests.size(); ++i) {
     order[next[ShardIndex(digests[i])]++] = static_cast<std::uint32_t>(i);
   }
-  for (std::size_t s = 0; s < kShards; ++s) {
+  // Threads whose batches come at once start at different shards.
+  const std::size_t first = digests.empty() ? 0 : ShardIndex(digests[0]);
+  for (std::size_t k = 0; k < kShards; ++k) {
+    const std::size_t s = (first + k) % kShards;
     if (starts[s] == starts[s + 1]) continue;
     Shard& shard = shards_[s];
     std::lock_guard lock(shard.Lock);
+    Prepare(shard);
     for (std::uint32_t k = starts[s]; k < starts[s + 1]; ++k) {
       shard.Digests.Prefetch(digests[order[k]]);
     }

@@ -12,7 +12,6 @@
 #include <span>
 
 #include "chart/person.h"
-#include "work/work_queue.h"
 
 namespace skyl::datafile {
 
@@ -64,11 +63,11 @@ class DigestSet {
 // is, does not.
 class SharedDigestSet {
  public:
-  // Makes room for about digests digests, as far as memory allows, on the
-  // workers of queue: the shards' tables are then made once, before the
-  // records come, rather than grown and given back while they do. Not to be
-  // called while another thread uses the set.
-  void Reserve(std::size_t digests, work::WorkQueue& queue);
+  // Makes room for about digests digests, as far as memory allows: each
+  // shard's table is made whole as its first digests come, on the thread
+  // that brings them, rather than grown and given back as more come. Not to
+  // be called while another thread uses the set.
+  void Reserve(std::size_t digests);
   // Adds digest. Returns true when it was not in the set before.
   bool Insert(const RecordDigest& digest);
   // Adds each of digests; fresh[i] becomes 1 where digests[i] was not in the
@@ -86,11 +85,14 @@ class SharedDigestSet {
     std::mutex Lock;
     DigestSet Digests;
   };
+  // Makes the table of a shard that has none yet; its lock is held.
+  void Prepare(Shard& shard);
   static std::size_t ShardIndex(const RecordDigest& digest) {
     return static_cast<std::size_t>(digest.High >> (64 - kShardBits));
   }
 
   Shard shards_[kShards];
+  std::size_t reserve_each_ = 0;  // digests a shard makes room for at once
 };
 
 }  // namespace skyl::datafile

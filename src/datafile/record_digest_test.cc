@@ -95,8 +95,7 @@ TEST(SharedDigestSetTest, BatchesFromThreadsFindEachDigestNewOnce) {
   for (const std::size_t reserved : {std::size_t{0}, std::size_t{100000}}) {
     SCOPED_TRACE(reserved);
     SharedDigestSet set;
-    work::WorkQueue queue(2);
-    set.Reserve(reserved, queue);
+    set.Reserve(reserved);
     constexpr int kThreads = 4;
     constexpr int kDistinct = 30000;
     std::vector<std::vector<RecordDigest>> batches(kThreads * 10);

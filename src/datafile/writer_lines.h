@@ -192,7 +192,7 @@ struct WriterPlanetLine {
   // sign's 3 bytes lie inside the field.
   const int sign = writer_lines::ExactSign(field + 2);
   if (sign < 0) return false;
-  const int planet = writer_lines::ExactPlanet(line.substr(0, equals));
+  const int planet = writer_lines::ExactPlanet({line.data(), equals});
   if (planet < 0) return false;
   found = {planet,
            sign,

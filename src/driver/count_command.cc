@@ -95,7 +95,7 @@ bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counte
   }
   // Room made in advance is room that a run under a memory limit may need
   // for other things.
-  if (AddressSpaceUnlimited()) counter.ExpectBytes(bytes, queue);
+  if (AddressSpaceUnlimited()) counter.ExpectBytes(bytes);
   for (const std::string& file : group.Files) {
     if (!ReadDatafileRecords(file, counter, err, &queue)) return false;
   }
@@ -133,13 +133,17 @@ int Count(std::span<const char* const> args, std::FILE* err) {
   OutputTarget out;
   if (!out.Open(output_path, err)) return 1;
 
-  // The caller is one of the threads: it counts the records.
+  std::unique_ptr<count::GroupCounter> control;
+  std::unique_ptr<count::GroupCounter> group;
+  // The caller is one of the threads: it counts the records. The workers
+  // end before the counters' tables are given back, which then costs no
+  // word to other threads.
   work::WorkQueue queue(WorkerThreads());
   // The control first, so that each group record can be looked up in it.
-  auto control = std::make_unique<count::GroupCounter>(unique, nullptr);
+  control = std::make_unique<count::GroupCounter>(unique, nullptr);
   if (report.HasControl && !ReadGroup(report.Control, *control, queue, err)) return 1;
-  auto group = std::make_unique<count::GroupCounter>(
-      unique, report.HasControl ? &control->digests() : nullptr);
+  group = std::make_unique<count::GroupCounter>(unique,
+                                                report.HasControl ? &control->digests() : nullptr);
   if (!ReadGroup(report.Group, *group, queue, err)) return 1;
   report.Group.Tally = group->tally();
   report.Control.Tally = control->tally();
