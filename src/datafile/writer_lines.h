@@ -88,11 +88,11 @@ inline constexpr auto kSignHash = MakePerfectHash<16>(chart::SignAbbrevTable, Si
 
 // The sign whose abbreviation is exactly the three characters at text, or -1.
 // Three bytes must be readable from text.
-inline int ExactSign(const char* text) {
+[[gnu::always_inline]] inline int ExactSign(const char* text) {
   return kSignHash.Find(SignKey(std::string_view(text, 3)));
 }
 
-inline std::uint64_t Load8(const char* bytes) {
+[[gnu::always_inline]] inline std::uint64_t Load8(const char* bytes) {
   std::uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
   return word;
@@ -143,7 +143,7 @@ inline constexpr auto kPaddedPlanetNames = [] {
 // 1 for a character that may stand in a number field of the writer (a digit
 // or the space that pads it), else 0: an integer, so that several tests
 // combine without branches.
-inline unsigned IsNumberChar(char c) {
+[[gnu::always_inline]] inline unsigned IsNumberChar(char c) {
   return static_cast<unsigned>(c == ' ') |
          static_cast<unsigned>(static_cast<unsigned char>(c) - unsigned{'0'} < 10);
 }
@@ -151,7 +151,7 @@ inline unsigned IsNumberChar(char c) {
 // A two-column number of the writer ("%2d"): two digits, or a blank and a
 // digit; converted as atoi does for the other pairs of digits and blanks
 // too, so that the answer is TwoColumnNumber's.
-inline std::int32_t TwoColumns(const char* field) {
+[[gnu::always_inline]] inline std::int32_t TwoColumns(const char* field) {
   const unsigned d0 = static_cast<unsigned char>(field[0]) - unsigned{'0'};
   const unsigned d1 = static_cast<unsigned char>(field[1]) - unsigned{'0'};
   if (d0 < 10) return static_cast<std::int32_t>(d1 < 10 ? d0 * 10 + d1 : d0);
