@@ -154,8 +154,10 @@ inline constexpr auto kPaddedPlanetNames = [] {
 [[gnu::always_inline]] inline std::int32_t TwoColumns(const char* field) {
   const unsigned d0 = static_cast<unsigned char>(field[0]) - unsigned{'0'};
   const unsigned d1 = static_cast<unsigned char>(field[1]) - unsigned{'0'};
-  if (d0 < 10) return static_cast<std::int32_t>(d1 < 10 ? d0 * 10 + d1 : d0);
-  return static_cast<std::int32_t>(d1 < 10 ? d1 : 0);
+  // Whether the first column is a digit or a blank differs from line to
+  // line: chosen without a branch, which would often guess wrong.
+  const unsigned first = d0 < 10 ? d0 : 0;
+  return static_cast<std::int32_t>(d1 < 10 ? first * 10 + d1 : first);
 }
 
 }  // namespace writer_lines
@@ -176,9 +178,11 @@ struct WriterPlanetLine {
 [[gnu::always_inline]] inline bool MatchWriterPlanetLine(std::string_view line,
                                                          WriterPlanetLine& found) {
   if (line.size() < 9) return false;
-  const bool marked = line.back() == 'R' && line[line.size() - 2] == ' ';
+  // Tested without branches: which lines are marked differs from line to
+  // line.
+  const bool marked = (line.back() == 'R') & (line[line.size() - 2] == ' ');
   const std::size_t equals = line.size() - 9 - (marked ? 1 : 0);
-  if (!(marked || line.back() == ' ') || equals >= line.size() || line[equals] != '=') {
+  if (!(marked | (line.back() == ' ')) || equals >= line.size() || line[equals] != '=') {
     return false;
   }
   const char* field = line.data() + equals + 1;
