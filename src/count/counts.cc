@@ -24,13 +24,14 @@ GroupCounter::GroupCounter(const GroupCounter& whole)
       digests_(whole.digests_),
       is_part_(true) {}
 
-void GroupCounter::ExpectBytes(std::uint64_t bytes) {
+void GroupCounter::ExpectBytes(std::uint64_t bytes, work::WorkQueue& queue) {
   // A record as the writer makes it takes some 300 bytes. Files of damaged
   // or foreign lines hold fewer, so no more than 32 MiB of table is made in
   // advance: beyond that, the tables grow as they fill.
   constexpr std::uint64_t kBytesPerRecord = 300;
   constexpr std::uint64_t kMostRecords = 1'250'000;
-  digests_->Reserve(static_cast<std::size_t>(std::min(bytes / kBytesPerRecord, kMostRecords)));
+  digests_->Reserve(static_cast<std::size_t>(std::min(bytes / kBytesPerRecord, kMostRecords)),
+                    queue);
 }
 
 std::unique_ptr<datafile::RecordConsumer> GroupCounter::NewPart() {

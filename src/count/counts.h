@@ -45,8 +45,9 @@ class GroupCounter final : public datafile::RecordConsumer {
   GroupCounter(bool leave_out_duplicates, const datafile::SharedDigestSet* other);
 
   // Prepares for datafiles of bytes bytes in all, as far as that is cheap:
-  // room for their digests is made at once rather than as they come.
-  void ExpectBytes(std::uint64_t bytes);
+  // room for their digests is made at once, with the workers of queue,
+  // rather than as they come.
+  void ExpectBytes(std::uint64_t bytes, work::WorkQueue& queue);
 
   bool Record(const chart::PersonRecord& person, const datafile::RecordPlace& place) override;
   // Warnings are the caller's to print; the counter has no use for them.

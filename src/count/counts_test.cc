@@ -126,7 +126,7 @@ TEST(CountsTest, PartsOnWorkerThreadsCountAsOnePass) {
       SCOPED_TRACE(chunk);
       GroupCounter parallel_control(unique, nullptr);
       GroupCounter parallel(unique, &parallel_control.digests());
-      parallel.ExpectBytes(group_text.size());
+      parallel.ExpectBytes(group_text.size(), queue);
       for (auto [file, counter] :
            {std::pair{"control.dat", &parallel_control}, std::pair{"group.dat", &parallel}}) {
         const int fd = ::open((dir / file).c_str(), O_RDONLY);

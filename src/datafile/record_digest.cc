@@ -1,10 +1,12 @@
 #include "datafile/record_digest.h"
 
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <new>
 #include <vector>
 
@@ -103,11 +105,22 @@ void DigestSet::Grow() {
   Rehash(capacity_ == 0 ? 1024 : capacity_ * 2);
 }
 
-void DigestSet::Reserve(std::size_t digests) {
+std::size_t DigestSet::CapacityFor(std::size_t digests) {
   if (digests > std::size_t{1} << 58) throw std::bad_alloc();
-  std::size_t capacity = capacity_ == 0 ? 1024 : capacity_;
+  std::size_t capacity = 1024;
   while (digests * 4 > capacity * 3) capacity *= 2;
-  if (capacity != capacity_) Rehash(capacity);
+  return capacity;
+}
+
+void DigestSet::Reserve(std::size_t digests) {
+  const std::size_t capacity = CapacityFor(digests);
+  if (capacity > capacity_) Rehash(capacity);
+}
+
+void DigestSet::UseSlots(RecordDigest* slots, std::size_t capacity) {
+  owned_.reset();
+  slots_ = slots;
+  capacity_ = capacity;
 }
 
 void DigestSet::Rehash(std::size_t capacity) {
@@ -123,28 +136,57 @@ void DigestSet::Rehash(std::size_t capacity) {
     while (!(slots[slot] == kEmpty)) slot = (slot + 1) & (capacity - 1);
     slots[slot] = digest;
   }
-  slots_ = std::move(slots);
+  owned_ = std::move(slots);
+  slots_ = owned_.get();
   capacity_ = capacity;
 }
 
-void SharedDigestSet::Reserve(std::size_t digests) {
-  // A digest's shard is as good as random: a shard holds its share and some.
-  reserve_each_ = digests / kShards + digests / kShards / 8 + 1;
+SharedDigestSet::~SharedDigestSet() {
+  if (reserved_ != nullptr) ::munmap(reserved_, reserved_size_);
 }
 
-void SharedDigestSet::Prepare(Shard& shard) {
-  if (reserve_each_ == 0 || shard.Digests.size() != 0) return;
+void SharedDigestSet::Reserve(std::size_t digests, work::WorkQueue& queue) {
+  if (reserved_ != nullptr) return;
+  // A digest's shard is as good as random: a shard holds its share and some.
+  const std::size_t each = DigestSet::CapacityFor(digests / kShards + digests / kShards / 8 + 1);
+  const std::size_t size = each * kShards * sizeof(RecordDigest);
+  // Fresh pages, zeroed by the system, in one mapping.
+  void* mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Only a speed-up: without it, the tables grow as they fill.
+  if (mapping == MAP_FAILED) return;
+  reserved_ = mapping;
+  reserved_size_ = size;
+  // Each page written once before any lookup, by the workers together:
+  // tens of megabytes of pages take one thread tens of milliseconds to bring
+  // in, and a page that a lookup found untouched would be replaced at its
+  // first insert on every thread at once.
+  auto* bytes = static_cast<unsigned char*>(mapping);
+  constexpr std::size_t kPage = 4096;
+  const std::size_t parts = static_cast<std::size_t>(queue.workers() > 0 ? queue.workers() : 1);
+  std::vector<std::future<void>> touched;
   try {
-    shard.Digests.Reserve(reserve_each_);
+    touched.reserve(parts);
+    for (std::size_t part = 0; part < parts; ++part) {
+      touched.push_back(queue.Submit([bytes, size, part, parts] {
+        for (std::size_t at = part * kPage; at < size; at += parts * kPage) {
+          reinterpret_cast<volatile unsigned char*>(bytes)[at] = 0;
+        }
+      }));
+    }
   } catch (const std::bad_alloc&) {
-    // Only a speed-up: the table grows as it fills instead.
+    // The pages left come in as the records do.
+  }
+  for (std::future<void>& part : touched) part.wait();
+  for (std::size_t s = 0; s < kShards; ++s) {
+    if (shards_[s].Digests.size() == 0) {
+      shards_[s].Digests.UseSlots(reinterpret_cast<RecordDigest*>(bytes) + s * each, each);
+    }
   }
 }
 
 bool SharedDigestSet::Insert(const RecordDigest& digest) {
   Shard& shard = shards_[ShardIndex(digest)];
   std::lock_guard lock(shard.Lock);
-  Prepare(shard);
   return shard.Digests.Insert(digest);
 }
 
@@ -166,7 +208,6 @@ void SharedDigestSet::Insert(std::span<const RecordDigest> digests, std::span<st
     if (starts[s] == starts[s + 1]) continue;
     Shard& shard = shards_[s];
     std::lock_guard lock(shard.Lock);
-    Prepare(shard);
     for (std::uint32_t k = starts[s]; k < starts[s + 1]; ++k) {
       shard.Digests.Prefetch(digests[order[k]]);
     }

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "chart/person.h"
+#include "work/work_queue.h"
 
 namespace skyl::datafile {
 
@@ -47,12 +48,18 @@ class DigestSet {
   // Makes room for digests digests in all, so that the set need not grow
   // (and copy itself) on the way there. Throws std::bad_alloc.
   void Reserve(std::size_t digests);
+  // The table capacity that Reserve(digests) makes: a power of two.
+  static std::size_t CapacityFor(std::size_t digests);
+  // Takes zeroed slots that the caller keeps until the set is gone or has
+  // grown out of them; only while the set is empty.
+  void UseSlots(RecordDigest* slots, std::size_t capacity);
 
  private:
   void Grow();
   void Rehash(std::size_t capacity);
 
-  std::unique_ptr<RecordDigest[]> slots_;
+  std::unique_ptr<RecordDigest[]> owned_;  // the slots, unless lent by UseSlots
+  RecordDigest* slots_ = nullptr;
   std::size_t capacity_ = 0;  // a power of two, or 0
   std::size_t size_ = 0;
 };
@@ -63,11 +70,16 @@ class DigestSet {
 // is, does not.
 class SharedDigestSet {
  public:
-  // Makes room for about digests digests, as far as memory allows: each
-  // shard's table is made whole as its first digests come, on the thread
-  // that brings them, rather than grown and given back as more come. Not to
-  // be called while another thread uses the set.
-  void Reserve(std::size_t digests);
+  SharedDigestSet() = default;
+  SharedDigestSet(const SharedDigestSet&) = delete;
+  SharedDigestSet& operator=(const SharedDigestSet&) = delete;
+  ~SharedDigestSet();
+
+  // Makes room for about digests digests, as far as memory allows, the
+  // pages brought in by the workers of queue: the tables are then made
+  // once, before the records come, rather than grown and given back as they
+  // do. Not to be called while another thread uses the set.
+  void Reserve(std::size_t digests, work::WorkQueue& queue);
   // Adds digest. Returns true when it was not in the set before.
   bool Insert(const RecordDigest& digest);
   // Adds each of digests; fresh[i] becomes 1 where digests[i] was not in the
@@ -85,14 +97,15 @@ class SharedDigestSet {
     std::mutex Lock;
     DigestSet Digests;
   };
-  // Makes the table of a shard that has none yet; its lock is held.
-  void Prepare(Shard& shard);
+
   static std::size_t ShardIndex(const RecordDigest& digest) {
     return static_cast<std::size_t>(digest.High >> (64 - kShardBits));
   }
 
   Shard shards_[kShards];
-  std::size_t reserve_each_ = 0;  // digests a shard makes room for at once
+  // The shards' tables as Reserve made them, in one mapping.
+  void* reserved_ = nullptr;
+  std::size_t reserved_size_ = 0;
 };
 
 }  // namespace skyl::datafile

@@ -92,16 +92,18 @@ TEST(DigestSetTest, AgreesWithAStdSetThroughGrowth) {
 // Batches from several threads, with repeats inside a batch and across
 // batches: each distinct digest is found new exactly once.
 TEST(SharedDigestSetTest, BatchesFromThreadsFindEachDigestNewOnce) {
-  for (const std::size_t reserved : {std::size_t{0}, std::size_t{100000}}) {
+  // No room made, room for all, and room that the tables outgrow.
+  for (const std::size_t reserved : {std::size_t{0}, std::size_t{100000}, std::size_t{1000}}) {
     SCOPED_TRACE(reserved);
     SharedDigestSet set;
-    set.Reserve(reserved);
+    work::WorkQueue queue(2);
+    set.Reserve(reserved, queue);
     constexpr int kThreads = 4;
-    constexpr int kDistinct = 30000;
+    constexpr int kDistinct = 200000;
     std::vector<std::vector<RecordDigest>> batches(kThreads * 10);
     std::mt19937 random(11);
     for (auto& batch : batches) {
-      for (int i = 0; i < 1000; ++i) {
+      for (int i = 0; i < 2000; ++i) {
         batch.push_back(DigestRecord(Person(std::to_string(random() % kDistinct).c_str(), {})));
       }
     }
@@ -122,7 +124,7 @@ TEST(SharedDigestSetTest, BatchesFromThreadsFindEachDigestNewOnce) {
         found_new[{batches[b][i].High, batches[b][i].Low}] += fresh[b][i];
       }
     }
-    EXPECT_GT(found_new.size(), 20000u);
+    EXPECT_GT(found_new.size(), 60000u);
     for (const auto& [digest, times] : found_new) {
       ASSERT_EQ(times, 1);
       ASSERT_TRUE(set.Contains({digest.first, digest.second}));

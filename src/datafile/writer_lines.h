@@ -180,9 +180,11 @@ struct WriterPlanetLine {
   if (line.size() < 9) return false;
   // Tested without branches: which lines are marked differs from line to
   // line.
-  const bool marked = (line.back() == 'R') & (line[line.size() - 2] == ' ');
-  const std::size_t equals = line.size() - 9 - (marked ? 1 : 0);
-  if (!(marked | (line.back() == ' ')) || equals >= line.size() || line[equals] != '=') {
+  const unsigned marked = static_cast<unsigned>(line.back() == 'R') &
+                          static_cast<unsigned>(line[line.size() - 2] == ' ');
+  const std::size_t equals = line.size() - 9 - marked;
+  if ((marked | static_cast<unsigned>(line.back() == ' ')) == 0 || equals >= line.size() ||
+      line[equals] != '=') {
     return false;
   }
   const char* field = line.data() + equals + 1;
@@ -203,7 +205,7 @@ struct WriterPlanetLine {
            equals,
            writer_lines::TwoColumns(field),
            writer_lines::TwoColumns(field + 5),
-           marked ? 1 : 0};
+           static_cast<std::int32_t>(marked)};
   return true;
 }
 

@@ -95,7 +95,7 @@ bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counte
   }
   // Room made in advance is room that a run under a memory limit may need
   // for other things.
-  if (AddressSpaceUnlimited()) counter.ExpectBytes(bytes);
+  if (AddressSpaceUnlimited()) counter.ExpectBytes(bytes, queue);
   for (const std::string& file : group.Files) {
     if (!ReadDatafileRecords(file, counter, err, &queue)) return false;
   }
