@@ -201,8 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t target = size == 0 ? 1 : 1 + data[size - 1] % 97;
     Collector collector;
     int error = 0;
-    const datafile::ReadStatus status = datafile::ReadRecordsInParallel(
-        fd, "fuzz", collector, queue, error, {target, target + 1 + (size == 0 ? 0 : data[0])});
+    const datafile::ReadStatus status =
+        datafile::ReadRecordsInParallel(fd, "fuzz", collector, queue, error, {target});
     close(fd);
     SKYL_FUZZ_CHECK(status == datafile::ReadStatus::kDone, "parallel status %d",
                     static_cast<int>(status));

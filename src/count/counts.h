@@ -39,7 +39,9 @@ struct GroupTally {
 // tallied but not counted. With other, each counted record found in other's
 // digests is tallied as overlap. The counts do not depend on the order of the
 // records (equal records count alike), so the counter hands out parts that
-// count on worker threads; other must not change while they do.
+// count on worker threads; other must not change while they do. A part
+// adds its records' digests to the group's before it is joined, so after a
+// read that failed the digests may hold records that the counts do not.
 class GroupCounter final : public datafile::RecordConsumer {
  public:
   GroupCounter(bool leave_out_duplicates, const datafile::SharedDigestSet* other);

@@ -109,6 +109,8 @@ TEST(CountsTest, PartsOnWorkerThreadsCountAsOnePass) {
     group_text += "Name=P" + std::to_string(random() % 200) + "\nSun=0" +
                   std::to_string(random() % 3) + "Ari00 \n" +
                   (random() % 2 ? "Moon=10Leo00 R\n" : "") + (random() % 9 ? "End\n" : "");
+    // Now and then a line that runs on over many chunks.
+    if (i % 300 == 150) group_text += std::string(700, 'y') + "\n";
   }
   testing::WriteFile(dir / "group.dat", group_text);
   testing::WriteFile(dir / "control.dat", std::string(kControl) + group_text.substr(0, 500));
@@ -131,9 +133,8 @@ TEST(CountsTest, PartsOnWorkerThreadsCountAsOnePass) {
            {std::pair{"control.dat", &parallel_control}, std::pair{"group.dat", &parallel}}) {
         const int fd = ::open((dir / file).c_str(), O_RDONLY);
         int error = 0;
-        EXPECT_EQ(
-            datafile::ReadRecordsInParallel(fd, file, *counter, queue, error, {chunk, chunk * 4}),
-            datafile::ReadStatus::kDone);
+        EXPECT_EQ(datafile::ReadRecordsInParallel(fd, file, *counter, queue, error, {chunk}),
+                  datafile::ReadStatus::kDone);
         ::close(fd);
       }
       EXPECT_EQ(parallel.tally().Records, expected.tally().Records);

@@ -340,8 +340,9 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
         // The open line and the chunks left, up to the failure, as one
         // text: taken as one pass takes it.
         error = chunks[failed]->Error;
-        for (std::size_t i = 0; i <= failed; ++i)
+        for (std::size_t i = 0; i <= failed; ++i) {
           seam.append(chunks[i]->Text.get(), chunks[i]->Held);
+        }
         settle();
         return take_text(seam, failure) ? ReadStatus::kReadError : ReadStatus::kStopped;
       }
@@ -361,31 +362,27 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
         seam.append(text, chunk->Held);
       }
       if (taken && chunk->AtEnd) taken = take_text(seam);
+      if (taken && !chunk->AtEnd && seam.size() >= static_cast<std::size_t>(2 * kReach)) {
+        // A line that runs on over chunks: the pieces that the bytes after
+        // them already fix (as many as leave a piece's reach of the line
+        // held) are taken now, so that a line of any length holds few bytes.
+        text::OpenTextLines(*seam_lines, seam);
+        std::string_view line;
+        while (seam.size() - seam_lines->Begin >= static_cast<std::size_t>(kReach) &&
+               text::ReadLinePiece(*seam_lines, kDatafileLineLimit, line)) {
+          if (!assembler.Take(ExamineLine(line))) {
+            taken = false;
+            break;
+          }
+        }
+        seam_start += static_cast<off_t>(seam_lines->Begin);
+        seam.erase(0, seam_lines->Begin);
+      }
       if (!taken) {
         settle();
         return ReadStatus::kStopped;
       }
       if (chunk->AtEnd) break;
-      if (seam.size() > sizes.LongLine) {
-        // A line too long to hold: the rest is read on this thread, from the
-        // line's start, as one pass reads it.
-        settle();
-        if (::lseek(fd, seam_start, SEEK_SET) < 0) {
-          error = errno;
-          return ReadStatus::kReadError;
-        }
-        std::string().swap(seam);
-        text::OpenFileLines(*seam_lines, fd);
-        std::string_view line;
-        while (text::ReadLinePiece(*seam_lines, kDatafileLineLimit, line)) {
-          if (!assembler.Take(ExamineLine(line))) return ReadStatus::kStopped;
-        }
-        if (seam_lines->Error != 0) {
-          error = seam_lines->Error;
-          return ReadStatus::kReadError;
-        }
-        break;
-      }
       chunk->Clear();
       spare.push_back(std::move(chunk));
     }

@@ -17,11 +17,9 @@
 namespace skyl::datafile {
 
 struct ChunkSizes {
-  std::size_t Target = std::size_t{128} << 10;  // bytes read for one chunk
-  // A line that runs on over chunks is held up to this size; from a line
-  // longer than that, the rest of the file is read on the calling thread,
-  // as ReadRecords reads it.
-  std::size_t LongLine = std::size_t{4} << 20;
+  // Bytes read for one chunk. A line that runs on over chunks is joined a
+  // few hundred bytes at a time, however long it is.
+  std::size_t Target = std::size_t{128} << 10;
 };
 
 // Reads the datafile open on fd, from its current offset, and hands its

@@ -110,7 +110,7 @@ TEST(ParallelReaderFaultTest, AFailedReadStopsWhereOnePassStops) {
     const Read one = FailingAfter(path, bytes, nullptr, {});
     ASSERT_EQ(one.status, ReadStatus::kReadError);
     EXPECT_EQ(one.error, EIO);
-    for (const ChunkSizes& sizes : {ChunkSizes{}, ChunkSizes{1000, 4000}, ChunkSizes{64, 1024}}) {
+    for (const ChunkSizes& sizes : {ChunkSizes{}, ChunkSizes{1000}, ChunkSizes{64}}) {
       const Read parallel = FailingAfter(path, bytes, &queue, sizes);
       EXPECT_EQ(parallel.status, ReadStatus::kReadError);
       EXPECT_EQ(parallel.error, EIO);

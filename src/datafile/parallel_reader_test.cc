@@ -109,7 +109,7 @@ TEST(ParallelReaderTest, ReadsExactlyAsOnePassWhereverTheChunksAreCut) {
   const std::string path = dir / "people.dat";
   std::mt19937 random(3);
   work::WorkQueue queue(3);
-  const ChunkSizes sizes[] = {{1, 64}, {7, 16}, {50, 1000}, {333, 100000}, {1 << 20, 4 << 20}};
+  const ChunkSizes sizes[] = {{1}, {7}, {50}, {333}, {1 << 20}};
   for (int round = 0; round < 40; ++round) {
     const std::string text = DamagedDatafile(random, 1 + random() % 30);
     testing::WriteFile(path, text);
@@ -128,19 +128,19 @@ TEST(ParallelReaderTest, EmptyFilesAndPipesAndNoWorkers) {
   const std::string path = dir / "people.dat";
   testing::WriteFile(path, "");
   work::WorkQueue queue(2);
-  EXPECT_EQ(InParallel(path, 0, queue, {4, 8}).transcript, "");
+  EXPECT_EQ(InParallel(path, 0, queue, {4}).transcript, "");
 
   testing::WriteFile(path, "Name=A\nSun=01Ari02 R\nEnd\nEnd\n");
   work::WorkQueue none(0);
   const Read expected = InOnePass(path, 0);
-  EXPECT_EQ(InParallel(path, 0, none, {4, 8}).transcript, expected.transcript);
+  EXPECT_EQ(InParallel(path, 0, none, {4}).transcript, expected.transcript);
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   ASSERT_EQ(::write(pipe_ends[1], "Name=A\nSun=01Ari02 R\nEnd\nEnd\n", 29), 29);
   ::close(pipe_ends[1]);
   Transcript transcript;
   int error = -1;
-  EXPECT_EQ(ReadRecordsInParallel(pipe_ends[0], path, transcript, queue, error, {4, 8}),
+  EXPECT_EQ(ReadRecordsInParallel(pipe_ends[0], path, transcript, queue, error, {4}),
             ReadStatus::kDone);
   ::close(pipe_ends[0]);
   EXPECT_EQ(transcript.text, expected.transcript);
@@ -154,7 +154,7 @@ TEST(ParallelReaderTest, AReadErrorIsReported) {
   work::WorkQueue queue(2);
   Transcript transcript;
   int error = 0;
-  EXPECT_EQ(ReadRecordsInParallel(fd, "dir", transcript, queue, error, {4, 8}),
+  EXPECT_EQ(ReadRecordsInParallel(fd, "dir", transcript, queue, error, {4}),
             ReadStatus::kReadError);
   EXPECT_EQ(error, EISDIR);
   ::close(fd);

@@ -52,8 +52,10 @@ class RecordConsumer {
   // before the part's in the file, those after it after them. A part must
   // take every record (it throws on failure) and is never asked for parts or
   // warnings; the lines of its places count from the start of its piece,
-  // which follows line lines_before of the file. nullptr: records come in
-  // order, to the consumer alone.
+  // which follows line lines_before of the file. A part is dropped unjoined
+  // when reading stops or fails before its piece: what it did meanwhile to
+  // what parts share must not matter then. nullptr: records come in order,
+  // to the consumer alone.
   virtual std::unique_ptr<RecordConsumer> NewPart() { return nullptr; }
   // Called on a part's worker once the part has taken its piece's records,
   // for work best done on a batch of them; it may throw as Record may.

@@ -159,9 +159,8 @@ TEST(RecordExporterTest, PartsOnWorkerThreadsExportAsOnePass) {
         RecordExporter exporter(format, unique, sink, &queue);
         const int fd = ::open(path.c_str(), O_RDONLY);
         int error = 0;
-        EXPECT_EQ(
-            datafile::ReadRecordsInParallel(fd, path, exporter, queue, error, {chunk, chunk * 4}),
-            datafile::ReadStatus::kDone);
+        EXPECT_EQ(datafile::ReadRecordsInParallel(fd, path, exporter, queue, error, {chunk}),
+                  datafile::ReadStatus::kDone);
         ::close(fd);
         exporter.Flush();
         EXPECT_EQ(exporter.records(), expected.records()) << chunk;
