@@ -1,6 +1,5 @@
 // A read that fails part-way through a datafile: the parallel road takes
 // exactly the records and warnings that one pass takes before it stops.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,46 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "datafile/parallel_reader.h"
+#include "testing/failing_reads.h"
 #include "testing/test_util.h"
-
-namespace {
-
-// The descriptor whose reads fail at and after offset g_fail_at, as they
-// would at a bad block there: a read that reaches it stops short of it.
-int g_fail_fd = -1;
-long long g_fail_at = 0;
-
-template <typename Real>
-ssize_t FailingRead(Real real, void* buffer, size_t size, off_t offset) {
-  if (offset >= g_fail_at) {
-    errno = EIO;
-    return -1;
-  }
-  if (static_cast<long long>(size) > g_fail_at - offset) {
-    size = static_cast<size_t>(g_fail_at - offset);
-  }
-  return real(buffer, size);
-}
-
-}  // namespace
-
-// Stand in for the C library's read and pread for the whole test program;
-// every descriptor but g_fail_fd reads as ever.
-extern "C" ssize_t read(int fd, void* buffer, size_t size) {
-  using Read = ssize_t (*)(int, void*, size_t);
-  static const Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
-  if (fd != g_fail_fd) return real(fd, buffer, size);
-  return FailingRead([fd](void* b, size_t n) { return real(fd, b, n); }, buffer, size,
-                     ::lseek(fd, 0, SEEK_CUR));
-}
-
-extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
-  using Pread = ssize_t (*)(int, void*, size_t, off_t);
-  static const Pread real = reinterpret_cast<Pread>(::dlsym(RTLD_NEXT, "pread"));
-  if (fd != g_fail_fd) return real(fd, buffer, size, offset);
-  return FailingRead([fd, offset](void* b, size_t n) { return real(fd, b, n, offset); }, buffer,
-                     size, offset);
-}
 
 namespace skyl::datafile {
 namespace {
@@ -75,8 +36,7 @@ struct Read {
 Read FailingAfter(const std::string& path, long long bytes, work::WorkQueue* queue,
                   const ChunkSizes& sizes) {
   const int fd = ::open(path.c_str(), O_RDONLY);
-  g_fail_fd = fd;
-  g_fail_at = bytes;
+  EXPECT_TRUE(testing::FailReadsOf(path, bytes));
   Transcript transcript;
   Read result{};
   if (queue == nullptr) {
@@ -87,7 +47,7 @@ Read FailingAfter(const std::string& path, long long bytes, work::WorkQueue* que
   } else {
     result.status = ReadRecordsInParallel(fd, path, transcript, *queue, result.error, sizes);
   }
-  g_fail_fd = -1;
+  testing::StopFailingReads();
   ::close(fd);
   result.transcript = transcript.text;
   return result;

@@ -1,65 +1,18 @@
 // A datafile whose reading fails part-way: the export stops with the read
 // error, and standard output holds every record read before it, the same on
 // one thread and on many.
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "driver/export_command.h"
+#include "testing/failing_reads.h"
 #include "testing/test_util.h"
-
-namespace {
-
-// Reads of the file with inode g_fail_inode fail at and after offset
-// g_fail_at, as they would at a bad block there: a read that reaches it
-// stops short of it.
-ino_t g_fail_inode = 0;
-long long g_fail_at = 0;
-
-bool Failing(int fd) {
-  struct stat info;
-  return g_fail_inode != 0 && ::fstat(fd, &info) == 0 && info.st_ino == g_fail_inode;
-}
-
-template <typename Real>
-ssize_t FailingRead(Real real, void* buffer, size_t size, off_t offset) {
-  if (offset >= g_fail_at) {
-    errno = EIO;
-    return -1;
-  }
-  if (static_cast<long long>(size) > g_fail_at - offset) {
-    size = static_cast<size_t>(g_fail_at - offset);
-  }
-  return real(buffer, size);
-}
-
-}  // namespace
-
-// Stand in for the C library's read and pread for the whole test program.
-extern "C" ssize_t read(int fd, void* buffer, size_t size) {
-  using Read = ssize_t (*)(int, void*, size_t);
-  static const Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
-  if (!Failing(fd)) return real(fd, buffer, size);
-  return FailingRead([fd](void* b, size_t n) { return real(fd, b, n); }, buffer, size,
-                     ::lseek(fd, 0, SEEK_CUR));
-}
-
-extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
-  using Pread = ssize_t (*)(int, void*, size_t, off_t);
-  static const Pread real = reinterpret_cast<Pread>(::dlsym(RTLD_NEXT, "pread"));
-  if (!Failing(fd)) return real(fd, buffer, size, offset);
-  return FailingRead([fd, offset](void* b, size_t n) { return real(fd, b, n, offset); }, buffer,
-                     size, offset);
-}
 
 namespace skyl::driver {
 namespace {
@@ -104,8 +57,6 @@ TEST(ExportFaultTest, StandardOutputHoldsEveryRecordReadBeforeTheFailure) {
   }
   ASSERT_EQ(text.size(), 29u * kRecords);
   testing::WriteFile(path, text);
-  struct stat info;
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
   for (const long long fail_at : {0LL, 5000LL, 300000LL, 579000LL}) {
     SCOPED_TRACE(fail_at);
     // One pass takes a line only when the 201 bytes from its start are read.
@@ -118,10 +69,9 @@ TEST(ExportFaultTest, StandardOutputHoldsEveryRecordReadBeforeTheFailure) {
     }
     for (const char* threads : {"1", "4"}) {
       SCOPED_TRACE(threads);
-      g_fail_inode = info.st_ino;
-      g_fail_at = fail_at;
+      ASSERT_TRUE(testing::FailReadsOf(path, fail_at));
       const Export run = RunExport(path, dir / "out.csv", threads);
-      g_fail_inode = 0;
+      testing::StopFailingReads();
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err, "skyl: " + path + ": read error: Input/output error\n");
       EXPECT_TRUE(run.out == expected) << run.out.size() << " bytes, not " << expected.size();

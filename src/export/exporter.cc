@@ -239,16 +239,17 @@ std::unique_ptr<datafile::RecordConsumer> RecordExporter::NewPart() {
   return std::make_unique<ExportPart>(unique_);
 }
 
+std::unique_ptr<RecordExporter::Piece> RecordExporter::SparePiece() {
+  if (spare_.empty()) return std::make_unique<Piece>();
+  std::unique_ptr<Piece> piece = std::move(spare_.back());
+  spare_.pop_back();
+  return piece;
+}
+
 void RecordExporter::JoinPart(datafile::RecordConsumer& part, long long lines_before) {
   ExportPart& taken = static_cast<ExportPart&>(part);
   if (taken.records.empty()) return;
-  std::unique_ptr<Piece> piece;
-  if (spare_.empty()) {
-    piece = std::make_unique<Piece>();
-  } else {
-    piece = std::move(spare_.back());
-    spare_.pop_back();
-  }
+  std::unique_ptr<Piece> piece = SparePiece();
   piece->First = records_ + 1;
   records_ += static_cast<long long>(taken.records.size());
   piece->Records.swap(taken.records);
@@ -309,16 +310,7 @@ bool RecordExporter::Record(const chart::PersonRecord& person, const datafile::R
   }
   if (!pieces_.empty()) {
     // After parts still being formatted: in a piece of its own, in turn.
-    if (pieces_.back()->Done.valid()) {
-      std::unique_ptr<Piece> piece;
-      if (spare_.empty()) {
-        piece = std::make_unique<Piece>();
-      } else {
-        piece = std::move(spare_.back());
-        spare_.pop_back();
-      }
-      pieces_.push_back(std::move(piece));
-    }
+    if (pieces_.back()->Done.valid()) pieces_.push_back(SparePiece());
     Piece& piece = *pieces_.back();
     Append(format_, person, records_, place.File, place.Line, piece.Text, piece.Used);
     return true;

@@ -86,6 +86,8 @@ class RecordExporter final : public datafile::RecordConsumer {
 
  private:
   struct Piece;
+  // A piece written before and kept for its buffers, or a new one.
+  std::unique_ptr<Piece> SparePiece();
   // Writes the pieces at the front that are formatted, and waits for the
   // front one while more than under_way are left.
   void WriteReady(std::size_t under_way);
