@@ -315,7 +315,7 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
       while (chunks.size() < in_flight && next <= size_hint) submit();
       if (chunks.empty()) submit();
       Chunk& front = *chunks.front();
-      front.Done.wait();
+      queue.Wait(front.Done);
       // A chunk is assembled only once one pass's read-ahead past it is
       // read too, or the file has ended: a failed read there would have
       // stopped one pass before some of its lines.
@@ -327,7 +327,7 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
         for (std::size_t i = 1; chunks[i - 1]->End() < front.End() + kReach; ++i) {
           if (i == chunks.size()) submit();
           Chunk& ahead = *chunks[i];
-          ahead.Done.wait();
+          queue.Wait(ahead.Done);
           if (ahead.Error != 0) {
             failure = ahead.End();
             failed = i;

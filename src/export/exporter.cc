@@ -289,6 +289,7 @@ void RecordExporter::WriteReady(std::size_t under_way) {
           front.Done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         return;
       }
+      queue_->Wait(front.Done);
       front.Done.get();  // a worker's std::bad_alloc comes out here
     }
     sink_.Write({front.Text.data(), front.Used});

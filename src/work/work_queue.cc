@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -50,6 +51,20 @@ std::future<void> WorkQueue::Submit(std::function<void()> task) {
   }
   ready_.notify_one();
   return done;
+}
+
+void WorkQueue::Wait(const std::future<void>& done) {
+  while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    std::packaged_task<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      if (tasks_.empty()) break;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+  done.wait();
 }
 
 void WorkQueue::Work() {

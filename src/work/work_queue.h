@@ -1,7 +1,8 @@
 // A small pool of worker threads that run tasks in the order given, for the
 // readers and writers that split their work into pieces and put the results
-// back together in order. Submit and the futures it returns may be used from
-// one thread at a time (the pool's owner); the tasks run on the workers.
+// back together in order. Submit, Wait and the futures that Submit returns
+// may be used from one thread at a time (the pool's owner); the tasks run on
+// the workers, and on the owner while it waits.
 #ifndef SKYL_WORK_WORK_QUEUE_H_
 #define SKYL_WORK_WORK_QUEUE_H_
 
@@ -28,6 +29,10 @@ class WorkQueue {
   // Queues task. Its future is ready when it has run, and gives back any
   // exception that it threw (std::bad_alloc among them).
   std::future<void> Submit(std::function<void()> task);
+
+  // Waits until done is ready, running queued tasks on the calling thread
+  // meanwhile, so that the pool's owner works rather than waits.
+  void Wait(const std::future<void>& done);
 
   int workers() const { return static_cast<int>(threads_.size()); }
 

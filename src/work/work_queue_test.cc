@@ -3,8 +3,11 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +35,33 @@ TEST(WorkQueueTest, RunsEveryTaskAndHandsBackExceptions) {
       }
     }
   }
+}
+
+// While the only worker is held up, the owner runs the queued tasks itself
+// as it waits for the last of them.
+TEST(WorkQueueTest, TheOwnerRunsQueuedTasksWhileItWaits) {
+  WorkQueue queue(1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> started;
+  std::future<void> held = queue.Submit([&started, released] {
+    started.set_value();
+    released.wait();
+  });
+  started.get_future().wait();
+  std::vector<std::thread::id> ran_on(5);
+  std::vector<std::future<void>> done;
+  for (std::size_t i = 0; i < ran_on.size(); ++i) {
+    done.push_back(queue.Submit([&ran_on, i] { ran_on[i] = std::this_thread::get_id(); }));
+  }
+  queue.Wait(done.back());
+  for (std::size_t i = 0; i < ran_on.size(); ++i) {
+    EXPECT_TRUE(done[i].wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    EXPECT_EQ(ran_on[i], std::this_thread::get_id()) << i;
+  }
+  release.set_value();
+  queue.Wait(held);
+  held.get();
 }
 
 TEST(WorkQueueTest, ThreadCountFromTheEnvironmentOrTheCores) {
