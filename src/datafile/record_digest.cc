@@ -43,32 +43,31 @@ std::uint64_t RunSeed() {
 }  // namespace
 
 RecordDigest DigestRecord(const chart::PersonRecord& person) {
-  // The name up to its terminator, then its length and the entries: bytes
-  // after a name's terminator never count.
-  constexpr std::size_t kLengthAt = chart::kPersonNameSize;
-  constexpr std::size_t kPlanetsAt = kLengthAt + sizeof(std::uint64_t);
-  unsigned char key[kPlanetsAt + sizeof person.Planets] = {};
-  const std::uint64_t name_length = ::strnlen(person.PersonName, chart::kPersonNameMax);
-  std::memcpy(key, person.PersonName, name_length);
-  std::memcpy(key + kLengthAt, &name_length, sizeof name_length);
-  // Entries whose fields all fit in a byte, as every entry that the reader
-  // makes does, a byte a field: the key is then less than half as long, and
-  // is hashed in a fraction of the time. Equal records take the same form,
-  // and keys of the two forms differ in length.
+  // The entries, then the name up to its terminator and its length: bytes
+  // after a name's terminator never count. Entries whose fields all fit in a
+  // byte, as every entry that the reader makes does, take a byte a field:
+  // the key is then short and hashed in a fraction of the time. Equal
+  // records take the same form; keys of the two forms differ in length, and
+  // a key's length tells where its name ends.
   constexpr std::size_t kFields = chart::PlanetCount * 4;
   static_assert(sizeof(chart::PlanetEntry) == 4 * sizeof(std::int32_t));
+  unsigned char key[sizeof person.Planets + chart::kPersonNameMax + 1];
   std::int32_t fields[kFields];
   std::memcpy(fields, person.Planets, sizeof fields);
-  std::size_t size = kPlanetsAt + kFields;
   std::uint32_t wide = 0;  // bits above a byte, once -128 to 127 are moved to 0 to 255
   for (std::size_t i = 0; i < kFields; ++i) {
     wide |= (static_cast<std::uint32_t>(fields[i]) + 128) >> 8;
-    key[kPlanetsAt + i] = static_cast<unsigned char>(fields[i]);
+    key[i] = static_cast<unsigned char>(fields[i]);
   }
+  std::size_t size = kFields;
   if (wide != 0) {
-    std::memcpy(key + kPlanetsAt, person.Planets, sizeof person.Planets);
-    size = sizeof key;
+    std::memcpy(key, person.Planets, sizeof person.Planets);
+    size = sizeof person.Planets;
   }
+  const std::size_t name_length = ::strnlen(person.PersonName, chart::kPersonNameMax);
+  std::memcpy(key + size, person.PersonName, name_length);
+  size += name_length;
+  key[size++] = static_cast<unsigned char>(name_length);
   const XXH128_hash_t hash = XXH3_128bits_withSeed(key, size, RunSeed());
   RecordDigest digest{hash.high64, hash.low64};
   if (digest == kEmpty) digest.Low = 1;
