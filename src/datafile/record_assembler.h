@@ -71,6 +71,12 @@ class RecordAssembler {
   // record; nothing more may then be given.
   [[gnu::always_inline]] bool Take(const LineFacts& facts) {
     ++line_number_;
+    // Most lines are planet lines: tested first, with a branch that guesses
+    // right, rather than through the switch's table of jumps.
+    if (facts.What == LineFacts::kPlanet) [[likely]] {
+      working_.Planets[facts.Planet] = facts.Entry;
+      return true;
+    }
     switch (facts.What) {
       case LineFacts::kSkip:
         return true;
