@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,10 +58,11 @@ class EventRecorder final : public RecordConsumer {
 };
 
 struct Chunk {
-  std::unique_ptr<char[]> Text;
+  char* Text = nullptr;      // in the store of buffers, or OwnedText
   std::size_t Capacity = 0;  // of Text
-  off_t Start = 0;           // offset in the file of Text[0]
-  std::size_t Range = 0;     // bytes of the file that the chunk reads, at most Capacity
+  std::unique_ptr<char[]> OwnedText;
+  off_t Start = 0;        // offset in the file of Text[0]
+  std::size_t Range = 0;  // bytes of the file that the chunk reads, at most Capacity
   // What the worker's read gave: Held bytes, then the end of the file
   // (AtEnd) or a failure (Error, an errno), or neither when all of Range came.
   std::size_t Held = 0;
@@ -86,7 +88,8 @@ struct Chunk {
   // Kept with the chunk: a reader is large, and one taken and given back on
   // a worker for each chunk made its malloc arena hand pages back to the
   // kernel and fault them in again, a stall for every thread.
-  std::unique_ptr<text::LineReader> Lines;
+  text::LineReader* Lines = nullptr;  // in the store of buffers, or OwnedLines
+  std::unique_ptr<text::LineReader> OwnedLines;
   std::future<void> Done;
 
   // Ready for another piece of the file. Its buffers stay: memory that is
@@ -107,11 +110,60 @@ struct Chunk {
   }
 };
 
+// The buffers of the chunks that a file of its size keeps under way, made at
+// once: one mapping whose pages the system brings in with it, and one block
+// of line readers. Made a chunk at a time, each buffer was a mapping of its
+// own and each of its pages a fault, and the workers that were starting
+// waited for each other's hold on the process's memory map.
+class ChunkStore {
+ public:
+  ChunkStore(std::size_t chunks, std::size_t chunk_size) : chunk_size_(chunk_size) {
+    if (chunks < 2) return;
+    void* mapping = ::mmap(nullptr, chunks * chunk_size, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    // Only a speed-up: without it, each chunk makes its own.
+    if (mapping == MAP_FAILED) return;
+    try {
+      readers_ = std::make_unique_for_overwrite<text::LineReader[]>(chunks);
+    } catch (const std::bad_alloc&) {
+      ::munmap(mapping, chunks * chunk_size);
+      return;
+    }
+    mapping_ = static_cast<char*>(mapping);
+    chunks_ = chunks;
+  }
+  ~ChunkStore() {
+    if (mapping_ != nullptr) ::munmap(mapping_, chunks_ * chunk_size_);
+  }
+  ChunkStore(const ChunkStore&) = delete;
+  ChunkStore& operator=(const ChunkStore&) = delete;
+
+  // Gives chunk its buffers, from the store while it has some.
+  void Equip(Chunk& chunk) {
+    if (taken_ < chunks_) {
+      chunk.Text = mapping_ + taken_ * chunk_size_;
+      chunk.Capacity = chunk_size_;
+      chunk.Lines = &readers_[taken_];
+      ++taken_;
+      return;
+    }
+    chunk.OwnedLines = std::make_unique<text::LineReader>();
+    chunk.Lines = chunk.OwnedLines.get();
+  }
+
+ private:
+  std::size_t chunk_size_;
+  char* mapping_ = nullptr;
+  std::unique_ptr<text::LineReader[]> readers_;
+  std::size_t chunks_ = 0;
+  std::size_t taken_ = 0;
+};
+
 // Runs on a worker: reads the chunk's range of the file, then finds the
 // facts of its body's lines up to its first name line, and the records and
 // warnings from there on.
 void ReadAndExamineChunk(int fd, Chunk& chunk, std::string_view file) {
-  char* const text = chunk.Text.get();
+  char* const text = chunk.Text;
   while (chunk.Held < chunk.Range) {
     const ssize_t got = ::pread(fd, text + chunk.Held, chunk.Range - chunk.Held,
                                 chunk.Start + static_cast<off_t>(chunk.Held));
@@ -133,7 +185,7 @@ void ReadAndExamineChunk(int fd, Chunk& chunk, std::string_view file) {
       static_cast<std::size_t>(static_cast<const char*>(::memrchr(text, '\n', chunk.Held)) - text) +
       1;
 
-  text::LineReader* reader = chunk.Lines.get();
+  text::LineReader* reader = chunk.Lines;
   text::OpenTextLines(*reader, {text + chunk.BodyBegin, chunk.BodyEnd - chunk.BodyBegin});
   std::string_view line;
   long long number = 0;
@@ -236,6 +288,12 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
   // assembled, and no more: memory stays bounded, however many threads a
   // run is given.
   const std::size_t in_flight = std::min<std::size_t>(std::size_t{4} * queue.workers(), 64);
+  // Declared before the chunks, which use its buffers, so that it goes after
+  // them.
+  const off_t expected = info.st_size > base ? info.st_size - base : 0;
+  ChunkStore store(
+      std::min<std::size_t>(in_flight, static_cast<std::size_t>(expected) / sizes.Target + 1),
+      sizes.Target);
   std::deque<std::unique_ptr<Chunk>> chunks;
   std::vector<std::unique_ptr<Chunk>> spare;  // assembled, to be filled again
   // The file's size when reading began: chunks are read ahead up to it, and
@@ -253,7 +311,7 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
     std::unique_ptr<Chunk> chunk;
     if (spare.empty()) {
       chunk = std::make_unique<Chunk>();
-      chunk->Lines = std::make_unique<text::LineReader>();
+      store.Equip(*chunk);
     } else {
       chunk = std::move(spare.back());
       spare.pop_back();
@@ -265,7 +323,8 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
       range = static_cast<std::size_t>(size_hint - next) + 1;
     }
     if (chunk->Capacity < range) {
-      chunk->Text = std::make_unique_for_overwrite<char[]>(range);
+      chunk->OwnedText = std::make_unique_for_overwrite<char[]>(range);
+      chunk->Text = chunk->OwnedText.get();
       chunk->Capacity = range;
     }
     chunk->Start = next;
@@ -341,7 +400,7 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
         // text: taken as one pass takes it.
         error = chunks[failed]->Error;
         for (std::size_t i = 0; i <= failed; ++i) {
-          seam.append(chunks[i]->Text.get(), chunks[i]->Held);
+          seam.append(chunks[i]->Text, chunks[i]->Held);
         }
         settle();
         return take_text(seam, failure) ? ReadStatus::kReadError : ReadStatus::kStopped;
@@ -350,7 +409,7 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
       std::unique_ptr<Chunk> chunk = std::move(chunks.front());
       chunks.pop_front();
       chunk->Done.get();  // a worker's std::bad_alloc comes out here
-      const char* text = chunk->Text.get();
+      const char* text = chunk->Text;
       bool taken = true;
       if (chunk->HasFeed) {
         // The open line ends in the chunk's first line feed.

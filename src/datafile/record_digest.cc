@@ -166,8 +166,12 @@ void SharedDigestSet::Reserve(std::size_t digests, work::WorkQueue& queue) {
   try {
     touched.reserve(parts);
     for (std::size_t part = 0; part < parts; ++part) {
-      touched.push_back(queue.Submit([bytes, size, part, parts] {
-        for (std::size_t at = part * kPage; at < size; at += parts * kPage) {
+      // A stretch each, not every so many pages: threads that fault pages
+      // in the same stretch wait for each other's hold on its page table.
+      const std::size_t begin = size / parts * part / kPage * kPage;
+      const std::size_t end = part + 1 == parts ? size : size / parts * (part + 1) / kPage * kPage;
+      touched.push_back(queue.Submit([bytes, begin, end] {
+        for (std::size_t at = begin; at < end; at += kPage) {
           reinterpret_cast<volatile unsigned char*>(bytes)[at] = 0;
         }
       }));
