@@ -314,6 +314,9 @@ bool RecordExporter::Record(const chart::PersonRecord& person, const datafile::R
     if (pieces_.back()->Done.valid()) pieces_.push_back(SparePiece());
     Piece& piece = *pieces_.back();
     Append(format_, person, records_, place.File, place.Line, piece.Text, piece.Used);
+    // Records that keep coming here (from a file read in one pass, after
+    // files read in parts) wait in memory only until they fill a chunk.
+    if (piece.Used >= kChunk) WriteReady(0);
     return true;
   }
   const std::size_t room =

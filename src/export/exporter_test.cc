@@ -171,5 +171,42 @@ TEST(RecordExporterTest, PartsOnWorkerThreadsExportAsOnePass) {
   }
 }
 
+// Records that come one by one after a file read in parts (a pipe after a
+// regular file) keep their place after the parts' rows, and are written as
+// they fill a chunk rather than held to the end.
+TEST(RecordExporterTest, RecordsAfterPartsAreWrittenInOrderAsTheyCome) {
+  testing::TempDir dir;
+  const std::string path = dir / "parts.dat";
+  std::string parted;
+  for (int i = 0; i < 200; ++i) parted += "Name=A" + std::to_string(i) + "\nSun=21Ari14 \nEnd\n";
+  testing::WriteFile(path, parted);
+  std::string piped;
+  for (int i = 0; i < 40000; ++i) piped += "Name=B" + std::to_string(i) + "\nMoon= 3Can 0 R\nEnd\n";
+
+  StringSink one_pass;
+  RecordExporter expected(Format::kCsv, false, one_pass);
+  text::LineReader reader;
+  text::OpenTextLines(reader, parted);
+  ASSERT_EQ(datafile::ReadRecords(reader, path, expected), datafile::ReadStatus::kDone);
+  text::OpenTextLines(reader, piped);
+  ASSERT_EQ(datafile::ReadRecords(reader, "-", expected), datafile::ReadStatus::kDone);
+  expected.Flush();
+
+  work::WorkQueue queue(2);
+  StringSink sink;
+  RecordExporter exporter(Format::kCsv, false, sink, &queue);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  int error = 0;
+  ASSERT_EQ(datafile::ReadRecordsInParallel(fd, path, exporter, queue, error, {100}),
+            datafile::ReadStatus::kDone);
+  ::close(fd);
+  text::OpenTextLines(reader, piped);
+  ASSERT_EQ(datafile::ReadRecords(reader, "-", exporter), datafile::ReadStatus::kDone);
+  // About 2 MB of rows from the pipe: most of them written already.
+  EXPECT_GT(sink.text.size(), std::size_t{1} << 20);
+  exporter.Flush();
+  EXPECT_TRUE(sink.text == one_pass.text);
+}
+
 }  // namespace
 }  // namespace skyl::exporting
