@@ -206,8 +206,8 @@ void SharedDigestSet::Insert(std::span<const RecordDigest> digests, std::span<st
   }
   // Threads whose batches come at once start at different shards.
   const std::size_t first = digests.empty() ? 0 : ShardIndex(digests[0]);
-  for (std::size_t k = 0; k < kShards; ++k) {
-    const std::size_t s = (first + k) % kShards;
+  for (std::size_t turn = 0; turn < kShards; ++turn) {
+    const std::size_t s = (first + turn) % kShards;
     if (starts[s] == starts[s + 1]) continue;
     Shard& shard = shards_[s];
     std::lock_guard lock(shard.Lock);
