@@ -284,6 +284,7 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
   }
 
   RecordAssembler assembler(file, consumer);
+  const std::size_t target = sizes.Target == 0 ? 1 : sizes.Target;
   // Enough chunks under way to keep every worker busy while the oldest is
   // assembled, and no more: memory stays bounded, however many threads a
   // run is given.
@@ -292,8 +293,7 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
   // them.
   const off_t expected = info.st_size > base ? info.st_size - base : 0;
   ChunkStore store(
-      std::min<std::size_t>(in_flight, static_cast<std::size_t>(expected) / sizes.Target + 1),
-      sizes.Target);
+      std::min<std::size_t>(in_flight, static_cast<std::size_t>(expected) / target + 1), target);
   std::deque<std::unique_ptr<Chunk>> chunks;
   std::vector<std::unique_ptr<Chunk>> spare;  // assembled, to be filled again
   // The file's size when reading began: chunks are read ahead up to it, and
@@ -316,7 +316,7 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
       chunk = std::move(spare.back());
       spare.pop_back();
     }
-    std::size_t range = sizes.Target;
+    std::size_t range = target;
     // The chunk that should hold the file's end reads one byte more, so
     // that it sees the end itself.
     if (next <= size_hint && static_cast<std::uintmax_t>(size_hint - next) < range) {
@@ -398,12 +398,14 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
       if (failure >= 0 && failure - front.End() < kReach) {
         // The open line and the chunks left, up to the failure, as one
         // text: taken as one pass takes it.
-        error = chunks[failed]->Error;
+        const int failed_error = chunks[failed]->Error;
         for (std::size_t i = 0; i <= failed; ++i) {
           seam.append(chunks[i]->Text, chunks[i]->Held);
         }
         settle();
-        return take_text(seam, failure) ? ReadStatus::kReadError : ReadStatus::kStopped;
+        if (!take_text(seam, failure)) return ReadStatus::kStopped;
+        error = failed_error;
+        return ReadStatus::kReadError;
       }
 
       std::unique_ptr<Chunk> chunk = std::move(chunks.front());

@@ -1,10 +1,12 @@
 // Datafile reading on several threads: the file is cut into chunks that
-// worker threads read and whose whole lines they examine, and the record
-// state machine then runs over them in file order on the calling thread,
-// which also joins the line that each pair of chunks shares. Records,
-// warnings, their line numbers and their order are exactly those of
-// ReadRecords, since every rule of a line piece (its length limit, a carriage
-// return before the line feed, a NUL) is local to its line.
+// worker threads read and examine, each assembling its chunk's records from
+// the chunk's first name line on; the calling thread joins the line that
+// each pair of chunks shares and runs the record state machine over the
+// rest, in file order. Records, warnings and their line numbers are exactly
+// those of ReadRecords, since every rule of a line piece (its length limit,
+// a carriage return before the line feed, a NUL) is local to its line; so is
+// their order, except that a consumer handing out parts gets a chunk's
+// warnings before its part is joined.
 #ifndef SKYL_DATAFILE_PARALLEL_READER_H_
 #define SKYL_DATAFILE_PARALLEL_READER_H_
 
@@ -17,8 +19,9 @@
 namespace skyl::datafile {
 
 struct ChunkSizes {
-  // Bytes read for one chunk. A line that runs on over chunks is joined a
-  // few hundred bytes at a time, however long it is.
+  // Bytes read for one chunk (0 is taken as 1). Of a line that runs on over
+  // chunks, at most a chunk and a few hundred bytes are held, however long
+  // it is.
   std::size_t Target = std::size_t{128} << 10;
 };
 

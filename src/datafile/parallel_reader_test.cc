@@ -109,7 +109,8 @@ TEST(ParallelReaderTest, ReadsExactlyAsOnePassWhereverTheChunksAreCut) {
   const std::string path = dir / "people.dat";
   std::mt19937 random(3);
   work::WorkQueue queue(3);
-  const ChunkSizes sizes[] = {{1}, {7}, {50}, {333}, {1 << 20}};
+  // A size of 0 reads as 1.
+  const ChunkSizes sizes[] = {{0}, {1}, {7}, {50}, {333}, {1 << 20}};
   for (int round = 0; round < 40; ++round) {
     const std::string text = DamagedDatafile(random, 1 + random() % 30);
     testing::WriteFile(path, text);
