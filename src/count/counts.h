@@ -40,8 +40,9 @@ struct GroupTally {
 // digests is tallied as overlap. The counts do not depend on the order of the
 // records (equal records count alike), so the counter hands out parts that
 // count on worker threads; other must not change while they do. A part
-// adds its records' digests to the group's before it is joined, so after a
-// read that failed the digests may hold records that the counts do not.
+// adds its records' digests to the group's before it is joined: after a read
+// that failed, a record that the reader hands over again may be found a
+// duplicate, and so a failed read ends a count without its output.
 class GroupCounter final : public datafile::RecordConsumer {
  public:
   GroupCounter(bool leave_out_duplicates, const datafile::SharedDigestSet* other);
