@@ -352,18 +352,18 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
     chunks.clear();
   };
 
-  // The line pieces of text, which starts at a line's start, put through
-  // the state machine; with a failed read at offset failure, only those
-  // that one pass takes before it stops: one pass reads ahead of each piece
-  // as far as the longest piece and its line end could reach, and takes no
-  // piece that starts closer than that to a read that fails.
+  // The line pieces of text, which starts at a line's start at seam_start,
+  // put through the state machine. With an offset reach_end, only those
+  // whose reach (the longest piece and its line end) lies before it: the
+  // pieces that one pass takes before a read failing there, or those of a
+  // line running on past the bytes held that these bytes already fix.
   constexpr off_t kReach = kDatafileLineLimit + 1;
-  const auto take_text = [&](std::string_view text, off_t failure = -1) {
+  const auto take_text = [&](std::string_view text, off_t reach_end = -1) {
     text::OpenTextLines(*seam_lines, text);
     std::string_view line;
-    while (
-        (failure < 0 || failure - (seam_start + static_cast<off_t>(seam_lines->Begin)) >= kReach) &&
-        text::ReadLinePiece(*seam_lines, kDatafileLineLimit, line)) {
+    while ((reach_end < 0 ||
+            reach_end - (seam_start + static_cast<off_t>(seam_lines->Begin)) >= kReach) &&
+           text::ReadLinePiece(*seam_lines, kDatafileLineLimit, line)) {
       if (!assembler.Take(ExamineLine(line))) return false;
     }
     return true;
@@ -425,17 +425,9 @@ ReadStatus ReadRecordsInParallel(int fd, std::string_view file, RecordConsumer& 
       if (taken && chunk->AtEnd) taken = take_text(seam);
       if (taken && !chunk->AtEnd && seam.size() >= static_cast<std::size_t>(2 * kReach)) {
         // A line that runs on over chunks: the pieces that the bytes after
-        // them already fix (as many as leave a piece's reach of the line
-        // held) are taken now, so that a line of any length holds few bytes.
-        text::OpenTextLines(*seam_lines, seam);
-        std::string_view line;
-        while (seam.size() - seam_lines->Begin >= static_cast<std::size_t>(kReach) &&
-               text::ReadLinePiece(*seam_lines, kDatafileLineLimit, line)) {
-          if (!assembler.Take(ExamineLine(line))) {
-            taken = false;
-            break;
-          }
-        }
+        // them already fix are taken now, so that a line of any length holds
+        // few bytes.
+        taken = take_text(seam, seam_start + static_cast<off_t>(seam.size()));
         seam_start += static_cast<off_t>(seam_lines->Begin);
         seam.erase(0, seam_lines->Begin);
       }

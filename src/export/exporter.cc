@@ -157,11 +157,16 @@ namespace {
 // enough that the workers need not wait for the writing.
 constexpr std::size_t kPiecesUnderWay = 32;
 
+// Room that a record's rows or line need at most, for a file name of
+// file_size bytes.
+std::size_t RecordRoom(Format format, std::size_t file_size) {
+  return format == Format::kCsv ? CsvRowsMax(file_size) : JsonLineMax(file_size);
+}
+
 // Formats a record at the end of out, grown as it needs.
 void Append(Format format, const chart::PersonRecord& person, long long record,
             std::string_view file, long long line, std::string& out, std::size_t& used) {
-  const std::size_t room =
-      format == Format::kCsv ? CsvRowsMax(file.size()) : JsonLineMax(file.size());
+  const std::size_t room = RecordRoom(format, file.size());
   if (out.size() - used < room) out.resize(std::max(out.size() * 2, used + room));
   char* const start = out.data() + used;
   char* const end = format == Format::kCsv ? WriteCsvRows(start, person, record, file, line)
@@ -319,19 +324,14 @@ bool RecordExporter::Record(const chart::PersonRecord& person, const datafile::R
     if (piece.Used >= kChunk) WriteReady(0);
     return true;
   }
-  const std::size_t room =
-      format_ == Format::kCsv ? CsvRowsMax(place.File.size()) : JsonLineMax(place.File.size());
+  const std::size_t room = RecordRoom(format_, place.File.size());
   if (buffer_.size() - used_ < room) {
     Flush();
     // Grown once, for the first record or a longer file name; never filled
     // with more than a chunk and one record.
     if (buffer_.size() < kChunk + room) buffer_.resize(kChunk + room);
   }
-  char* const start = buffer_.data() + used_;
-  char* const end = format_ == Format::kCsv
-                        ? WriteCsvRows(start, person, records_, place.File, place.Line)
-                        : WriteJsonLine(start, person, records_, place.File, place.Line);
-  used_ += static_cast<std::size_t>(end - start);
+  Append(format_, person, records_, place.File, place.Line, buffer_, used_);
   if (used_ >= kChunk) Flush();
   return true;
 }
