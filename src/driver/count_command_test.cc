@@ -273,6 +273,9 @@ TEST_F(CountTest, OutputFileIsReplacedWholeOrLeftAsItWas) {
 }
 
 TEST_F(CountTest, UnreadableFilesAndUnwritableOutputs) {
+  if (!testing::UnprivilegedCanRun(SKYL_BINARY)) {
+    GTEST_SKIP() << "user nobody cannot reach the built program here";
+  }
   PutExamples();
   Put("out.txt", "EARLIER\n");
   Put("secret.dat", kControl);

@@ -262,6 +262,9 @@ TEST_F(ExportTest, EveryFailureHasOneMessageItsStatusAndLeavesTheOutputAlone) {
 }
 
 TEST_F(ExportTest, FileThatCannotBeReadStopsTheExportBeforeTheOutputIsReplaced) {
+  if (!testing::UnprivilegedCanRun(SKYL_BINARY)) {
+    GTEST_SKIP() << "user nobody cannot reach the built program here";
+  }
   Put("out.csv", "EARLIER\n");
   Put("locked.dat", "\nName=Lou\nEnd\n");
   ::chmod((dir_ / "locked.dat").c_str(), 0);

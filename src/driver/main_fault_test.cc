@@ -223,8 +223,11 @@ TEST_F(FaultTest, FilesThatCannotBeOpenedReadOrWritten) {
        1,
        {{"report.txt", "an earlier report\n"}}},
   };
+  // Cases run as nobody need a build that nobody may reach.
+  const bool unprivileged_runs = testing::UnprivilegedCanRun(SKYL_BINARY);
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.unprivileged && !unprivileged_runs) continue;
     Clear();
     Put("a.txt", Chart("A"));
     Put("c.txt", Chart("C"));

@@ -46,6 +46,9 @@ class ReliabilityTest : public SkylTest {
 // --- Unreadable directories and unreachable files ---
 
 TEST_F(ReliabilityTest, UnreadableDirectoriesAndUnreachableFilesEndTheRun) {
+  if (!testing::UnprivilegedCanRun(SKYL_BINARY)) {
+    GTEST_SKIP() << "user nobody cannot reach the built program here";
+  }
   // Directories to be used unprivileged: locked can be searched but not
   // listed, sealed listed but not searched.
   for (const char* dir : {"locked", "sealed"}) {

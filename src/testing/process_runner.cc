@@ -213,4 +213,19 @@ Outcome Wait(pid_t child) {
   return OutcomeOf(WaitStatus(child));
 }
 
+bool UnprivilegedCanRun(const std::string& program) {
+  if (::geteuid() != 0) return true;
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(::access(program.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace skyl::testing

@@ -51,6 +51,11 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args,
 // Waits for a child of Start: the status and signal of its outcome.
 Outcome Wait(pid_t child);
 
+// Whether a run with unprivileged set can start program at all: as root,
+// whether nobody may reach and execute it (a build in a directory that only
+// root may enter cannot be run so); otherwise true.
+bool UnprivilegedCanRun(const std::string& program);
+
 }  // namespace skyl::testing
 
 #endif  // SKYL_TESTING_PROCESS_RUNNER_H_
