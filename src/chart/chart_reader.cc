@@ -85,34 +85,15 @@ ChartResult ReadChartText(std::string_view text, PersonRecord& person) {
   return ReadChartLines(reader, person);
 }
 
-bool ReadChart(const char* path, PersonRecord& person, std::FILE* console) {
+ChartResult ReadChartFile(const char* path, PersonRecord& person) {
   std::memset(&person, 0, sizeof person);
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    std::fprintf(console, "unable to open %s\n", path);
-    return false;
-  }
+  if (fd < 0) return {ChartStatus::kOpenError, false};
   text::LineReader reader;
   text::OpenFileLines(reader, fd);
   const ChartResult result = ReadChartLines(reader, person);
   ::close(fd);
-
-  if (result.NameCut) std::fprintf(console, "warning: long name cut (line 1)\n");
-  switch (result.Status) {
-    case ChartStatus::kRead:
-      return true;
-    case ChartStatus::kNoName:
-      // "v5.30" kept as earlier versions did; the usage text says v5.80.
-      std::fprintf(console,
-                   "Unable to find person's name in chart %s.\n"
-                   "Is it an Astrolog v5.30 compatible chart?\n",
-                   path);
-      return false;
-    case ChartStatus::kReadError:
-      std::fprintf(console, "unable to read %s\n", path);
-      return false;
-  }
-  return false;
+  return result;
 }
 
 }  // namespace skyl::chart

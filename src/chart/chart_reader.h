@@ -3,7 +3,6 @@
 #ifndef SKYL_CHART_CHART_READER_H_
 #define SKYL_CHART_CHART_READER_H_
 
-#include <cstdio>
 #include <string_view>
 
 #include "chart/person.h"
@@ -18,6 +17,7 @@ enum class ChartStatus {
   kRead,       // person holds the chart's name and positions
   kNoName,     // the first line has no "chart for"
   kReadError,  // reading failed part-way; reader.Error tells why
+  kOpenError,  // the file could not be opened
 };
 
 struct ChartResult {
@@ -30,10 +30,9 @@ ChartResult ReadChartLines(text::LineReader& reader, PersonRecord& person);
 // The same for a chart held in memory.
 ChartResult ReadChartText(std::string_view text, PersonRecord& person);
 
-// Reads the chart file at path into person, printing to console what went
-// wrong. Returns false when the chart cannot be used (unopenable, no name,
-// unreadable); the message has then been printed and the run must stop.
-bool ReadChart(const char* path, PersonRecord& person, std::FILE* console);
+// Reads the chart file at path into person (cleared first). Prints nothing:
+// the caller tells the user what the status means.
+ChartResult ReadChartFile(const char* path, PersonRecord& person);
 
 }  // namespace skyl::chart
 

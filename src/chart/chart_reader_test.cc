@@ -179,36 +179,32 @@ TEST(ChartReaderTest, CrlfChartReadsLikeLfChart) {
   EXPECT_EQ(a.Planets[18], (PlanetEntry{7, 26, 44, 1}));  // Pose: 26Lib44 R
 }
 
-TEST(ReadChartTest, MessagesOfTheFileReader) {
+TEST(ReadChartFileTest, StatusOfEachOutcome) {
   testing::TempDir dir;
-  testing::CapturedConsole console;
-  PersonRecord person;
-
-  const std::string missing = dir / "missing.txt";
-  EXPECT_FALSE(ReadChart(missing.c_str(), person, console.get()));
-  EXPECT_EQ(console.Text(), "unable to open " + missing + "\n");
-
-  testing::CapturedConsole console2;
   const std::string no_name = dir / "noname.txt";
   testing::WriteFile(no_name, "Astrolog 7.80 Chart For X\n");
-  EXPECT_FALSE(ReadChart(no_name.c_str(), person, console2.get()));
-  EXPECT_EQ(console2.Text(), "Unable to find person's name in chart " + no_name +
-                                 ".\nIs it an Astrolog v5.30 compatible chart?\n");
-
-  testing::CapturedConsole console3;
   const std::string long_name = dir / "long.txt";
   testing::WriteFile(long_name, "chart for " + std::string(60, 'x') + "\n");
-  EXPECT_TRUE(ReadChart(long_name.c_str(), person, console3.get()));
-  EXPECT_EQ(console3.Text(), "warning: long name cut (line 1)\n");
-
-  testing::CapturedConsole console4;
-  EXPECT_FALSE(ReadChart(dir.path().c_str(), person, console4.get()));
-  EXPECT_EQ(console4.Text(), "unable to read " + dir.path().string() + "\n");
-
-  testing::CapturedConsole console5;
-  EXPECT_TRUE(ReadChart(SKYL_EXAMPLES_DIR "/anna-lind.txt", person, console5.get()));
-  EXPECT_EQ(console5.Text(), "");
-  EXPECT_STREQ(person.PersonName, "Anna Lind");
+  struct Case {
+    std::string path;
+    ChartStatus status;
+    bool name_cut;
+  } cases[] = {
+      {dir / "missing.txt", ChartStatus::kOpenError, false},
+      {no_name, ChartStatus::kNoName, false},
+      {long_name, ChartStatus::kRead, true},
+      {dir.path().string(), ChartStatus::kReadError, false},  // a directory opens, then fails
+      {SKYL_EXAMPLES_DIR "/anna-lind.txt", ChartStatus::kRead, false},
+  };
+  for (const Case& c : cases) {
+    PersonRecord person;
+    const ChartResult result = ReadChartFile(c.path.c_str(), person);
+    EXPECT_EQ(result.Status, c.status) << c.path;
+    EXPECT_EQ(result.NameCut, c.name_cut) << c.path;
+  }
+  PersonRecord anna;
+  ReadChartFile(SKYL_EXAMPLES_DIR "/anna-lind.txt", anna);
+  EXPECT_STREQ(anna.PersonName, "Anna Lind");
 }
 
 }  // namespace

@@ -45,21 +45,14 @@ void FormatPersonRecord(const chart::PersonRecord& person, std::string& out) {
   out += "End\n\n";
 }
 
-bool AppendPersonRecord(const char* path, const chart::PersonRecord& person, std::FILE* console) {
+AppendStatus AppendPersonRecord(const char* path, const chart::PersonRecord& person) {
   const int fd = text::OpenForAppending(path);
-  if (fd < 0) {
-    std::fprintf(console, "unable to open %s for writing\n", path);
-    return false;
-  }
+  if (fd < 0) return AppendStatus::kOpenError;
   std::string record;
   FormatPersonRecord(person, record);
   const bool written = text::WriteAll(fd, record);
   const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    std::fprintf(console, "unable to write %s\n", path);
-    return false;
-  }
-  return true;
+  return written && closed ? AppendStatus::kAppended : AppendStatus::kWriteError;
 }
 
 }  // namespace skyl::datafile

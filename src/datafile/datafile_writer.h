@@ -5,7 +5,6 @@
 #define SKYL_DATAFILE_DATAFILE_WRITER_H_
 
 #include <array>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -19,10 +18,15 @@ inline constexpr std::array<std::string_view, 2> RecordKeywordTable = {"Name", "
 // Appends person's record, exactly as it goes into the file, to out.
 void FormatPersonRecord(const chart::PersonRecord& person, std::string& out);
 
+enum class AppendStatus {
+  kAppended,
+  kOpenError,   // the file could not be opened or created
+  kWriteError,  // the record could not be written whole, or the close failed
+};
+
 // Appends person's record to the datafile at path, creating the file if need
-// be. Returns false, after printing the reason to console, when the file
-// cannot be opened or the record cannot be written whole.
-bool AppendPersonRecord(const char* path, const chart::PersonRecord& person, std::FILE* console);
+// be. Prints nothing: the caller tells the user what the status means.
+AppendStatus AppendPersonRecord(const char* path, const chart::PersonRecord& person);
 
 }  // namespace skyl::datafile
 

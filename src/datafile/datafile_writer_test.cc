@@ -73,17 +73,15 @@ TEST(AppendPersonRecordTest, AppendsAfterWhateverTheFileHolds) {
   testing::TempDir dir;
   const std::string path = dir / "people.dat";
   testing::WriteFile(path, "no newline at the end");
-  testing::CapturedConsole console;
   PersonRecord anna = Person("Anna");
   anna.Planets[0] = {1, 21, 14, 0};
-  ASSERT_TRUE(AppendPersonRecord(path.c_str(), anna, console.get()));
-  ASSERT_TRUE(AppendPersonRecord(path.c_str(), anna, console.get()));
+  ASSERT_EQ(AppendPersonRecord(path.c_str(), anna), AppendStatus::kAppended);
+  ASSERT_EQ(AppendPersonRecord(path.c_str(), anna), AppendStatus::kAppended);
   const std::string record = "\nName=Anna\nSun=21Ari14 \nEnd\n\n";
   EXPECT_EQ(testing::ReadFile(path), "no newline at the end" + record + record);
-  EXPECT_EQ(console.Text(), "");
 
   const std::string fresh = dir / "fresh.dat";
-  ASSERT_TRUE(AppendPersonRecord(fresh.c_str(), anna, console.get()));
+  ASSERT_EQ(AppendPersonRecord(fresh.c_str(), anna), AppendStatus::kAppended);
   EXPECT_EQ(testing::ReadFile(fresh), record);
 }
 
@@ -92,17 +90,14 @@ TEST(AppendPersonRecordTest, ReportsWhatCannotBeOpenedOrWritten) {
   const PersonRecord anna = Person("Anna");
   struct Case {
     std::string path;
-    std::string message;
+    AppendStatus status;
   } cases[] = {
-      {dir.path().string(), "unable to open " + dir.path().string() + " for writing\n"},
-      {dir / "missing/people.dat",
-       "unable to open " + (dir / "missing/people.dat") + " for writing\n"},
-      {"/dev/full", "unable to write /dev/full\n"},
+      {dir.path().string(), AppendStatus::kOpenError},
+      {dir / "missing/people.dat", AppendStatus::kOpenError},
+      {"/dev/full", AppendStatus::kWriteError},
   };
   for (const Case& c : cases) {
-    testing::CapturedConsole console;
-    EXPECT_FALSE(AppendPersonRecord(c.path.c_str(), anna, console.get()));
-    EXPECT_EQ(console.Text(), c.message);
+    EXPECT_EQ(AppendPersonRecord(c.path.c_str(), anna), c.status) << c.path;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "driver/heap_hint.h"
 #include "driver/memory_reserve.h"
 #include "driver/pattern_search.h"
+#include "driver/read_messages.h"
 #include "driver/same_file.h"
 #include "lls/lls.h"
 #include "report/report_writer.h"
@@ -68,9 +69,10 @@ bool AppendThroughConsole(const char* datafile, const chart::PersonRecord& perso
   std::string record;
   datafile::FormatPersonRecord(person, record);
   std::fflush(console);  // a failure here is the console's, told at the end
-  if (text::WriteAll(STDOUT_FILENO, record)) return true;
-  std::fprintf(console, "unable to write %s\n", datafile);
-  return false;
+  return ReportAppend(datafile,
+                      text::WriteAll(STDOUT_FILENO, record) ? datafile::AppendStatus::kAppended
+                                                            : datafile::AppendStatus::kWriteError,
+                      console);
 }
 
 // Runs a command; lack of memory anywhere in it ends the run after the text
@@ -100,10 +102,13 @@ int ReadCommand(const char* pattern, const char* datafile, std::FILE* console) {
     std::fprintf(console, "  %s\n", search.MatchPath.c_str());
     if (IsTheOutputFile(search, output, console)) continue;
     chart::PersonRecord CurrentPerson;
-    if (!chart::ReadChart(search.MatchPath.c_str(), CurrentPerson, console)) return 1;
-    const bool appended = SameFile(output, standard_output)
-                              ? AppendThroughConsole(datafile, CurrentPerson, console)
-                              : datafile::AppendPersonRecord(datafile, CurrentPerson, console);
+    const char* path = search.MatchPath.c_str();
+    if (!ReportChart(path, chart::ReadChartFile(path, CurrentPerson), console)) return 1;
+    const bool appended =
+        SameFile(output, standard_output)
+            ? AppendThroughConsole(datafile, CurrentPerson, console)
+            : ReportAppend(datafile, datafile::AppendPersonRecord(datafile, CurrentPerson),
+                           console);
     if (!appended) return 1;
   }
   PatternFindClose(search);
