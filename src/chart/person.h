@@ -28,6 +28,12 @@ struct PlanetEntry {
   friend bool operator==(const PlanetEntry&, const PlanetEntry&) = default;
 };
 
+// Whether entry holds a position: a sign code of 1 to 12. A damaged datafile
+// can hold any other code, which every output treats as no position.
+inline constexpr bool HasPosition(const PlanetEntry& entry) {
+  return entry.SignCode >= 1 && entry.SignCode <= SignCount;
+}
+
 // A flat value, copied whole into and out of lists.
 struct PersonRecord {
   char PersonName[kPersonNameSize];  // always NUL-terminated

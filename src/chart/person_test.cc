@@ -18,6 +18,11 @@ TEST(PersonTablesTest, OrderAndSpellingCarryMeaning) {
   }
 }
 
+TEST(PlanetEntryTest, OnlySignCodesOneToTwelveArePositions) {
+  for (int code : {-1, 0, 13, 99}) EXPECT_FALSE(HasPosition({code, 0, 0, 0})) << code;
+  for (int code : {1, 7, 12}) EXPECT_TRUE(HasPosition({code, 0, 0, 0})) << code;
+}
+
 TEST(PersonNameTest, CutsLongNamesWithoutSplittingUtf8) {
   const std::string a50(50, 'a');
   const std::string a49(49, 'a');

@@ -34,7 +34,7 @@ void FormatPersonRecord(const chart::PersonRecord& person, std::string& out) {
   for (int i = 0; i < PlanetCount; ++i) {
     const PlanetEntry& entry = person.Planets[i];
     // Codes outside 1 to 12 name no sign: such an entry has no position.
-    if (entry.SignCode < 1 || entry.SignCode > chart::SignCount) continue;
+    if (!chart::HasPosition(entry)) continue;
     out += chart::PlanetNameTable[i];
     out += '=';
     AppendTwoWide(entry.Degree, out);
