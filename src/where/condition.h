@@ -1,0 +1,69 @@
+// Record conditions: the small language of --where ("Sun in fire and not
+// Mars retrograde", "count(all in water) >= 4"), parsed from an in-memory
+// text into a flat program that tells whether a record holds. A parsed
+// condition is read-only: any number of threads may test records with it.
+#ifndef SKYL_WHERE_CONDITION_H_
+#define SKYL_WHERE_CONDITION_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chart/person.h"
+
+namespace skyl::where {
+
+// One node of a condition, its operands after it (prefix order).
+struct Node {
+  enum Kind : std::uint8_t {
+    kIn,          // Planet is known and its sign is in Signs
+    kRetrograde,  // Planet is known and marked R
+    kDirect,      // Planet is known and not marked R
+    kKnown,       // Planet has a position
+    kCount,       // how many of Points are known and in Signs, compared with Number
+    kNot,         // the one node after it does not hold
+    kAnd,         // every operand up to End holds
+    kOr,          // some operand up to End holds
+  };
+  enum Compare : std::uint8_t { kEqual, kNotEqual, kLess, kLessOrEqual, kGreater, kGreaterOrEqual };
+  Kind What;
+  std::uint8_t Planet;   // kIn, kRetrograde, kDirect, kKnown: 0 to 18
+  Compare Test;          // kCount
+  std::uint16_t Signs;   // kIn, kCount: bit s - 1 for sign code s
+  std::uint32_t Points;  // kCount: bit p for planet p
+  std::uint32_t Number;  // kCount
+  std::uint32_t End;     // one past the last node of this node's operands
+};
+
+// A condition: empty holds for every record.
+struct Condition {
+  std::vector<Node> Program;
+};
+
+// Where a text stops being a condition: the 1-based byte column of the first
+// token that cannot be taken (the text's length plus 1 when it ends too
+// early) and what was expected there.
+struct ParseError {
+  std::size_t Column = 0;
+  std::string Reason;
+};
+
+// Nesting deeper than this (parentheses and "not") is refused, so that no
+// text can exhaust the stack of the parser or of Holds.
+inline constexpr int kMostNesting = 200;
+
+// Parses text into condition. Returns false, with error filled, when text is
+// not a condition. Throws std::bad_alloc.
+bool ParseCondition(std::string_view text, Condition& condition, ParseError& error);
+
+// Makes condition hold only where it held and more holds too.
+void AndInto(Condition& condition, const Condition& more);
+
+// Whether person holds condition.
+bool Holds(const Condition& condition, const chart::PersonRecord& person);
+
+}  // namespace skyl::where
+
+#endif  // SKYL_WHERE_CONDITION_H_

@@ -1,0 +1,168 @@
+#include "where/condition.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace skyl::where {
+namespace {
+
+struct Placement {
+  int planet;  // 0 Sun ... 18 Poseido
+  int sign;    // 1 Aries ... 12 Pisces
+  int retrograde;
+};
+
+chart::PersonRecord Person(std::initializer_list<Placement> placements) {
+  chart::PersonRecord person{};
+  for (const Placement& p : placements) person.Planets[p.planet] = {p.sign, 12, 30, p.retrograde};
+  return person;
+}
+
+// Sun Aries, Moon Cancer, Mercury Pisces R, Venus Taurus, Mars Scorpio R.
+const chart::PersonRecord kAnna = Person({{0, 1, 0}, {1, 4, 0}, {2, 12, 1}, {3, 2, 0}, {4, 8, 1}});
+// Sun Leo, Moon Gemini, Pluto Scorpio R; Mercury unknown.
+const chart::PersonRecord kBo = Person({{0, 5, 0}, {1, 3, 0}, {9, 8, 1}});
+
+bool Check(std::string_view text, const chart::PersonRecord& person) {
+  Condition condition;
+  ParseError error;
+  EXPECT_TRUE(ParseCondition(text, condition, error))
+      << text << ": column " << error.Column << ": " << error.Reason;
+  return Holds(condition, person);
+}
+
+TEST(ConditionTest, EveryConstructAgainstHandCheckedRecords) {
+  struct Case {
+    const char* text;
+    bool anna;
+    bool bo;
+  } cases[] = {
+      {"Sun in Aries", true, false},
+      {"sun IN ari", true, false},
+      {"Sun in fire", true, true},
+      {"Moon in water", true, false},
+      {"Moon in air", false, true},
+      {"Sun in cardinal", true, false},
+      {"Sun in fixed", false, true},
+      {"Moon in mutable", false, true},
+      {"Sun in positive", true, true},
+      {"Venus in negative", true, false},
+      {"Sun in Tau, Leo", false, true},
+      {"Mercury in Pisces", true, false},
+      {"Mercury retrograde", true, false},
+      {"Mercury direct", false, false},  // unknown for Bo: neither
+      {"Sun direct", true, true},
+      {"Mercury known", true, false},
+      {"not Mercury known", false, true},
+      {"not not Sun in Leo", false, true},
+      {"Sun in Leo or Mars retrograde", true, true},
+      {"Sun in Leo and Mars retrograde", false, false},
+      // and before or: Moon in Gemini or (Sun in Aries and Moon in Cancer)
+      {"Moon in Gemini or Sun in Aries and Moon in Cancer", true, true},
+      {"(Moon in Gemini or Sun in Aries) and Moon in Cancer", true, false},
+      // not before and
+      {"not Sun in Leo and Moon in Cancer", true, false},
+      {"not (Sun in Leo and Moon in Gemini)", true, false},
+      {"count(all in water) >= 3", true, false},  // Anna: Moon, Mercury, Mars
+      {"count(all in water) = 1", false, true},   // Bo: Pluto
+      {"count(Sun..Mercury in water) = 2", true, false},
+      {"count(Sun, Moon, Moon in fire, air) = 2", false, true},  // Moon counted once
+      {"count(Mars in Sco) != 0", true, false},
+      {"count(all in fire) < 1", false, false},
+      {"count(all in fire) <= 1", true, true},
+      {"count(all in fire) > 0", true, true},
+      {"count(Sun..Poseido in earth) = 000000001", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Check(c.text, kAnna), c.anna) << c.text;
+    EXPECT_EQ(Check(c.text, kBo), c.bo) << c.text;
+  }
+}
+
+TEST(ConditionTest, AnEmptyConditionAndJoinedConditions) {
+  Condition all;
+  EXPECT_TRUE(Holds(all, kAnna));
+  Condition fire, water, retro;
+  ParseError error;
+  ASSERT_TRUE(ParseCondition("Sun in fire", fire, error));
+  ASSERT_TRUE(ParseCondition("Moon in water or Moon in air", water, error));
+  ASSERT_TRUE(ParseCondition("Pluto retrograde", retro, error));
+  Condition joined;
+  AndInto(joined, fire);
+  EXPECT_TRUE(Holds(joined, kBo));
+  AndInto(joined, water);
+  EXPECT_TRUE(Holds(joined, kAnna));
+  EXPECT_TRUE(Holds(joined, kBo));
+  AndInto(joined, retro);
+  EXPECT_FALSE(Holds(joined, kAnna));
+  EXPECT_TRUE(Holds(joined, kBo));
+  // Joining more conditions keeps one "and" at the top.
+  EXPECT_EQ(joined.Program[0].What, Node::kAnd);
+  EXPECT_EQ(joined.Program[0].End, joined.Program.size());
+  EXPECT_NE(joined.Program[1].What, Node::kAnd);
+}
+
+TEST(ConditionTest, ErrorsNameTheColumnOfTheFirstTokenNotTaken) {
+  struct Case {
+    std::string text;
+    std::size_t column;
+    std::string reason;
+  } cases[] = {
+      {"Marz in Ari & Leo", 1, "expected a planet, 'count', 'not' or '('"},
+      {"Sun in Ari & Leo", 12, "expected 'and', 'or' or the end"},
+      {"", 1, "expected a planet, 'count', 'not' or '('"},
+      {"  \t", 4, "expected a planet, 'count', 'not' or '('"},
+      {"Sun", 4, "expected 'in', 'retrograde', 'direct' or 'known'"},
+      {"Sun1 in Ari", 4, "expected 'in', 'retrograde', 'direct' or 'known'"},
+      {"Sun in", 7, "expected a sign, an element, a modality or a polarity"},
+      {"Sun in Ari,", 12, "expected a sign, an element, a modality or a polarity"},
+      {"Sun in Aries and", 17, "expected a planet, 'count', 'not' or '('"},
+      {"(Sun in Leo", 12, "expected 'and', 'or' or ')'"},
+      {"Sun in Leo)", 11, "expected 'and', 'or' or the end"},
+      {"not", 4, "expected a planet, 'count', 'not' or '('"},
+      {"count Sun", 7, "expected '('"},
+      {"count(in water) = 1", 7, "expected a planet or 'all'"},
+      {"count(Sun water) = 1", 11, "expected ',', '..' or 'in'"},
+      {"count(Sun, Moon water) = 1", 17, "expected ',' or 'in'"},
+      {"count(Sun,) = 1", 11, "expected a planet"},
+      {"count(Mars..Sun in fire) = 1", 13,
+       "expected a planet that comes after the first in the planets' order"},
+      {"count(Sun..Mars, Pluto in fire) = 1", 16, "expected 'in'"},
+      {"count(all in fire = 1", 19, "expected ',' or ')'"},
+      {"count(all in fire) 1", 20, "expected '=', '!=', '<', '<=', '>' or '>='"},
+      {"count(all in fire) =< 1", 21, "expected a number"},
+      {"count(all in fire) ! 1", 20, "expected '=', '!=', '<', '<=', '>' or '>='"},
+      {"count(all in fire) = 1234567890", 22, "expected a number of at most 9 digits"},
+      {"count(all in fire) =", 21, "expected a number"},
+      {"Sun in Ari . Leo", 12, "expected 'and', 'or' or the end"},
+      {"Sun \xc3\xa9 in Ari", 5, "expected 'in', 'retrograde', 'direct' or 'known'"},
+  };
+  for (const Case& c : cases) {
+    Condition condition;
+    ParseError error;
+    EXPECT_FALSE(ParseCondition(c.text, condition, error)) << c.text;
+    EXPECT_EQ(error.Column, c.column) << c.text;
+    EXPECT_EQ(error.Reason, c.reason) << c.text;
+  }
+}
+
+TEST(ConditionTest, NestingIsBoundedSoNoTextExhaustsTheStack) {
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep += "not ";
+  deep += "Sun in Leo";
+  Condition condition;
+  ParseError error;
+  EXPECT_TRUE(ParseCondition(deep, condition, error));
+  EXPECT_TRUE(Holds(condition, kBo));  // an even number of nots
+
+  std::string deeper;
+  for (int i = 0; i < 100000; ++i) deeper += "(";
+  EXPECT_FALSE(ParseCondition(deeper, condition, error));
+  EXPECT_EQ(error.Column, 201u);
+  EXPECT_EQ(error.Reason, "nesting deeper than 200 levels");
+}
+
+}  // namespace
+}  // namespace skyl::where
