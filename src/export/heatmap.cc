@@ -48,7 +48,7 @@ void AppendText(std::string& out, int x, int y, const char* anchor, int size, co
                 std::string_view text) {
   Append(out, "<text x=\"%d\" y=\"%d\" text-anchor=\"%s\" font-size=\"%d\"%s>", x, y, anchor, size,
          extra);
-  AppendXmlText(out, text, kTextMax);
+  AppendCutXmlText(out, text, kTextMax);
   out.append("</text>\n");
 }
 
@@ -67,43 +67,19 @@ Rgb HeatmapColour(double ratio) {
           Channel(kHeatmapWhite.B, end.B, s)};
 }
 
-void AppendXmlText(std::string& out, std::string_view text, std::size_t max_bytes) {
+void AppendCutXmlText(std::string& out, std::string_view text, std::size_t max_bytes) {
   std::size_t at = 0;
   while (at < text.size()) {
-    std::size_t length = text::Utf8SequenceLength(text, at);
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    // XML 1.0 allows tab, line feed and carriage return among the controls.
-    if (length == 1 && c < 0x20 && c != '\t' && c != '\n' && c != '\r') length = 0;
-    if (at + std::max<std::size_t>(length, 1) > max_bytes) {
+    // A byte that starts no UTF-8 sequence is one character: one U+FFFD.
+    const std::size_t length = std::max<std::size_t>(text::Utf8SequenceLength(text, at), 1);
+    if (at + length > max_bytes) {
+      text::AppendXmlText(out, text.substr(0, at));
       out.append("...");
       return;
     }
-    if (length == 0) {
-      out.append("\xEF\xBF\xBD");
-      ++at;
-      continue;
-    }
-    switch (c) {
-      case '&':
-        out.append("&amp;");
-        break;
-      case '<':
-        out.append("&lt;");
-        break;
-      case '>':
-        out.append("&gt;");
-        break;
-      case '"':
-        out.append("&quot;");
-        break;
-      case '\'':
-        out.append("&apos;");
-        break;
-      default:
-        out.append(text.substr(at, length));
-    }
     at += length;
   }
+  text::AppendXmlText(out, text);
 }
 
 void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {

@@ -32,7 +32,7 @@ TEST(HeatmapColourTest, DivergesFromWhiteAndClampsAtHalfAndTwice) {
   for (const auto& c : kCases) EXPECT_EQ(HeatmapColour(c.ratio), c.expected) << c.ratio;
 }
 
-TEST(XmlTextTest, EscapesReplacesAndCuts) {
+TEST(CutXmlTextTest, EscapesReplacesAndCuts) {
   const struct {
     std::string_view text;
     std::size_t max;
@@ -42,14 +42,19 @@ TEST(XmlTextTest, EscapesReplacesAndCuts) {
       {"tab\tok", 100, "tab\tok"},
       {"bell\a esc\x1b", 100, "bell\xEF\xBF\xBD esc\xEF\xBF\xBD"},
       {"bad \xFF \xC3", 100, "bad \xEF\xBF\xBD \xEF\xBF\xBD"},
+      {"x\xEF\xBF\xBE\xEF\xBF\xBFy", 100, "x\xEF\xBF\xBD\xEF\xBF\xBDy"},  // U+FFFE, U+FFFF
       {"caf\xC3\xA9", 100, "caf\xC3\xA9"},
       {"caf\xC3\xA9", 4, "caf..."},  // never inside a character
+      {"ab\xEF\xBF\xBF", 4, "ab..."},
+      {"ab\xEF\xBF\xBF", 5, "ab\xEF\xBF\xBD"},
+      {"ab\xFF\xFF", 3, "ab\xEF\xBF\xBD..."},  // each byte that is not UTF-8 is one
+      {"a&b", 2, "a&amp;..."},                 // counted before the escape
       {"abcdef", 6, "abcdef"},
       {"abcdefg", 6, "abcdef..."},
   };
   for (const auto& c : kCases) {
     std::string out;
-    AppendXmlText(out, c.text, c.max);
+    AppendCutXmlText(out, c.text, c.max);
     EXPECT_EQ(out, c.expected) << c.text;
   }
 }
@@ -103,6 +108,26 @@ TEST(HeatmapSvgTest, IsValidSelfContainedXmlWithTheOutsideTextsEscaped) {
                   "' > '" + (dir / "group.txt") + "'"),
             0);
   EXPECT_EQ(testing::ReadFile(dir / "group.txt"), "Group: a<b&c\"d'e.dat, 120 records\n");
+}
+
+TEST(HeatmapSvgTest, CharactersThatXmlDoesNotAllowBecomeReplacementCharacters) {
+  HeatmapInput input = Fixture();
+  // U+FFFE, U+FFFF, a control, a surrogate in UTF-8 and a byte that is not UTF-8.
+  input.Group = "Group: a\xEF\xBF\xBE\xEF\xBF\xBF\x01\xED\xA0\x80\xFF.dat, 120 records";
+  input.Baseline = "Baseline: \x1b[1mb\xEF\xBF\xBF";
+  std::string svg;
+  AppendHeatmapSvg(svg, input);
+  EXPECT_NE(
+      svg.find(">Group: a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+               "\xEF\xBF\xBD.dat, 120 records</text>"),
+      std::string::npos);
+  EXPECT_NE(svg.find(">Baseline: \xEF\xBF\xBD[1mb\xEF\xBF\xBD</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("\xEF\xBF\xBE"), std::string::npos);
+  EXPECT_EQ(svg.find("\xEF\xBF\xBF"), std::string::npos);
+  if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  testing::TempDir dir;
+  testing::WriteFile(dir / "map.svg", svg);
+  EXPECT_EQ(Shell("xmllint --noout '" + (dir / "map.svg") + "'"), 0);
 }
 
 TEST(HeatmapSvgTest, RenderedCellsShowRedBlueWhiteAndGrey) {
