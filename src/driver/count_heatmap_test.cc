@@ -112,5 +112,16 @@ TEST(CountHeatmapTest, NamesWithCharactersThatXmlDoesNotAllowStillMakeXml) {
       "Baseline: the control c\xEF\xBF\xBD*: 120 records in 1 file; E = N \xC3\x97 C_ps / C_p\n");
 }
 
+// The README shows this picture of the examples: it stays as it is.
+TEST(CountHeatmapTest, TheExamplesGiveThePictureInTheDocumentation) {
+  testing::RunOptions options;
+  options.cwd = SKYL_SOURCE_DIR;
+  const testing::Outcome run =
+      testing::Run(SKYL_BINARY, {"count", "--format", "svg", "testdata/examples.dat"}, options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, testing::ReadFile(SKYL_SOURCE_DIR "/doc/examples-heatmap.svg"));
+}
+
 }  // namespace
 }  // namespace skyl

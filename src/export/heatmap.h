@@ -67,7 +67,9 @@ struct Box {
 };
 Box HeatmapCellBox(int planet, int sign);
 
-// Appends the whole SVG document to out.
+// Appends the whole SVG document to out. The counts of the cells share one
+// font size, and those of the N column another: the largest that lets the
+// widest count fit.
 void AppendHeatmapSvg(std::string& out, const HeatmapInput& input);
 
 }  // namespace skyl::exporting
