@@ -81,5 +81,47 @@ TEST(CountHeatmapTest, OverUnderAndAsExpectedCellsAreRedBlueAndWhite) {
   EXPECT_TRUE(testing::Near(image.At(taurus.X + 3, taurus.Y + taurus.Height / 2), {33, 102, 172}));
 }
 
+TEST(CountHeatmapTest, NamesWithCharactersThatXmlDoesNotAllowStillMakeXml) {
+  if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  testing::TempDir dir;
+  // U+FFFE, U+FFFF, an escape and a byte that is not UTF-8, in the group's
+  // file name and in the control's pattern.
+  const std::string group = "g\xEF\xBF\xBE\xEF\xBF\xBF\x1b\xFF.dat";
+  testing::WriteFile(dir / group, SkewedSun());
+  testing::WriteFile(dir / "c\xEF\xBF\xBF.dat", SkewedSun());
+  testing::RunOptions options;
+  options.cwd = dir.path().string();
+  const testing::Outcome run = testing::Run(
+      SKYL_BINARY, {"count", "-o", "map.svg", "--control", "c\xEF\xBF\xBF*", group}, options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string map = dir / "map.svg";
+  ASSERT_EQ(Shell("xmllint --noout '" + map + "'"), 0);
+  // Read back by an XML parser, each character that XML cannot hold is U+FFFD.
+  ASSERT_EQ(Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][2])' '" + map + "' > '" +
+                  (dir / "group.txt") + "'"),
+            0);
+  EXPECT_EQ(testing::ReadFile(dir / "group.txt"),
+            "Group: g\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.dat: 120 records in 1 file; "
+            "120 also in the control\n");
+  ASSERT_EQ(Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][3])' '" + map + "' > '" +
+                  (dir / "baseline.txt") + "'"),
+            0);
+  EXPECT_EQ(
+      testing::ReadFile(dir / "baseline.txt"),
+      "Baseline: the control c\xEF\xBF\xBD*: 120 records in 1 file; E = N \xC3\x97 C_ps / C_p\n");
+}
+
+// The README shows this picture of the examples: it stays as it is.
+TEST(CountHeatmapTest, TheExamplesGiveThePictureInTheDocumentation) {
+  testing::RunOptions options;
+  options.cwd = SKYL_SOURCE_DIR;
+  const testing::Outcome run =
+      testing::Run(SKYL_BINARY, {"count", "--format", "svg", "testdata/examples.dat"}, options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, testing::ReadFile(SKYL_SOURCE_DIR "/doc/examples-heatmap.svg"));
+}
+
 }  // namespace
 }  // namespace skyl

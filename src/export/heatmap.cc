@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "text/escapes.h"
 
@@ -23,6 +25,17 @@ constexpr int kGridRight = kGridLeft + chart::SignCount * kCellWidth;
 constexpr int kGridBottom = kGridTop + chart::PlanetCount * kCellHeight;
 // The outside texts: about as many bytes as fit on one line.
 constexpr std::size_t kTextMax = 150;
+// The counts: the widest digit of the usual sans-serif faces (DejaVu Sans,
+// Verdana; Liberation Sans and Arial have 0.556) and half a digit's height, in
+// em. A cell's count stays inside the outline of a significant cell; N stays
+// clear of the marks before it.
+constexpr double kDigitEm = 0.64;
+constexpr double kHalfDigitHeightEm = 0.36;
+constexpr int kCellCountRoom = kCellWidth - 8;
+constexpr int kCellCountFont = 15;
+constexpr int kNRight = 222;
+constexpr int kNRoom = kNRight - 148;
+constexpr int kNFont = 14;
 
 void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Append(std::string& out, const char* format, ...) {
@@ -48,8 +61,15 @@ void AppendText(std::string& out, int x, int y, const char* anchor, int size, co
                 std::string_view text) {
   Append(out, "<text x=\"%d\" y=\"%d\" text-anchor=\"%s\" font-size=\"%d\"%s>", x, y, anchor, size,
          extra);
-  AppendXmlText(out, text, kTextMax);
+  AppendCutXmlText(out, text, kTextMax);
   out.append("</text>\n");
+}
+
+// The font size, at most size, at which the digits of largest fit in room.
+int CountFontSize(std::uint64_t largest, int room, int size) {
+  const int digits = static_cast<int>(std::to_string(largest).size());
+  const int fits = static_cast<int>(std::floor(room / (digits * kDigitEm)));
+  return std::min(size, std::max(fits, 1));
 }
 
 }  // namespace
@@ -67,43 +87,19 @@ Rgb HeatmapColour(double ratio) {
           Channel(kHeatmapWhite.B, end.B, s)};
 }
 
-void AppendXmlText(std::string& out, std::string_view text, std::size_t max_bytes) {
+void AppendCutXmlText(std::string& out, std::string_view text, std::size_t max_bytes) {
   std::size_t at = 0;
   while (at < text.size()) {
-    std::size_t length = text::Utf8SequenceLength(text, at);
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    // XML 1.0 allows tab, line feed and carriage return among the controls.
-    if (length == 1 && c < 0x20 && c != '\t' && c != '\n' && c != '\r') length = 0;
-    if (at + std::max<std::size_t>(length, 1) > max_bytes) {
+    // A byte that starts no UTF-8 sequence is one character: one U+FFFD.
+    const std::size_t length = std::max<std::size_t>(text::Utf8SequenceLength(text, at), 1);
+    if (at + length > max_bytes) {
+      text::AppendXmlText(out, text.substr(0, at));
       out.append("...");
       return;
     }
-    if (length == 0) {
-      out.append("\xEF\xBF\xBD");
-      ++at;
-      continue;
-    }
-    switch (c) {
-      case '&':
-        out.append("&amp;");
-        break;
-      case '<':
-        out.append("&lt;");
-        break;
-      case '>':
-        out.append("&gt;");
-        break;
-      case '"':
-        out.append("&quot;");
-        break;
-      case '\'':
-        out.append("&apos;");
-        break;
-      default:
-        out.append(text.substr(at, length));
-    }
     at += length;
   }
+  text::AppendXmlText(out, text);
 }
 
 void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
@@ -131,13 +127,28 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
   AppendText(out, 24, 94, "start", 16, "", input.Baseline);
 
   // Column headings, and the heading of the N column.
-  AppendText(out, 222, kGridTop - 10, "end", 14, " font-weight=\"bold\"", "N");
+  AppendText(out, kNRight, kGridTop - 10, "end", 14, " font-weight=\"bold\"", "N");
   for (int s = 0; s < chart::SignCount; ++s) {
     // 12 units: "Sagittarius" and "Capricorn" side by side stay apart.
     AppendText(out, kGridLeft + s * kCellWidth + kCellWidth / 2, kGridTop - 10, "middle", 12,
                " font-weight=\"bold\"", chart::SignNameTable[static_cast<std::size_t>(s)]);
   }
 
+  // One size for every count of a column kind, so that the widest fits.
+  std::uint64_t largest_n = 0;
+  std::uint64_t largest_observed = 0;
+  for (const HeatmapPlanet& planet : input.Planets) {
+    largest_n = std::max(largest_n, planet.N);
+    for (const HeatmapCell& cell : planet.Cells) {
+      largest_observed = std::max(largest_observed, cell.Observed);
+    }
+  }
+  const int n_font = CountFontSize(largest_n, kNRoom, kNFont);
+  const int cell_font = CountFontSize(largest_observed, kCellCountRoom, kCellCountFont);
+  // Digits centred on the middle of the row.
+  const auto baseline_for = [](int top, int font) {
+    return top + kCellHeight / 2 + static_cast<int>(std::lround(font * kHalfDigitHeightEm));
+  };
   for (int p = 0; p < chart::PlanetCount; ++p) {
     const HeatmapPlanet& planet = input.Planets[p];
     const int top = kGridTop + p * kCellHeight;
@@ -149,7 +160,8 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
     if (planet.Tested && planet.LowExpected) marks += "\xE2\x80\xA0";  // dagger
     if (!planet.Tested) marks += "\xE2\x80\x93";                       // en dash
     AppendText(out, 126, baseline, "start", 15, " font-weight=\"bold\"", marks);
-    AppendText(out, 222, baseline, "end", 14, "", std::to_string(planet.N));
+    AppendText(out, kNRight, baseline_for(top, n_font), "end", n_font, "",
+               std::to_string(planet.N));
     for (int s = 0; s < chart::SignCount; ++s) {
       const HeatmapCell& cell = planet.Cells[s];
       const Rgb fill = HeatmapColour(cell.Ratio);
@@ -159,9 +171,9 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
              "stroke=\"#b0b0b0\" stroke-width=\"1\"/>\n",
              left, top, kCellWidth, kCellHeight, fill.R, fill.G, fill.B);
       Append(out,
-             "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" font-size=\"15\" fill=\"%s\">%llu"
+             "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" font-size=\"%d\" fill=\"%s\">%llu"
              "</text>\n",
-             left + kCellWidth / 2, baseline, TextColourOn(fill),
+             left + kCellWidth / 2, baseline_for(top, cell_font), cell_font, TextColourOn(fill),
              static_cast<unsigned long long>(cell.Observed));
     }
   }

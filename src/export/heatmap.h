@@ -54,10 +54,9 @@ inline constexpr Rgb kHeatmapGrey = {189, 189, 189};   // no expected count
 // to red, each channel rounded; grey for NaN.
 Rgb HeatmapColour(double ratio);
 
-// Appends text to out with &, <, >, " and ' escaped, each byte that is not
-// part of valid UTF-8 and each control character that XML does not allow as
-// U+FFFD, and, past max_bytes, cut at a character boundary with "..." after.
-void AppendXmlText(std::string& out, std::string_view text, std::size_t max_bytes);
+// Appends text to out as XML text (text::AppendXmlText) and, past max_bytes,
+// cut at a character boundary with "..." after.
+void AppendCutXmlText(std::string& out, std::string_view text, std::size_t max_bytes);
 
 // The page in units of the viewBox (4.4 a millimetre), and where the cell of
 // a planet (0 to 18) and a sign (0 to 11) lies on it.
@@ -68,7 +67,9 @@ struct Box {
 };
 Box HeatmapCellBox(int planet, int sign);
 
-// Appends the whole SVG document to out.
+// Appends the whole SVG document to out. The counts of the cells share one
+// font size, and those of the N column another: the largest that lets the
+// widest count fit.
 void AppendHeatmapSvg(std::string& out, const HeatmapInput& input);
 
 }  // namespace skyl::exporting

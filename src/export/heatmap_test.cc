@@ -1,6 +1,7 @@
 #include "export/heatmap.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,7 +33,7 @@ TEST(HeatmapColourTest, DivergesFromWhiteAndClampsAtHalfAndTwice) {
   for (const auto& c : kCases) EXPECT_EQ(HeatmapColour(c.ratio), c.expected) << c.ratio;
 }
 
-TEST(XmlTextTest, EscapesReplacesAndCuts) {
+TEST(CutXmlTextTest, EscapesReplacesAndCuts) {
   const struct {
     std::string_view text;
     std::size_t max;
@@ -42,14 +43,19 @@ TEST(XmlTextTest, EscapesReplacesAndCuts) {
       {"tab\tok", 100, "tab\tok"},
       {"bell\a esc\x1b", 100, "bell\xEF\xBF\xBD esc\xEF\xBF\xBD"},
       {"bad \xFF \xC3", 100, "bad \xEF\xBF\xBD \xEF\xBF\xBD"},
+      {"x\xEF\xBF\xBE\xEF\xBF\xBFy", 100, "x\xEF\xBF\xBD\xEF\xBF\xBDy"},  // U+FFFE, U+FFFF
       {"caf\xC3\xA9", 100, "caf\xC3\xA9"},
       {"caf\xC3\xA9", 4, "caf..."},  // never inside a character
+      {"ab\xEF\xBF\xBF", 4, "ab..."},
+      {"ab\xEF\xBF\xBF", 5, "ab\xEF\xBF\xBD"},
+      {"ab\xFF\xFF", 3, "ab\xEF\xBF\xBD..."},  // each byte that is not UTF-8 is one
+      {"a&b", 2, "a&amp;..."},                 // counted before the escape
       {"abcdef", 6, "abcdef"},
       {"abcdefg", 6, "abcdef..."},
   };
   for (const auto& c : kCases) {
     std::string out;
-    AppendXmlText(out, c.text, c.max);
+    AppendCutXmlText(out, c.text, c.max);
     EXPECT_EQ(out, c.expected) << c.text;
   }
 }
@@ -103,6 +109,145 @@ TEST(HeatmapSvgTest, IsValidSelfContainedXmlWithTheOutsideTextsEscaped) {
                   "' > '" + (dir / "group.txt") + "'"),
             0);
   EXPECT_EQ(testing::ReadFile(dir / "group.txt"), "Group: a<b&c\"d'e.dat, 120 records\n");
+}
+
+TEST(HeatmapSvgTest, CharactersThatXmlDoesNotAllowBecomeReplacementCharacters) {
+  HeatmapInput input = Fixture();
+  // U+FFFE, U+FFFF, a control, a surrogate in UTF-8 and a byte that is not UTF-8.
+  input.Group = "Group: a\xEF\xBF\xBE\xEF\xBF\xBF\x01\xED\xA0\x80\xFF.dat, 120 records";
+  input.Baseline = "Baseline: \x1b[1mb\xEF\xBF\xBF";
+  std::string svg;
+  AppendHeatmapSvg(svg, input);
+  EXPECT_NE(
+      svg.find(">Group: a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+               "\xEF\xBF\xBD.dat, 120 records</text>"),
+      std::string::npos);
+  EXPECT_NE(svg.find(">Baseline: \xEF\xBF\xBD[1mb\xEF\xBF\xBD</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("\xEF\xBF\xBE"), std::string::npos);
+  EXPECT_EQ(svg.find("\xEF\xBF\xBF"), std::string::npos);
+  if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  testing::TempDir dir;
+  testing::WriteFile(dir / "map.svg", svg);
+  EXPECT_EQ(Shell("xmllint --noout '" + (dir / "map.svg") + "'"), 0);
+}
+
+// Every cell shows count on white, with N as the planets' N, and no marks.
+HeatmapInput LargeCounts(std::uint64_t count, std::uint64_t n) {
+  HeatmapInput input = Fixture();
+  for (HeatmapPlanet& planet : input.Planets) {
+    planet = {};
+    planet.N = n;
+    planet.Tested = true;
+    for (HeatmapCell& cell : planet.Cells) cell = {count, 1.0, false};
+  }
+  // One smaller count and N: the largest sets the size.
+  input.Planets[3].Cells[5].Observed = 7;
+  input.Planets[3].N = 7;
+  return input;
+}
+
+TEST(HeatmapSvgTest, TheWidestCountSetsTheFontSizeOfAllCounts) {
+  // Counts in a 78-unit cell at most 70 wide, N at most 74, a digit 0.64 em:
+  // the sizes worked out by hand.
+  const struct {
+    std::uint64_t count;
+    int cell_font;
+    int cell_y;  // of the first row, whose middle is at 153
+    std::uint64_t n;
+    int n_font;
+    int n_y;
+  } kCases[] = {
+      {9'999'999, 15, 158, 99'999'999, 14, 158},  // as the heatmap has always been
+      {10'000'000, 13, 158, 100'000'000, 12, 157},
+      {123'456'789, 12, 157, 123'456'789, 12, 157},
+      {1'000'000'000'000, 8, 156, 1'000'000'000'000, 8, 156},
+      {18'446'744'073'709'551'615u, 5, 155, 18'446'744'073'709'551'615u, 5, 155},
+  };
+  for (const auto& c : kCases) {
+    std::string svg;
+    AppendHeatmapSvg(svg, LargeCounts(c.count, c.n));
+    const std::string count = std::to_string(c.count);
+    EXPECT_NE(svg.find("<text x=\"269\" y=\"" + std::to_string(c.cell_y) +
+                       "\" text-anchor=\"middle\" font-size=\"" + std::to_string(c.cell_font) +
+                       "\" fill=\"#000000\">" + count + "</text>"),
+              std::string::npos)
+        << count;
+    EXPECT_NE(svg.find("<text x=\"222\" y=\"" + std::to_string(c.n_y) +
+                       "\" text-anchor=\"end\" font-size=\"" + std::to_string(c.n_font) + "\">" +
+                       std::to_string(c.n) + "</text>"),
+              std::string::npos)
+        << c.n;
+    // The small count of the fourth row takes the same size.
+    EXPECT_NE(
+        svg.find("font-size=\"" + std::to_string(c.cell_font) + "\" fill=\"#000000\">7</text>"),
+        std::string::npos)
+        << count;
+    // All 228 cells' counts take that size.
+    std::size_t sized = 0;
+    const std::string size_attribute =
+        "text-anchor=\"middle\" font-size=\"" + std::to_string(c.cell_font) + "\" fill=";
+    for (std::size_t at = svg.find(size_attribute); at != std::string::npos;
+         at = svg.find(size_attribute, at + 1)) {
+      ++sized;
+    }
+    EXPECT_EQ(sized, 228u) << count;
+  }
+}
+
+// Renders svg at one pixel a unit of the viewBox.
+testing::Image Render(const std::string& svg) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "map.svg", svg);
+  EXPECT_EQ(Shell("rsvg-convert -w 1188 -h 840 -f png -o '" + (dir / "map.png") + "' '" +
+                  (dir / "map.svg") + "' && pngtopnm '" + (dir / "map.png") + "' > '" +
+                  (dir / "map.ppm") + "' 2>/dev/null"),
+            0);
+  return testing::ReadPpm(testing::ReadFile(dir / "map.ppm"));
+}
+
+// Whether any pixel of the columns from x0 to x1 and the rows from y0 to y1
+// (all included) is as dark as text: the cells' grey lines are lighter.
+bool HasInk(const testing::Image& image, int x0, int x1, int y0, int y1) {
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const testing::Pixel pixel = image.At(x, y);
+      if (pixel.R < 140 && pixel.G < 140 && pixel.B < 140) return true;
+    }
+  }
+  return false;
+}
+
+TEST(HeatmapSvgTest, RenderedCountsOfManyDigitsStayInsideTheirCellsAndColumn) {
+  if (!testing::HaveTool("rsvg-convert") || !testing::HaveTool("pngtopnm")) {
+    GTEST_SKIP() << "rsvg-convert (librsvg2-bin) or pngtopnm (netpbm) is not installed";
+  }
+  for (const std::uint64_t count : {99'999'999ull, 18'446'744'073'709'551'615ull}) {
+    const testing::Image image = Render([&] {
+      std::string svg;
+      AppendHeatmapSvg(svg, LargeCounts(count, count));
+      return svg;
+    }());
+    ASSERT_EQ(image.width, kHeatmapWidth);
+    for (int p = 0; p < chart::PlanetCount; ++p) {
+      const Box row = HeatmapCellBox(p, 0);
+      // The count is there, in the middle of the first cell,
+      EXPECT_TRUE(HasInk(image, row.X + 30, row.X + 48, row.Y + 4, row.Y + row.Height - 4))
+          << count << " planet " << p;
+      // and stays clear of each line between cells and of the 4 units inside
+      // it that the outline of a significant cell covers; the grid's dark
+      // outline itself (1.5 wide) is left out.
+      for (int s = 0; s <= chart::SignCount; ++s) {
+        const int x = row.X + s * row.Width;
+        EXPECT_FALSE(HasInk(image, s == 0 ? x + 1 : x - 4, s == chart::SignCount ? x - 2 : x + 3,
+                            row.Y + 2, row.Y + row.Height - 2))
+            << count << " planet " << p << " line " << s;
+      }
+      // N ends before the grid and leaves the marks' place (126 on) to them.
+      EXPECT_TRUE(HasInk(image, 200, 221, row.Y + 4, row.Y + row.Height - 4)) << count;
+      EXPECT_FALSE(HasInk(image, 120, 150, row.Y + 2, row.Y + row.Height - 2))
+          << count << " planet " << p;
+    }
+  }
 }
 
 TEST(HeatmapSvgTest, RenderedCellsShowRedBlueWhiteAndGrey) {

@@ -111,6 +111,67 @@ char* WriteJsonString(char* out, std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+}  // namespace
+
+char* WriteXmlText(char* out, std::string_view bytes) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const unsigned char c = static_cast<unsigned char>(bytes[at]);
+    if (c < 0x80) {
+      switch (c) {
+        case '&':
+          out = Put(out, "&amp;");
+          break;
+        case '<':
+          out = Put(out, "&lt;");
+          break;
+        case '>':
+          out = Put(out, "&gt;");
+          break;
+        case '"':
+          out = Put(out, "&quot;");
+          break;
+        case '\'':
+          out = Put(out, "&apos;");
+          break;
+        case '\t':
+        case '\n':
+        case '\r':
+          *out++ = static_cast<char>(c);
+          break;
+        default:
+          if (c < 0x20) {
+            out = Put(out, kReplacement);
+          } else {
+            *out++ = static_cast<char>(c);
+          }
+      }
+      ++at;
+      continue;
+    }
+    const std::size_t length = Utf8SequenceLength(bytes, at);
+    if (length == 0) {
+      out = Put(out, kReplacement);
+      ++at;
+      continue;
+    }
+    const std::string_view character = bytes.substr(at, length);
+    // The two noncharacters at the end of the first plane are not XML.
+    out = Put(
+        out, character == "\xEF\xBF\xBE" || character == "\xEF\xBF\xBF" ? kReplacement : character);
+    at += length;
+  }
+  return out;
+}
+
 void AppendCsvField(std::string& out, std::string_view field) {
   const std::size_t start = out.size();
   out.resize(start + CsvFieldMax(field.size()));
@@ -121,6 +182,12 @@ void AppendJsonString(std::string& out, std::string_view bytes) {
   const std::size_t start = out.size();
   out.resize(start + JsonStringMax(bytes.size()));
   out.resize(static_cast<std::size_t>(WriteJsonString(out.data() + start, bytes) - out.data()));
+}
+
+void AppendXmlText(std::string& out, std::string_view bytes) {
+  const std::size_t start = out.size();
+  out.resize(start + XmlTextMax(bytes.size()));
+  out.resize(static_cast<std::size_t>(WriteXmlText(out.data() + start, bytes) - out.data()));
 }
 
 }  // namespace skyl::text

@@ -1,7 +1,7 @@
 // Byte texts made safe for data formats: CSV fields quoted as RFC 4180 needs,
-// and JSON strings from texts that are bytes, not always valid UTF-8. The
-// writers write into a caller's buffer with room for their longest result
-// and return the end of what they wrote.
+// and JSON strings and XML text from texts that are bytes, not always valid
+// UTF-8. The writers write into a caller's buffer with room for their longest
+// result and return the end of what they wrote. No state: safe on any thread.
 #ifndef SKYL_TEXT_ESCAPES_H_
 #define SKYL_TEXT_ESCAPES_H_
 
@@ -27,6 +27,10 @@ constexpr std::size_t CsvFieldMax(std::size_t size) {
 constexpr std::size_t JsonStringMax(std::size_t size) {
   return 6 * size + 2;
 }
+// and XML text: "&quot;" for one byte.
+constexpr std::size_t XmlTextMax(std::size_t size) {
+  return 6 * size;
+}
 
 // Writes field as one CSV field: as it is, or quoted with its quotes doubled
 // where CsvNeedsQuotes says so. Bytes are kept as they are.
@@ -37,9 +41,17 @@ char* WriteCsvField(char* out, std::string_view field);
 // backslash and the control characters below U+0020 escaped.
 char* WriteJsonString(char* out, std::string_view bytes);
 
+// Writes bytes as XML 1.0 character data, fit for an element and for an
+// attribute in quotes of either kind: &, <, >, " and ' as entities, and as
+// U+FFFD each character that XML 1.0 does not allow (the controls below U+0020
+// but tab, line feed and carriage return; U+FFFE and U+FFFF) and each byte
+// that is not part of a valid UTF-8 sequence (a surrogate among them).
+char* WriteXmlText(char* out, std::string_view bytes);
+
 // The same, appended to out.
 void AppendCsvField(std::string& out, std::string_view field);
 void AppendJsonString(std::string& out, std::string_view bytes);
+void AppendXmlText(std::string& out, std::string_view bytes);
 
 }  // namespace skyl::text
 
