@@ -6,21 +6,13 @@
 
 namespace skyl::chart {
 
-namespace {
-
-bool IsContinuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
-}  // namespace
-
 std::size_t NameCutLength(std::string_view name) {
   if (name.size() <= kPersonNameMax) return name.size();
   // Only a sequence that begins in the last three kept bytes can straddle.
   std::size_t lead = kPersonNameMax;
   for (std::size_t back = 1; back <= 3; ++back) {
     const std::size_t at = kPersonNameMax - back;
-    if (!IsContinuation(static_cast<unsigned char>(name[at]))) {
+    if (!text::IsUtf8Continuation(static_cast<unsigned char>(name[at]))) {
       lead = at;
       break;
     }

@@ -17,13 +17,6 @@ namespace skyl::driver {
 
 namespace {
 
-bool HasWildcard(std::string_view pattern) {
-  const std::size_t slash = pattern.rfind('/');
-  const std::string_view leaf =
-      slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
-  return leaf.find_first_of("*?[\\") != std::string_view::npos;
-}
-
 // Prints the reader's warnings with the file's name before each; records go
 // on to the consumer.
 class PrefixedWarnings final : public datafile::RecordConsumer {
@@ -65,7 +58,8 @@ bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std:
     if (files.size() != before) continue;
     const std::string name(pattern);
     struct stat info;
-    if (HasWildcard(pattern)) {
+    const std::size_t slash = pattern.rfind('/');
+    if (HasWildcard(slash == std::string_view::npos ? pattern : pattern.substr(slash + 1))) {
       std::fprintf(err, "skyl: %s: no file matches\n", name.c_str());
     } else if (::stat(name.c_str(), &info) != 0) {
       std::fprintf(err, "skyl: %s: %s\n", name.c_str(), std::strerror(errno));

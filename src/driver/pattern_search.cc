@@ -34,10 +34,6 @@ void AddIfFile(const std::string& path, std::string_view name, PatternSearch& se
                             static_cast<std::uint64_t>(info.st_size)});
 }
 
-bool HasWildcard(std::string_view leaf) {
-  return leaf.find_first_of("*?[\\") != std::string_view::npos;
-}
-
 int Deliver(PatternSearch& search) {
   if (search.Position >= search.Matches.size()) {
     search.MatchPath.clear();
@@ -54,6 +50,10 @@ int Unreadable(PatternSearch& search, int error) {
 }
 
 }  // namespace
+
+bool HasWildcard(std::string_view leaf) {
+  return leaf.find_first_of("*?[\\") != std::string_view::npos;
+}
 
 bool MatchesWildcard(const char* pattern, const char* name) {
   return ::fnmatch(pattern, name, FNM_PERIOD) == 0;

@@ -33,6 +33,10 @@ struct PatternSearch {
 // read; search.DirectoryError then tells why.
 inline constexpr int kUnreadableDirectory = 5;
 
+// Whether a file name (the leaf of a pattern) holds a wildcard character
+// (*, ?, [) or a backslash, and so is matched against a directory listing.
+bool HasWildcard(std::string_view leaf);
+
 // Starts a search. Returns 0 with the first match in search.MatchPath, or
 // non-zero when nothing matches. Only regular files match (symbolic links are
 // followed); '*' and '?' do not match a leading '.'. A missing directory and a

@@ -22,14 +22,6 @@ char* WriteCsvField(char* out, std::string_view field) {
   return out;
 }
 
-namespace {
-
-bool IsContinuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
-}  // namespace
-
 std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
   const auto byte = [&](std::size_t i) {
     return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u;
@@ -37,17 +29,17 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
   const unsigned lead = byte(0);
   if (lead < 0x80) return 1;
   if (lead < 0xC2) return 0;
-  if (lead < 0xE0) return IsContinuation(byte(1)) ? 2 : 0;
+  if (lead < 0xE0) return IsUtf8Continuation(byte(1)) ? 2 : 0;
   const unsigned second = byte(1);
   if (lead < 0xF0) {
     const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
     const unsigned high = lead == 0xED ? 0x9F : 0xBF;
-    return second >= low && second <= high && IsContinuation(byte(2)) ? 3 : 0;
+    return second >= low && second <= high && IsUtf8Continuation(byte(2)) ? 3 : 0;
   }
   if (lead < 0xF5) {
     const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
     const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-    return second >= low && second <= high && IsContinuation(byte(2)) && IsContinuation(byte(3))
+    return second >= low && second <= high && IsUtf8Continuation(byte(2)) && IsUtf8Continuation(byte(3))
                ? 4
                : 0;
   }

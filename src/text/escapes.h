@@ -11,6 +11,11 @@
 
 namespace skyl::text {
 
+// Whether c continues a UTF-8 sequence (10xxxxxx) rather than begins one.
+inline constexpr bool IsUtf8Continuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
 // Whether field must be quoted in CSV: it holds a comma, a quote, a carriage
 // return or a line feed.
 bool CsvNeedsQuotes(std::string_view field);
