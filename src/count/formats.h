@@ -1,40 +1,35 @@
-// The output formats of the counts: text for a terminal (at most 100
-// columns), CSV (RFC 4180, one row per planet and sign) and JSON, each
-// appended to a string from the analysed result and the groups' description.
+// The output formats of the counts, each in a file of its own (text, CSV,
+// JSON), and their registry: the names that --format takes, the extensions
+// of an output file that pick them, and their writers.
 #ifndef SKYL_COUNT_FORMATS_H_
 #define SKYL_COUNT_FORMATS_H_
 
+#include <array>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "count/counts.h"
-#include "count/statistics.h"
+#include "count/columns.h"
+#include "count/count_report.h"
+#include "count/csv_format.h"
+#include "count/json_format.h"
+#include "count/text_format.h"
+#include "text/format_registry.h"
 
 namespace skyl::count {
 
-// A group as the user gave it and as it was read.
-struct GroupDescription {
-  std::vector<std::string> Patterns;
-  std::vector<std::string> Files;  // the matches, in load order
-  GroupTally Tally;
-};
+// Appends report, in one format, to out.
+using CountWriter = void (*)(const CountReport& report, std::string& out);
+using CountFormat = text::OutputFormat<CountWriter>;
 
-struct CountReport {
-  GroupDescription Group;
-  bool HasControl = false;
-  GroupDescription Control;  // empty without a control
-  bool Unique = false;       // duplicates were left out of the counts
-  CountResult Result;
-};
-
-void FormatText(const CountReport& report, std::string& out);
-void FormatCsv(const CountReport& report, std::string& out);
-void FormatJson(const CountReport& report, std::string& out);
-
-// The shortest text that reads back as exactly value (so at least as precise
-// as 17 significant digits need), as JSON and CSV take it.
-void AppendReal(std::string& out, double value);
+// The formats of the counts, the default first. The heatmap (svg) is drawn
+// outside this library, by the writer given.
+constexpr std::array<CountFormat, 4> CountFormats(CountWriter svg) {
+  return {{
+      {"text", "", "", &FormatText},
+      {"csv", ".csv", "", &FormatCsv},
+      {"json", ".json", "", &FormatJson},
+      {"svg", ".svg", "a heatmap", svg},
+  }};
+}
 
 }  // namespace skyl::count
 

@@ -297,6 +297,39 @@ TEST(FormatsTest, JsonDocument) {
   EXPECT_NE(uniform.find("\"control_observed\": null, \"control_n\": null"), std::string::npos);
 }
 
+void FakeSvg(const CountReport&, std::string& out) {
+  out.append("<svg/>");
+}
+
+TEST(FormatsTest, RegistryNamesEveryFormatOnceTheDefaultFirst) {
+  constexpr auto formats = CountFormats(&FakeSvg);
+  const struct {
+    std::string_view name;
+    std::string_view extension;
+    CountWriter writer;
+  } expected[] = {
+      {"text", "", &FormatText},
+      {"csv", ".csv", &FormatCsv},
+      {"json", ".json", &FormatJson},
+      {"svg", ".svg", &FakeSvg},
+  };
+  ASSERT_EQ(formats.size(), std::size(expected));
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(formats[i].Name, expected[i].name);
+    EXPECT_EQ(formats[i].Extension, expected[i].extension);
+    EXPECT_EQ(formats[i].Writer, expected[i].writer);
+  }
+  EXPECT_EQ(formats[3].Note, "a heatmap");
+  // Each writer appends: what out held stays before it.
+  for (const CountFormat& format : formats) {
+    std::string out = "before\n";
+    format.Writer(SmallReport(true), out);
+    EXPECT_TRUE(out.starts_with("before\n")) << format.Name;
+    EXPECT_GT(out.size(), 7u) << format.Name;
+  }
+}
+
 TEST(FormatsTest, RealsReadBackExactly) {
   const struct {
     double value;

@@ -1,5 +1,6 @@
 #include "driver/count_command.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,13 +18,14 @@
 #include "driver/heap_hint.h"
 #include "driver/options.h"
 #include "driver/output_target.h"
+#include "text/format_registry.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
 
 namespace {
 
-constexpr std::string_view kHelp =
+constexpr std::string_view kHelpHead =
     "Usage: skyl count [OPTION]... PATTERN...\n"
     "Count, for each planet and sign, the people in the datafiles that the PATTERNs\n"
     "name, and test whether the counts differ from a baseline: uniform, or the\n"
@@ -32,9 +34,9 @@ constexpr std::string_view kHelp =
     "  --control PATTERN  add the datafiles of PATTERN to the control group (may be\n"
     "                     given more than once); expected counts then come from it\n"
     "  --unique           leave out each record that is an exact duplicate (same name,\n"
-    "                     same 19 entries) of an earlier record of its group\n"
-    "  --format FORMAT    text (the default), csv, json or svg (a heatmap); with -o\n"
-    "                     and no --format, an extension .csv, .json or .svg picks it\n"
+    "                     same 19 entries) of an earlier record of its group\n";
+// --format's entry comes from the registry of formats.
+constexpr std::string_view kHelpTail =
     "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
     "                     only once every byte is written\n"
     "  -h, --help         show this help and exit\n"
@@ -53,28 +55,40 @@ constexpr std::string_view kHelp =
     "Exit status: 0 on success; 1 when a file cannot be read, a pattern matches no\n"
     "file, the output cannot be written or memory runs out; 2 on a usage error.\n";
 
-enum class Format { kText, kCsv, kJson, kSvg };
-
-bool FormatByName(std::string_view name, Format& format) {
-  if (name == "text") {
-    format = Format::kText;
-  } else if (name == "csv") {
-    format = Format::kCsv;
-  } else if (name == "json") {
-    format = Format::kJson;
-  } else if (name == "svg") {
-    format = Format::kSvg;
-  } else {
-    return false;
-  }
-  return true;
+void FormatHeatmap(const count::CountReport& report, std::string& out) {
+  exporting::AppendHeatmapSvg(out, HeatmapOf(report));
 }
 
-Format FormatByExtension(std::string_view path) {
-  if (path.ends_with(".csv")) return Format::kCsv;
-  if (path.ends_with(".json")) return Format::kJson;
-  if (path.ends_with(".svg")) return Format::kSvg;
-  return Format::kText;
+constexpr auto kFormats = count::CountFormats(&FormatHeatmap);
+
+// An option's entry in the help: its words wrapped at 79 columns, under the
+// first one.
+std::string OptionHelp(std::string_view option, std::string_view words) {
+  std::string help(option);
+  std::size_t line = 0;  // where the last line starts
+  bool first = true;
+  while (!words.empty()) {
+    const std::string_view word = words.substr(0, words.find(' '));
+    words.remove_prefix(std::min(word.size() + 1, words.size()));
+    if (!first && help.size() - line + 1 + word.size() > 79) {
+      help += '\n';
+      line = help.size();
+      help.append(option.size(), ' ');
+      first = true;
+    }
+    if (!first) help += ' ';
+    help += word;
+    first = false;
+  }
+  return help += '\n';
+}
+
+std::string Help() {
+  return std::string(kHelpHead) +
+         OptionHelp("  --format FORMAT    ", text::FormatChoices(kFormats) +
+                                                 "; with -o and no --format, an extension " +
+                                                 text::FormatExtensions(kFormats) + " picks it") +
+         std::string(kHelpTail);
 }
 
 // Expands a group's patterns into its files, leaving out the output.
@@ -106,15 +120,19 @@ int Count(std::span<const char* const> args, std::FILE* err) {
   DataOptions options;
   const std::string problem = ParseDataOptions(args, /*with_control=*/true, options);
   if (!problem.empty()) return UsageError(err, "count", problem);
-  if (options.Help) return PrintHelp(kHelp, err);
-  Format format = Format::kText;
-  if (options.Format.has_value() && !FormatByName(*options.Format, format)) {
-    return UsageError(err, "count", InvalidFormat(*options.Format, "text, csv, json, svg"));
+  if (options.Help) return PrintHelp(Help(), err);
+  const count::CountFormat* format = &kFormats.front();
+  if (options.Format.has_value()) {
+    format = text::FindFormat(kFormats, *options.Format);
+    if (format == nullptr) {
+      return UsageError(err, "count",
+                        InvalidFormat(*options.Format, text::FormatNames(kFormats, ", ")));
+    }
   }
   if (options.Operands.empty()) return UsageError(err, "count", "missing operand");
   const std::optional<std::string_view>& output_path = options.Output;
   if (output_path.has_value() && !options.Format.has_value()) {
-    format = FormatByExtension(*output_path);
+    format = &text::FormatForFile(kFormats, *output_path);
   }
   const std::vector<std::string_view>& control_patterns = options.Controls;
   const bool unique = options.Unique;
@@ -150,20 +168,7 @@ int Count(std::span<const char* const> args, std::FILE* err) {
   report.Result = count::Analyze(group->counts(), report.HasControl ? &control->counts() : nullptr);
 
   std::string text;
-  switch (format) {
-    case Format::kText:
-      count::FormatText(report, text);
-      break;
-    case Format::kCsv:
-      count::FormatCsv(report, text);
-      break;
-    case Format::kJson:
-      count::FormatJson(report, text);
-      break;
-    case Format::kSvg:
-      exporting::AppendHeatmapSvg(text, HeatmapOf(report));
-      break;
-  }
+  format->Writer(report, text);
   out.Write(text);
   return out.Finish(err) ? 0 : 1;
 }

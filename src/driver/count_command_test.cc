@@ -340,6 +340,12 @@ TEST_F(CountTest, HelpGoesToStandardOutput) {
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out.starts_with("Usage: skyl count [OPTION]... PATTERN...\n")) << run.out;
   EXPECT_NE(run.out.find("\n  --control PATTERN  "), std::string::npos);
+  EXPECT_NE(run.out.find(
+                "\n  --format FORMAT    text (the default), csv, json or svg (a heatmap); with -o\n"
+                "                     and no --format, an extension .csv, .json or .svg picks it\n"
+                "  -o, --output FILE  "),
+            std::string::npos)
+      << run.out;
   EXPECT_TRUE(run.out.ends_with("2 on a usage error.\n"));
   EXPECT_EQ(In({"count", "a.dat", "--help", "--unique"}).out, run.out);
   EXPECT_EQ(In({"count", "-h", "--format", "xml"}).out, run.out);  // help comes first

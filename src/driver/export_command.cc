@@ -14,6 +14,7 @@
 #include "driver/output_target.h"
 #include "driver/same_file.h"
 #include "export/exporter.h"
+#include "text/format_registry.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -46,6 +47,14 @@ constexpr std::string_view kHelp =
     "Exit status: 0 on success; 1 when a pattern matches no file, a file cannot be\n"
     "read, the output cannot be written, or memory runs out; 2 on a usage error.\n";
 
+using ExportFormat = text::OutputFormat<exporting::Format>;
+
+// The formats of the export, the default first.
+constexpr ExportFormat kFormats[] = {
+    {"csv", ".csv", "", exporting::Format::kCsv},
+    {"jsonl", ".jsonl", "", exporting::Format::kJsonLines},
+};
+
 class TargetSink final : public exporting::ByteSink {
  public:
   explicit TargetSink(OutputTarget& target) : target_(target) {}
@@ -60,15 +69,15 @@ int Run(std::span<const char* const> args, std::FILE* err) {
   const std::string problem = ParseDataOptions(args, /*with_control=*/false, options);
   if (!problem.empty()) return UsageError(err, "export", problem);
   if (options.Help) return PrintHelp(kHelp, err);
-  exporting::Format format = exporting::Format::kCsv;
+  const ExportFormat* format = &kFormats[0];
   if (options.Format.has_value()) {
-    if (*options.Format == "jsonl") {
-      format = exporting::Format::kJsonLines;
-    } else if (*options.Format != "csv") {
-      return UsageError(err, "export", InvalidFormat(*options.Format, "csv, jsonl"));
+    format = text::FindFormat(kFormats, *options.Format);
+    if (format == nullptr) {
+      return UsageError(err, "export",
+                        InvalidFormat(*options.Format, text::FormatNames(kFormats, ", ")));
     }
-  } else if (options.Output.has_value() && options.Output->ends_with(".jsonl")) {
-    format = exporting::Format::kJsonLines;
+  } else if (options.Output.has_value()) {
+    format = &text::FormatForFile(kFormats, *options.Output);
   }
   if (options.Operands.empty()) return UsageError(err, "export", "missing operand");
   const std::optional<std::string_view>& output = options.Output;
@@ -83,7 +92,7 @@ int Run(std::span<const char* const> args, std::FILE* err) {
   // The workers read the files and format their records; this thread
   // writes them, in order.
   work::WorkQueue queue(WorkerThreads());
-  exporting::RecordExporter exporter(format, unique, sink, &queue);
+  exporting::RecordExporter exporter(format->Writer, unique, sink, &queue);
   for (const std::string& file : files) {
     if (!ReadDatafileRecords(file, exporter, err, &queue)) {
       // Standard output gets every record read before the failure, however

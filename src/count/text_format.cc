@@ -1,9 +1,11 @@
-#include "count/formats.h"
-#include "text/escapes.h"
+#include "count/text_format.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "count/columns.h"
 
 namespace skyl::count {
 
@@ -13,15 +15,8 @@ using chart::PlanetCount;
 using chart::PlanetNameTable;
 using chart::SignAbbrevTable;
 using chart::SignCount;
-using chart::SignNameTable;
 
 constexpr std::size_t kTextWidth = 100;
-
-void AppendUnsigned(std::string& out, std::uint64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
 
 std::string Printed(const char* format, double value) {
   char text[64];
@@ -34,26 +29,6 @@ std::string Unsigned(std::uint64_t value) {
   AppendUnsigned(text, value);
   return text;
 }
-
-std::string_view NotTestedReason(PlanetTest test) {
-  switch (test) {
-    case PlanetTest::kTested:
-      break;
-    case PlanetTest::kNoPositions:
-      return "no known position";
-    case PlanetTest::kNoControlPositions:
-      return "no known position in the control";
-    case PlanetTest::kTooFewSigns:
-      return "fewer than two signs hold a position";
-  }
-  return "";
-}
-
-constexpr std::string_view kUniformNote =
-    "uniform, N/12 per sign; a weak one: planets do not cross the signs evenly";
-constexpr std::string_view kControlNote = "control, E = N x C_ps / C_p";
-
-// ---- text ----
 
 void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
   const std::size_t pad = text.size() < width ? width - text.size() : 0;
@@ -246,196 +221,6 @@ void FormatText(const CountReport& report, std::string& out) {
   AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedPlanets));
   out.append(result.TestedPlanets == 1 ? " chi-square test\n" : " chi-square tests\n");
   out.append("low expected: an expected count below 5, where the chi-square test is unreliable\n");
-}
-
-void AppendReal(std::string& out, double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  out.append(text, end);
-}
-
-namespace {
-
-// ---- csv ----
-
-void CsvReal(std::string& out, double value) {
-  out.push_back(',');
-  if (!IsNone(value)) AppendReal(out, value);
-}
-
-void CsvUnsigned(std::string& out, std::uint64_t value, bool applies) {
-  out.push_back(',');
-  if (applies) AppendUnsigned(out, value);
-}
-
-}  // namespace
-
-void FormatCsv(const CountReport& report, std::string& out) {
-  const CountResult& result = report.Result;
-  out.append(
-      "planet,sign,observed,n,percent,expected,ratio,z,p,p_bonferroni,control_observed,control_n,"
-      "planet_chi2,planet_df,planet_p,planet_p_holm,low_expected\n");
-  for (int p = 0; p < PlanetCount; ++p) {
-    const PlanetResult& planet = result.Planets[p];
-    const bool tested = planet.Test == PlanetTest::kTested;
-    for (int s = 0; s < SignCount; ++s) {
-      const CellResult& cell = planet.Cells[s];
-      // The names hold no comma, quote or line end: none needs quoting.
-      out.append(PlanetNameTable[p]).push_back(',');
-      out.append(SignNameTable[s]);
-      CsvUnsigned(out, cell.Observed, true);
-      CsvUnsigned(out, planet.N, true);
-      CsvReal(out, cell.Percent);
-      CsvReal(out, cell.Expected);
-      CsvReal(out, cell.Ratio);
-      CsvReal(out, cell.Z);
-      CsvReal(out, cell.P);
-      CsvReal(out, cell.PBonferroni);
-      CsvUnsigned(out, cell.ControlObserved, report.HasControl);
-      CsvUnsigned(out, planet.ControlN, report.HasControl);
-      CsvReal(out, planet.Chi2);
-      CsvUnsigned(out, static_cast<std::uint64_t>(planet.Df), tested);
-      CsvReal(out, planet.P);
-      CsvReal(out, planet.PHolm);
-      out.push_back(',');
-      if (tested) out.append(planet.Low == LowExpected::kYes ? "true" : "false");
-      out.push_back('\n');
-    }
-  }
-}
-
-namespace {
-
-// ---- json ----
-
-void JsonReal(std::string& out, double value) {
-  if (IsNone(value)) {
-    out.append("null");
-  } else {
-    AppendReal(out, value);
-  }
-}
-
-void JsonUnsigned(std::string& out, std::uint64_t value, bool applies) {
-  if (applies) {
-    AppendUnsigned(out, value);
-  } else {
-    out.append("null");
-  }
-}
-
-void JsonStrings(std::string& out, const std::vector<std::string>& texts) {
-  out.push_back('[');
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i != 0) out.append(", ");
-    text::AppendJsonString(out, texts[i]);
-  }
-  out.push_back(']');
-}
-
-void JsonGroup(std::string& out, const GroupDescription& group, bool with_overlap) {
-  out.append("{\"patterns\": ");
-  JsonStrings(out, group.Patterns);
-  out.append(", \"files\": ");
-  JsonStrings(out, group.Files);
-  out.append(", \"records\": ");
-  AppendUnsigned(out, group.Tally.Records);
-  out.append(", \"duplicates\": ");
-  AppendUnsigned(out, group.Tally.Duplicates);
-  out.append(", \"counted\": ");
-  AppendUnsigned(out, group.Tally.Counted);
-  out.append(", \"overlap\": ");
-  JsonUnsigned(out, group.Tally.Overlap, with_overlap);
-  out.push_back('}');
-}
-
-}  // namespace
-
-void FormatJson(const CountReport& report, std::string& out) {
-  const CountResult& result = report.Result;
-  const bool control = report.HasControl;
-  out.append("{\n  \"group\": ");
-  JsonGroup(out, report.Group, control);
-  out.append(",\n  \"control\": ");
-  if (control) {
-    JsonGroup(out, report.Control, false);
-  } else {
-    out.append("null");
-  }
-  out.append(",\n  \"unique\": ").append(report.Unique ? "true" : "false");
-  out.append(",\n  \"baseline\": ");
-  text::AppendJsonString(out, control ? "control" : "uniform");
-  out.append(",\n  \"baseline_note\": ");
-  text::AppendJsonString(out, control ? kControlNote : kUniformNote);
-  out.append(",\n  \"alpha\": ");
-  AppendReal(out, kAlpha);
-  out.append(",\n  \"tested_cells\": ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
-  out.append(",\n  \"tested_planets\": ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedPlanets));
-  out.append(",\n  \"planets\": [");
-  for (int p = 0; p < PlanetCount; ++p) {
-    const PlanetResult& planet = result.Planets[p];
-    const bool tested = planet.Test == PlanetTest::kTested;
-    out.append(p == 0 ? "\n" : ",\n");
-    out.append("    {\"planet\": ");
-    text::AppendJsonString(out, PlanetNameTable[p]);
-    out.append(", \"n\": ");
-    AppendUnsigned(out, planet.N);
-    out.append(", \"control_n\": ");
-    JsonUnsigned(out, planet.ControlN, control);
-    out.append(",\n     \"test\": {\"tested\": ").append(tested ? "true" : "false");
-    out.append(", \"not_tested\": ");
-    if (tested) {
-      out.append("null");
-    } else {
-      text::AppendJsonString(out, NotTestedReason(planet.Test));
-    }
-    out.append(", \"chi2\": ");
-    JsonReal(out, planet.Chi2);
-    out.append(", \"df\": ");
-    JsonUnsigned(out, static_cast<std::uint64_t>(planet.Df), tested);
-    out.append(", \"p\": ");
-    JsonReal(out, planet.P);
-    out.append(", \"p_holm\": ");
-    JsonReal(out, planet.PHolm);
-    out.append(", \"low_expected\": ");
-    out.append(!tested ? "null" : planet.Low == LowExpected::kYes ? "true" : "false");
-    out.append(", \"significant\": ");
-    out.append(!tested ? "null" : planet.Significant ? "true" : "false");
-    out.append("},\n     \"signs\": [");
-    for (int s = 0; s < SignCount; ++s) {
-      const CellResult& cell = planet.Cells[s];
-      out.append(s == 0 ? "\n" : ",\n");
-      out.append("      {\"sign\": ");
-      text::AppendJsonString(out, SignNameTable[s]);
-      out.append(", \"observed\": ");
-      AppendUnsigned(out, cell.Observed);
-      out.append(", \"n\": ");
-      AppendUnsigned(out, planet.N);
-      out.append(", \"percent\": ");
-      JsonReal(out, cell.Percent);
-      out.append(", \"expected\": ");
-      JsonReal(out, cell.Expected);
-      out.append(", \"ratio\": ");
-      JsonReal(out, cell.Ratio);
-      out.append(", \"z\": ");
-      JsonReal(out, cell.Z);
-      out.append(", \"p\": ");
-      JsonReal(out, cell.P);
-      out.append(", \"p_bonferroni\": ");
-      JsonReal(out, cell.PBonferroni);
-      out.append(", \"control_observed\": ");
-      JsonUnsigned(out, cell.ControlObserved, control);
-      out.append(", \"control_n\": ");
-      JsonUnsigned(out, planet.ControlN, control);
-      out.append(", \"significant\": ");
-      out.append(IsNone(cell.P) ? "null" : cell.Significant ? "true" : "false");
-      out.push_back('}');
-    }
-    out.append("]}");
-  }
-  out.append("\n  ]\n}\n");
 }
 
 }  // namespace skyl::count

@@ -1,0 +1,60 @@
+// The columns of the counts' CSV and JSON, each described once by its name
+// and how its value comes from the report, so that both formats write the
+// same values under the same names. A planet's columns have one value per
+// planet, a cell's one per planet and sign. Constant tables; safe on any
+// thread.
+#ifndef SKYL_COUNT_COLUMNS_H_
+#define SKYL_COUNT_COLUMNS_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "count/count_report.h"
+
+namespace skyl::count {
+
+// One value of a column. kNone is a value that does not apply or cannot be
+// computed: an empty CSV field, a JSON null.
+struct ColumnValue {
+  enum class Kind { kNone, kCount, kReal, kTruth, kText };
+  Kind Type = Kind::kNone;
+  std::uint64_t Count = 0;
+  double Real = 0;
+  bool Truth = false;
+  std::string_view Text;  // a planet's or a sign's name, or a fixed text
+};
+
+// Where a value is taken: a planet, and for a cell's column a sign.
+struct ColumnPlace {
+  const CountReport& Report;
+  int Planet;
+  int Sign = 0;
+};
+
+struct Column {
+  std::string_view Name;     // in JSON
+  std::string_view CsvName;  // empty for a column that CSV leaves out
+  ColumnValue (*Value)(const ColumnPlace& at);
+};
+
+// A CSV row is one cell's: the planet's columns, the cell's, then the
+// test's, those with a CSV name, in the order of the tables.
+
+// The planet's own columns (JSON's planet object).
+std::span<const Column> PlanetColumns();
+// Its chi-square test (JSON's test object).
+std::span<const Column> TestColumns();
+// A planet in a sign (JSON's sign objects).
+std::span<const Column> CellColumns();
+
+void AppendUnsigned(std::string& out, std::uint64_t value);
+
+// The shortest text that reads back as exactly value (so at least as precise
+// as 17 significant digits need), as JSON and CSV take it.
+void AppendReal(std::string& out, double value);
+
+}  // namespace skyl::count
+
+#endif  // SKYL_COUNT_COLUMNS_H_

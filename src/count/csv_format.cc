@@ -1,0 +1,72 @@
+#include "count/csv_format.h"
+
+#include <span>
+
+#include "count/columns.h"
+#include "text/escapes.h"
+
+namespace skyl::count {
+
+namespace {
+
+void AppendField(std::string& out, const ColumnValue& value) {
+  switch (value.Type) {
+    case ColumnValue::Kind::kNone:
+      break;
+    case ColumnValue::Kind::kCount:
+      AppendUnsigned(out, value.Count);
+      break;
+    case ColumnValue::Kind::kReal:
+      AppendReal(out, value.Real);
+      break;
+    case ColumnValue::Kind::kTruth:
+      out.append(value.Truth ? "true" : "false");
+      break;
+    case ColumnValue::Kind::kText:
+      text::AppendCsvField(out, value.Text);
+      break;
+  }
+}
+
+// Append the names of columns, or their values at a place, each after a
+// comma but the row's first.
+void AppendNames(std::string& out, std::span<const Column> columns, bool& first) {
+  for (const Column& column : columns) {
+    if (column.CsvName.empty()) continue;
+    if (!first) out.push_back(',');
+    first = false;
+    out.append(column.CsvName);
+  }
+}
+
+void AppendValues(std::string& out, std::span<const Column> columns, const ColumnPlace& at,
+                  bool& first) {
+  for (const Column& column : columns) {
+    if (column.CsvName.empty()) continue;
+    if (!first) out.push_back(',');
+    first = false;
+    AppendField(out, column.Value(at));
+  }
+}
+
+}  // namespace
+
+void FormatCsv(const CountReport& report, std::string& out) {
+  bool first = true;
+  AppendNames(out, PlanetColumns(), first);
+  AppendNames(out, CellColumns(), first);
+  AppendNames(out, TestColumns(), first);
+  out.push_back('\n');
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    for (int s = 0; s < chart::SignCount; ++s) {
+      const ColumnPlace at{report, p, s};
+      first = true;
+      AppendValues(out, PlanetColumns(), at, first);
+      AppendValues(out, CellColumns(), at, first);
+      AppendValues(out, TestColumns(), at, first);
+      out.push_back('\n');
+    }
+  }
+}
+
+}  // namespace skyl::count

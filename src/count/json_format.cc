@@ -1,0 +1,121 @@
+#include "count/json_format.h"
+
+#include <span>
+#include <vector>
+
+#include "count/columns.h"
+#include "text/escapes.h"
+
+namespace skyl::count {
+
+namespace {
+
+void AppendValue(std::string& out, const ColumnValue& value) {
+  switch (value.Type) {
+    case ColumnValue::Kind::kNone:
+      out.append("null");
+      break;
+    case ColumnValue::Kind::kCount:
+      AppendUnsigned(out, value.Count);
+      break;
+    case ColumnValue::Kind::kReal:
+      AppendReal(out, value.Real);
+      break;
+    case ColumnValue::Kind::kTruth:
+      out.append(value.Truth ? "true" : "false");
+      break;
+    case ColumnValue::Kind::kText:
+      text::AppendJsonString(out, value.Text);
+      break;
+  }
+}
+
+// The members "name": value of columns at a place, without the braces.
+void AppendMembers(std::string& out, std::span<const Column> columns, const ColumnPlace& at) {
+  bool first = true;
+  for (const Column& column : columns) {
+    if (!first) out.append(", ");
+    first = false;
+    text::AppendJsonString(out, column.Name);
+    out.append(": ");
+    AppendValue(out, column.Value(at));
+  }
+}
+
+void AppendUnsignedOrNull(std::string& out, std::uint64_t value, bool applies) {
+  if (applies) {
+    AppendUnsigned(out, value);
+  } else {
+    out.append("null");
+  }
+}
+
+void AppendStrings(std::string& out, const std::vector<std::string>& texts) {
+  out.push_back('[');
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i != 0) out.append(", ");
+    text::AppendJsonString(out, texts[i]);
+  }
+  out.push_back(']');
+}
+
+void AppendGroup(std::string& out, const GroupDescription& group, bool with_overlap) {
+  out.append("{\"patterns\": ");
+  AppendStrings(out, group.Patterns);
+  out.append(", \"files\": ");
+  AppendStrings(out, group.Files);
+  out.append(", \"records\": ");
+  AppendUnsigned(out, group.Tally.Records);
+  out.append(", \"duplicates\": ");
+  AppendUnsigned(out, group.Tally.Duplicates);
+  out.append(", \"counted\": ");
+  AppendUnsigned(out, group.Tally.Counted);
+  out.append(", \"overlap\": ");
+  AppendUnsignedOrNull(out, group.Tally.Overlap, with_overlap);
+  out.push_back('}');
+}
+
+}  // namespace
+
+void FormatJson(const CountReport& report, std::string& out) {
+  const CountResult& result = report.Result;
+  const bool control = report.HasControl;
+  out.append("{\n  \"group\": ");
+  AppendGroup(out, report.Group, control);
+  out.append(",\n  \"control\": ");
+  if (control) {
+    AppendGroup(out, report.Control, false);
+  } else {
+    out.append("null");
+  }
+  out.append(",\n  \"unique\": ").append(report.Unique ? "true" : "false");
+  out.append(",\n  \"baseline\": ");
+  text::AppendJsonString(out, control ? "control" : "uniform");
+  out.append(",\n  \"baseline_note\": ");
+  text::AppendJsonString(out, control ? kControlNote : kUniformNote);
+  out.append(",\n  \"alpha\": ");
+  AppendReal(out, kAlpha);
+  out.append(",\n  \"tested_cells\": ");
+  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
+  out.append(",\n  \"tested_planets\": ");
+  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedPlanets));
+  out.append(",\n  \"planets\": [");
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    out.append(p == 0 ? "\n" : ",\n");
+    out.append("    {");
+    AppendMembers(out, PlanetColumns(), {report, p});
+    out.append(",\n     \"test\": {");
+    AppendMembers(out, TestColumns(), {report, p});
+    out.append("},\n     \"signs\": [");
+    for (int s = 0; s < chart::SignCount; ++s) {
+      out.append(s == 0 ? "\n" : ",\n");
+      out.append("      {");
+      AppendMembers(out, CellColumns(), {report, p, s});
+      out.push_back('}');
+    }
+    out.append("]}");
+  }
+  out.append("\n  ]\n}\n");
+}
+
+}  // namespace skyl::count
