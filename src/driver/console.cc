@@ -12,6 +12,7 @@ namespace skyl::driver {
 namespace {
 
 int first_write_error = 0;  // errno of the first failed write to descriptor 1
+bool closed_at_start[3] = {};
 
 ssize_t WriteToDescriptorOne(void*, const char* bytes, size_t size) {
   size_t done = 0;
@@ -37,6 +38,7 @@ char console_buffer[BUFSIZ];
 bool OpenClosedStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed_at_start[fd] = true;
     // The lowest free number is fd itself, the ones below being open.
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened < 0) {
@@ -49,6 +51,10 @@ bool OpenClosedStandardDescriptors() {
     }
   }
   return true;
+}
+
+bool ClosedAtStart(int fd) {
+  return fd >= 0 && fd <= 2 && closed_at_start[fd];
 }
 
 void WatchStandardOutput() {

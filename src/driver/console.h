@@ -12,6 +12,10 @@ namespace skyl::driver {
 // reason to standard error, when that cannot be done.
 bool OpenClosedStandardDescriptors();
 
+// Whether descriptor fd (0, 1 or 2) was closed when OpenClosedStandardDescriptors
+// ran, so that it now stands on /dev/null: data meant for it has nowhere to go.
+bool ClosedAtStart(int fd);
+
 // Makes stdout a stream over descriptor 1 that keeps the reason of its first
 // failed write, buffered as stdout would be. Leaves stdout as it is when no
 // such stream can be made.

@@ -278,6 +278,7 @@ TEST_F(CountTest, UnreadableFilesAndUnwritableOutputs) {
   }
   PutExamples();
   Put("out.txt", "EARLIER\n");
+  ASSERT_EQ(::chmod((dir_ / "out.txt").c_str(), 0666), 0);  // one that nobody may write
   Put("secret.dat", kControl);
   ASSERT_EQ(::chmod((dir_ / "secret.dat").c_str(), 0), 0);
   if (::geteuid() != 0 || ::access("/", W_OK) == 0) {

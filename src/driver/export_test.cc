@@ -266,6 +266,7 @@ TEST_F(ExportTest, FileThatCannotBeReadStopsTheExportBeforeTheOutputIsReplaced) 
     GTEST_SKIP() << "user nobody cannot reach the built program here";
   }
   Put("out.csv", "EARLIER\n");
+  ::chmod((dir_ / "out.csv").c_str(), 0666);  // the output is one that nobody may write
   Put("locked.dat", "\nName=Lou\nEnd\n");
   ::chmod((dir_ / "locked.dat").c_str(), 0);
   if (::geteuid() != 0 && ::access((dir_ / "locked.dat").c_str(), R_OK) == 0) {

@@ -43,6 +43,52 @@ TEST_F(SkylTest, WrongArgumentCountPrintsUsage) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
+TEST_F(SkylTest, HelpAndVersionAreOneExactArgumentEach) {
+  const std::string overview =
+      "Usage: skyl COMMAND ARGUMENT...\n"
+      "Collect planetary positions from Astrolog chart listings and study them.\n"
+      "\n"
+      "  read PATTERN DATAFILE   append a record of each chart file PATTERN matches\n"
+      "  write PATTERN OUTFILE   append the list of planets in signs of the datafiles\n"
+      "  count PATTERN...        count people per planet and sign and test the counts\n"
+      "  export PATTERN...       write the datafiles' records as CSV or JSON Lines\n"
+      "\n"
+      "Run 'skyl COMMAND --help' for its options.\n";
+  for (const std::string word : {"--help", "-h", "help"}) {
+    const Outcome run = In({word});
+    EXPECT_EQ(run.out, overview) << word;
+    EXPECT_EQ(run.status, 0);
+  }
+  const Outcome version = In({"--version"});
+  EXPECT_EQ(version.out, "skyl " SKYL_PROJECT_VERSION "\n");
+  EXPECT_EQ(version.status, 0);
+  // Every other list keeps the old usage text, or the old answer to a
+  // command word it does not know.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"HELP"},
+                                             {"--HELP"},
+                                             {"-help"},
+                                             {"-H"},
+                                             {"--he"},
+                                             {"--help", "--help"},
+                                             {"-h", "read"},
+                                             {"help", "x"},
+                                             {"--version", "x"},
+                                             {"--vers"},
+                                             {"-V"},
+                                             {"version"},
+                                             {""}}) {
+    const Outcome run = In(args);
+    EXPECT_EQ(run.out, kBanner + kUsage) << args[0];
+    EXPECT_EQ(run.status, 0);
+  }
+  const Outcome word = In({"--help", "a.txt", "out"});
+  EXPECT_EQ(word.out,
+            kBanner + "You're typing jibberish.  What's `--help' supposed to mean anyway?\n");
+  EXPECT_EQ(word.status, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
 TEST_F(SkylTest, CommandWordIsFoundByContainment) {
   Put("a.txt", kAnna);
   const std::string read_line = "Reading Astrolog chartfile(s) a.txt into out...\n  a.txt\n";

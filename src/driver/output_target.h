@@ -1,8 +1,13 @@
 // Where a data command's output goes: standard output, or a file that is
 // replaced whole. A file is written to a temporary file beside it, flushed to
 // the disk, and renamed over it only when every byte is written, so that a
-// failed run leaves the file as it was. Every write, flush and close is
-// checked. Not thread-safe.
+// failed run leaves the file as it was; SIGINT, SIGTERM and SIGHUP remove the
+// temporary file before they end the process, and SIGXFSZ is ignored, so that
+// a file-size limit is a write error. A name of one of the process's
+// descriptors (/dev/stdout, /dev/fd/3, the file that standard output or
+// standard error is) is written through that descriptor, after what it holds
+// already. Every write, flush and close is checked. Not thread-safe, and one
+// target with a temporary file at a time.
 #ifndef SKYL_DRIVER_OUTPUT_TARGET_H_
 #define SKYL_DRIVER_OUTPUT_TARGET_H_
 
@@ -24,8 +29,10 @@ class OutputTarget {
   OutputTarget& operator=(const OutputTarget&) = delete;
 
   // Opens standard output (no path) or the temporary file for path. A path
-  // that names something other than a regular file (a device, a pipe) is
-  // written in place. Returns false after printing the reason to err.
+  // that names a descriptor, or something other than a regular file (a
+  // device, a pipe), is written in place; a file that the caller may not
+  // write is refused, as the shell's '>' refuses it. Returns false after
+  // printing the reason to err.
   bool Open(std::optional<std::string_view> path, std::FILE* err);
 
   // Buffers bytes; a write error is remembered and reported by Finish.
@@ -45,14 +52,17 @@ class OutputTarget {
   const std::string& name() const { return name_; }
 
  private:
+  void WriteOut(std::string_view bytes);
   void Flush();
+  void RemoveTemporary();
   bool Fail(std::FILE* err, const char* what, int error);
 
   static constexpr std::size_t kBufferSize = 1 << 16;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   int fd_ = -1;
-  int write_error_ = 0;  // errno of the first failed write
+  bool owns_fd_ = false;  // whether Finish closes fd_
+  int write_error_ = 0;   // errno of the first failed write
   std::string name_;
   std::string final_path_;  // where the temporary file goes; empty if none
   std::string temp_path_;
