@@ -28,8 +28,12 @@ add_custom_command(
 add_custom_target(skyl_manpage ALL DEPENDS ${skyl_man_gz})
 
 install(FILES ${skyl_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/datafile-format.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README links the files of doc/ by their places in the source tree, so
+# they keep those places beside it.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/datafile-format.md
+              ${PROJECT_SOURCE_DIR}/doc/examples-heatmap.svg
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
 # CPack: the Debian package. The values below reach CPack's configuration
 # files as they are written here.
@@ -48,7 +52,12 @@ set(CPACK_PACKAGE_DESCRIPTION
     "\n"
     "The command skyl reads the name and the positions of the Sun, the Moon, the\n"
     "planets and the Uranian points from each chart into a plain-text datafile,\n"
-    "and writes a planets-in-signs report from one or more datafiles.")
+    "and writes a planets-in-signs report from one or more datafiles.\n"
+    "\n"
+    "For research, skyl count counts a group's people per planet and sign,\n"
+    "tests the counts against a uniform baseline or a control group and draws\n"
+    "them as an SVG heatmap, and skyl export writes the records as CSV or JSON\n"
+    "Lines for R, pandas and spreadsheets.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)

@@ -63,7 +63,7 @@ TEST(ExportFaultTest, StandardOutputHoldsEveryRecordReadBeforeTheFailure) {
     std::string expected = "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n";
     for (int i = 0; 29LL * i + 25 + 201 <= fail_at; ++i) {
       char row[128];
-      std::snprintf(row, sizeof row, "%d,P%05d,%s,%d,Sun,Aries,21,14,false,21.2333\n", i + 1, i,
+      std::snprintf(row, sizeof row, "%d,P%05d,%s,%d,Sun,Aries,21,14,FALSE,21.2333\n", i + 1, i,
                     path.c_str(), 3 * i + 1);
       expected += row;
     }

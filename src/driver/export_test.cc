@@ -71,9 +71,9 @@ const std::string kWarnings =
 const std::string kCsv =
     "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
     "1,Cleo,c.dat,2,,,,,,\n"
-    "2,Anna,d/a.dat,2,Sun,Aries,21,14,false,21.2333\n"
-    "2,Anna,d/a.dat,2,Mercury,Scorpio,17,52,true,227.8667\n"
-    "3,\"Ben, \"\"B\"\"\",d/b.dat,1,Moon,Taurus,5,3,true,35.0500\n";
+    "2,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333\n"
+    "2,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667\n"
+    "3,\"Ben, \"\"B\"\"\",d/b.dat,1,Moon,Taurus,5,3,TRUE,35.0500\n";
 
 const std::string kJsonLines =
     "{\"record\":1,\"name\":\"Cleo\",\"file\":\"c.dat\",\"line\":2,\"planets\":{}}\n"
@@ -137,8 +137,8 @@ TEST_F(ExportTest, UniqueLeavesOutRepeatsAcrossFilesAndDashesEndOptions) {
   const testing::Outcome run = Skyl(dir_, {"export", "--unique", "d/a.dat", "--", "-again.dat"});
   EXPECT_EQ(run.out,
             "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
-            "1,Anna,d/a.dat,2,Sun,Aries,21,14,false,21.2333\n"
-            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,true,227.8667\n"
+            "1,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333\n"
+            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667\n"
             "3,Dora,-again.dat,9,,,,,,\n");
   EXPECT_EQ(run.err,
             "skyl: d/a.dat: warning: misplaced END marker detected (line 7)\n"
@@ -161,8 +161,8 @@ TEST_F(ExportTest, InputThatIsTheOutputIsSkipped) {
   EXPECT_EQ(File("all.dat"),
             "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
             "1,Cleo,c.dat,2,,,,,,\n"
-            "2,Anna,d/a.dat,2,Sun,Aries,21,14,false,21.2333\n"
-            "2,Anna,d/a.dat,2,Mercury,Scorpio,17,52,true,227.8667\n");
+            "2,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333\n"
+            "2,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667\n");
   // Standard output redirected to a file that a pattern matches.
   const testing::Outcome redirected =
       Skyl(dir_, {"export", "--format=jsonl", "c.dat", "all.dat"}, dir_ / "all.dat");
@@ -411,7 +411,7 @@ std::vector<std::vector<std::string>> ExpectedRows(const std::vector<Person>& pe
       std::snprintf(longitude, sizeof longitude, "%.4f", (sign - 1) * 30 + degree + minute / 60.0);
       std::vector<std::string> row = start;
       row.insert(row.end(), {kPlanets[p], kSigns[sign - 1], std::to_string(degree),
-                             std::to_string(minute), retrograde ? "true" : "false", longitude});
+                             std::to_string(minute), retrograde ? "TRUE" : "FALSE", longitude});
       rows.push_back(row);
     }
     if (!any) {
@@ -503,7 +503,7 @@ for row in rows[1:]:
     records.setdefault(int(row[0]), (name, row[2], int(row[3]), {}))
     if row[4]:
         records[int(row[0])][3][row[4]] = {'sign': row[5], 'degree': int(row[6]),
-            'minute': int(row[7]), 'retrograde': row[8] == 'true', 'longitude': float(row[9])}
+            'minute': int(row[7]), 'retrograde': row[8] == 'TRUE', 'longitude': float(row[9])}
 lines = 0
 with open(sys.argv[2], 'rb') as f:
     for raw in f:

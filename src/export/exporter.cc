@@ -93,7 +93,9 @@ char* WriteCsvRows(char* out, const chart::PersonRecord& person, long long recor
     out = WriteNumber(out, entry.Degree);
     *out++ = ',';
     out = WriteNumber(out, entry.Minute);
-    out = entry.Retrograde != 0 ? Copy(out, ",true,") : Copy(out, ",false,");
+    *out++ = ',';
+    out = Copy(out, CsvRetrograde(entry));
+    *out++ = ',';
     out = WriteLongitude(out, entry);
     *out++ = '\n';
   }

@@ -59,12 +59,12 @@ std::string Export(Format format, bool unique, std::string_view file = "d/a.dat"
 TEST(RecordExporterTest, CsvRowsPerPersonAndKnownPlanet) {
   EXPECT_EQ(Export(Format::kCsv, false),
             "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
-            "1,Anna,d/a.dat,2,Sun,Aries,21,14,false,21.2333\n"
-            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,true,227.8667\n"
-            "2,\"Lind, \"\"Bo\"\"\",d/a.dat,7,Poseido,Pisces,0,1,false,330.0167\n"
+            "1,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333\n"
+            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667\n"
+            "2,\"Lind, \"\"Bo\"\"\",d/a.dat,7,Poseido,Pisces,0,1,FALSE,330.0167\n"
             "3,Cleo,d/a.dat,10,,,,,,\n"
-            "4,Anna,d/a.dat,12,Sun,Aries,21,14,false,21.2333\n"
-            "4,Anna,d/a.dat,12,Mercury,Scorpio,17,52,true,227.8667\n");
+            "4,Anna,d/a.dat,12,Sun,Aries,21,14,FALSE,21.2333\n"
+            "4,Anna,d/a.dat,12,Mercury,Scorpio,17,52,TRUE,227.8667\n");
 }
 
 TEST(RecordExporterTest, JsonLinePerPerson) {
@@ -89,9 +89,9 @@ TEST(RecordExporterTest, UniqueLeavesOutTheRepeatButKeepsTheNumbers) {
   const std::string csv = Export(Format::kCsv, true);
   EXPECT_EQ(csv,
             "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
-            "1,Anna,d/a.dat,2,Sun,Aries,21,14,false,21.2333\n"
-            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,true,227.8667\n"
-            "2,\"Lind, \"\"Bo\"\"\",d/a.dat,7,Poseido,Pisces,0,1,false,330.0167\n"
+            "1,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333\n"
+            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667\n"
+            "2,\"Lind, \"\"Bo\"\"\",d/a.dat,7,Poseido,Pisces,0,1,FALSE,330.0167\n"
             "3,Cleo,d/a.dat,10,,,,,,\n");
   const std::string jsonl = Export(Format::kJsonLines, true);
   EXPECT_EQ(jsonl.find("\"record\":4"), std::string::npos);
@@ -122,7 +122,7 @@ TEST(RecordExporterTest, EveryPlanetInTableOrderWithTheLongestName) {
     std::snprintf(longitude, sizeof longitude, "%.4f", (p % 12) * 30 + p + (59 - p) / 60.0);
     expected += start + std::string(chart::PlanetNameTable[p]) + "," +
                 std::string(chart::SignNameTable[p % 12]) + "," + std::to_string(p) + "," +
-                std::to_string(59 - p) + (p % 2 ? ",true," : ",false,") + longitude + "\n";
+                std::to_string(59 - p) + (p % 2 ? ",TRUE," : ",FALSE,") + longitude + "\n";
   }
   EXPECT_EQ(csv, expected);
 }

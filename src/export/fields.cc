@@ -52,4 +52,8 @@ char* WriteLongitude(char* out, const chart::PlanetEntry& entry) {
   return WritePair(out, fraction % 100);
 }
 
+std::string_view CsvRetrograde(const chart::PlanetEntry& entry) {
+  return entry.Retrograde != 0 ? "TRUE" : "FALSE";
+}
+
 }  // namespace skyl::exporting

@@ -56,5 +56,13 @@ TEST(LongitudeTest, AgreesWithLongDoubleRoundingOverEveryReadableValue) {
   }
 }
 
+TEST(CsvRetrogradeTest, UpperCaseWordsThatBaseRReadsAsLogical) {
+  EXPECT_EQ(CsvRetrograde({1, 21, 14, 1}), "TRUE");
+  EXPECT_EQ(CsvRetrograde({1, 21, 14, 0}), "FALSE");
+  // The flag is all that counts, whatever the position holds.
+  EXPECT_EQ(CsvRetrograde({0, 0, 0, 1}), "TRUE");
+  EXPECT_EQ(CsvRetrograde({12, 99, -9, 0}), "FALSE");
+}
+
 }  // namespace
 }  // namespace skyl::exporting
