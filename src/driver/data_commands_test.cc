@@ -437,7 +437,7 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
 
 TEST_F(DataCommandTest, OnlyTheExactWordsCountAndExport) {
   Prepare({{"a.dat", kExamples}});
-  // Every other word keeps its old meaning.
+  // Every other word keeps its old meaning (doc/compatibility.md#command-words).
   for (const std::string word :
        {"Count", "counts", "COUNT", "recount", "Export", "exports", " export"}) {
     SCOPED_TRACE(word);

@@ -21,11 +21,12 @@
 
 namespace skyl::driver {
 
+// What read and write print first (doc/compatibility.md#banner).
 inline const std::string kBanner =
     "\nSkyledger v1.00 -- Jan 11 1998\n"
     "(c) Skyledger contributors <skyledger@example.org>\n\n";
 
-// The whole report on no data.
+// The whole report on no data (doc/compatibility.md#report-text).
 inline const std::string kNoDataReport =
     "*** A List of People's Planets in Each Sign\n\n"
     "*** Skyledger version 1.00\n"
