@@ -1,14 +1,20 @@
 // Shared by the fuzz targets: a check that stops the fuzzer with a message,
-// and the shape every record must have. The reference models that the fuzz
-// targets compare the program with are the tests' own, in src/testing/.
+// the shape every record must have, and a datafile read by the plain rules of
+// its format. The other reference models that the fuzz targets compare the
+// program with are the tests' own, in src/testing/.
 #ifndef SKYL_FUZZ_FUZZ_REFERENCE_H_
 #define SKYL_FUZZ_FUZZ_REFERENCE_H_
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "chart/person.h"
+#include "datafile/datafile_writer.h"
+#include "datafile/record_reader.h"
 #include "testing/record_models.h"
 #include "testing/reference_models.h"
 
@@ -45,6 +51,76 @@ inline void CheckRecordShape(const chart::PersonRecord& person) {
     SKYL_FUZZ_CHECK(e.Retrograde == 0 || e.Retrograde == 1, "planet %d retrograde %d", p,
                     e.Retrograde);
   }
+}
+
+// A datafile as a plain reading of its format gives it: the records, the
+// line of each one's name, and the warnings as write prints them.
+struct Reference {
+  std::vector<chart::PersonRecord> records;
+  std::vector<long long> lines;
+  std::string console;
+};
+
+inline void ReferenceWarn(std::string& console, const char* text, int line) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, text, line);
+  console += buffer;
+}
+
+inline Reference ReferenceLoad(std::string_view text) {
+  Reference ref;
+  chart::PersonRecord working;
+  std::memset(&working, 0, sizeof working);
+  bool active = false;
+  int number = 0;
+  for (const std::string& line : testing::TextModePieces(text, datafile::kDatafileLineLimit)) {
+    ++number;
+    const std::size_t equals = line.find('=');
+    switch (testing::ReferenceFindKeyword(line, datafile::RecordKeywordTable)) {
+      case 0: {
+        if (equals == std::string::npos) {
+          ReferenceWarn(ref.console, "warning: name line without '=' skipped (line %i)\n", number);
+          break;
+        }
+        if (active) {
+          ReferenceWarn(ref.console,
+                        "warning: missing end marker; chart already active (line %i)\n", number);
+          ref.records.push_back(working);
+        }
+        active = true;
+        ref.lines.push_back(number);
+        std::memset(&working, 0, sizeof working);
+        const std::string_view name = std::string_view(line).substr(equals + 1);
+        const std::size_t kept = chart::NameCutLength(name);
+        std::memcpy(working.PersonName, name.data(), kept);
+        if (kept != name.size())
+          ReferenceWarn(ref.console, "warning: long name cut (line %i)\n", number);
+        break;
+      }
+      case 1:
+        if (active) {
+          ref.records.push_back(working);
+          active = false;
+        } else {
+          ReferenceWarn(ref.console, "warning: misplaced END marker detected (line %i)\n", number);
+        }
+        break;
+      default: {
+        const int planet = testing::ReferenceFindKeyword(line, chart::PlanetNameTable);
+        const int sign = testing::ReferenceFindKeyword(line, chart::SignAbbrevTable);
+        if (planet < 0 || sign < 0 || equals == std::string::npos) break;
+        working.Planets[planet] = {sign + 1, testing::ReferenceNumber(line, equals + 1),
+                                   testing::ReferenceNumber(line, equals + 6),
+                                   testing::ReferenceColumn(line, equals + 9) == 'R' ? 1 : 0};
+        break;
+      }
+    }
+  }
+  if (active) {
+    ref.console += "warning: missing END marker detected at EOF\n";
+    ref.records.push_back(working);
+  }
+  return ref;
 }
 
 }  // namespace skyl::fuzz

@@ -1,7 +1,6 @@
 #include "datafile/datafile_reader.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -9,21 +8,9 @@
 
 #include "chart/person_test_util.h"
 #include "datafile/datafile_writer.h"
+#include "testing/failing_allocations.h"
 #include "testing/record_models.h"
 #include "testing/test_util.h"
-
-#if !defined(SKYL_NO_ALLOCATION_SEAMS)
-// An allocation seam: while armed, the store's node allocations fail.
-static bool g_fail_nothrow_arrays = false;
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (g_fail_nothrow_arrays) return nullptr;
-  try {
-    return ::operator new[](size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-#endif
 
 namespace skyl::datafile {
 namespace {
@@ -235,17 +222,17 @@ TEST(LoadDatafileTest, MessagesOfTheFileReader) {
     EXPECT_EQ(loaded.Text(), "");
     EXPECT_EQ(count, 2);
 
-#if !defined(SKYL_NO_ALLOCATION_SEAMS)
-    // A record that the list cannot take stops the load; it is not counted.
-    g_fail_nothrow_arrays = true;
-    testing::CapturedConsole out_of_memory;
-    const bool ok = LoadDatafile(people.c_str(), list, count, out_of_memory.get(), queue);
-    g_fail_nothrow_arrays = false;
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(out_of_memory.Text(), "out of memory reading " + people + "\n");
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(Names(testing::Items(list)), (std::vector<std::string>{"A", "B"}));
-#endif
+    if (testing::kAllocationsCanFail) {
+      // A record that the list cannot take stops the load; it is not counted.
+      testing::CapturedConsole out_of_memory;
+      testing::FailAllocations({.Persistent = true, .NothrowOnly = true});
+      const bool ok = LoadDatafile(people.c_str(), list, count, out_of_memory.get(), queue);
+      testing::StopFailingAllocations();
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(out_of_memory.Text(), "out of memory reading " + people + "\n");
+      EXPECT_EQ(count, 2);
+      EXPECT_EQ(Names(testing::Items(list)), (std::vector<std::string>{"A", "B"}));
+    }
     lls::DeleteList(list);
   }
 }

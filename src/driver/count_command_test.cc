@@ -1,12 +1,11 @@
-// End-to-end tests of skyl count: the built program run in a temporary
-// directory, its standard output, standard error, status and files compared.
-#include <sys/stat.h>
+// End-to-end tests of what skyl count alone does: the built program run in a
+// temporary directory, its counts compared with the groups of write's
+// report, its duplicates and overlap, and its formats read by other tools.
+// What it shares with export is tested in data_commands_test.cc.
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <span>
 #include <sstream>
 #include <string>
@@ -16,26 +15,15 @@
 #include <gtest/gtest.h>
 
 #include "chart/person.h"
+#include "driver/end_to_end_test_util.h"
 #include "testing/process_runner.h"
+#include "testing/rendered_image.h"
 #include "testing/test_util.h"
 
-namespace skyl {
+namespace skyl::driver {
 namespace {
 
 using testing::Outcome;
-
-// Runs skyl with args in cwd. stdout_path, if given, is appended to as its
-// standard output; as root, unprivileged runs it as an ordinary user.
-Outcome Skyl(const std::vector<std::string>& args, const std::string& cwd,
-             bool unprivileged = false, const std::string& stdout_path = "") {
-  testing::RunOptions options{.cwd = cwd, .unprivileged = unprivileged};
-  if (stdout_path.empty()) return testing::Run(SKYL_BINARY, args, options);
-  std::vector<std::string> shell_args = {"-c", "exec \"$0\" \"$@\" >>\"$SKYL_TEST_OUT\"",
-                                         SKYL_BINARY};
-  shell_args.insert(shell_args.end(), args.begin(), args.end());
-  options.env = {"SKYL_TEST_OUT=" + stdout_path};
-  return testing::Run("/bin/sh", shell_args, options);
-}
 
 // Anna twice (the second an exact duplicate), Ben without an end line, a
 // misplaced end line, a name line without '=', a long name and no end at EOF.
@@ -114,31 +102,12 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
   return rows;
 }
 
-class CountTest : public ::testing::Test {
+class CountTest : public SkylTest {
  protected:
-  void SetUp() override {
-    ::chmod(dir_.path().c_str(), 0777);  // reachable when run unprivileged
-  }
-  Outcome In(const std::vector<std::string>& args, bool unprivileged = false) {
-    return Skyl(args, dir_.path().string(), unprivileged);
-  }
-  std::string File(const std::string& name) { return testing::ReadFile(dir_ / name); }
-  void Put(const std::string& name, std::string_view bytes) {
-    testing::WriteFile(dir_ / name, bytes);
-  }
-  std::vector<std::string> Entries() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   void PutExamples() {
     Put("a.dat", testing::ReadFile(SKYL_SOURCE_DIR "/testdata/examples.dat"));
     Put("b.dat", kDamaged);
   }
-  testing::TempDir dir_;
 };
 
 TEST_F(CountTest, ObservedCountsAreTheGroupsOfWrite) {
@@ -146,7 +115,7 @@ TEST_F(CountTest, ObservedCountsAreTheGroupsOfWrite) {
   const Outcome write = In({"write", "*.dat", "report.txt"});
   ASSERT_EQ(write.status, 0);
   const Grid groups = ReportGroups(File("report.txt"));
-  const Outcome count = In({"count", "--format", "csv", "*.dat"});
+  const Outcome count = Direct({"count", "--format", "csv", "*.dat"});
   ASSERT_EQ(count.status, 0) << count.err;
   EXPECT_EQ(count.err, kDamagedWarnings);
   const auto rows = CsvRows(count.out);
@@ -172,7 +141,7 @@ TEST_F(CountTest, ObservedCountsAreTheGroupsOfWrite) {
 TEST_F(CountTest, DuplicatesAndOverlapAreTold) {
   PutExamples();
   Put("c.ctl", kControl);
-  const Outcome plain = In({"count", "b.dat", "a.dat", "--control", "c.ctl"});
+  const Outcome plain = Direct({"count", "b.dat", "a.dat", "--control", "c.ctl"});
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_TRUE(plain.out.starts_with(
       "group:    b.dat a.dat\n"
@@ -183,7 +152,7 @@ TEST_F(CountTest, DuplicatesAndOverlapAreTold) {
       << plain.out;
   // Left out: Anna's Sun and Moon count once.
   const Outcome unique =
-      In({"count", "--unique", "--format=json", "b.dat", "a.dat", "--control=c.ctl"});
+      Direct({"count", "--unique", "--format=json", "b.dat", "a.dat", "--control=c.ctl"});
   ASSERT_EQ(unique.status, 0) << unique.err;
   EXPECT_NE(unique.out.find("\"group\": {\"patterns\": [\"b.dat\", \"a.dat\"], \"files\": "
                             "[\"b.dat\", \"a.dat\"], \"records\": 10, \"duplicates\": 1, "
@@ -191,214 +160,101 @@ TEST_F(CountTest, DuplicatesAndOverlapAreTold) {
             std::string::npos)
       << unique.out;
   EXPECT_NE(unique.out.find("\"unique\": true,\n"), std::string::npos);
-  const auto with = CsvRows(In({"count", "--format", "csv", "b.dat"}).out);
-  const auto without = CsvRows(In({"count", "--format", "csv", "--unique", "b.dat"}).out);
+  const auto with = CsvRows(Direct({"count", "--format", "csv", "b.dat"}).out);
+  const auto without = CsvRows(Direct({"count", "--format", "csv", "--unique", "b.dat"}).out);
   EXPECT_EQ(with[1][2], "2");     // Sun in Aries: Anna twice
   EXPECT_EQ(without[1][2], "1");  // once
   EXPECT_EQ(with[1][3], "3");
   EXPECT_EQ(without[1][3], "2");
 }
 
-TEST_F(CountTest, FormatComesFromTheOptionOrTheOutputsExtension) {
+TEST_F(CountTest, AnotherToolReadsTheCsvAndTheJson) {
+  if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
   PutExamples();
-  const std::string text = In({"count", "a.dat"}).out;
-  const std::string csv = In({"count", "--format", "csv", "a.dat"}).out;
-  const std::string json = In({"count", "--format", "json", "a.dat"}).out;
-  ASSERT_TRUE(text.starts_with("group:    a.dat\n"));
-  ASSERT_TRUE(csv.starts_with("planet,sign,observed,"));
-  ASSERT_TRUE(json.starts_with("{\n  \"group\": "));
-  const struct {
-    std::vector<std::string> args;
-    std::string file;
-    const std::string& expected;
-  } cases[] = {
-      {{"-o", "x.csv"}, "x.csv", csv},
-      {{"-ox.json"}, "x.json", json},
-      {{"--output=x.txt"}, "x.txt", text},
-      {{"--format", "text", "-o", "y.csv"}, "y.csv", text},
-      {{"-o", "y.json", "--format=csv"}, "y.json", csv},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> args = {"count", "a.dat"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome run = In(args);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(File(c.file), c.expected) << c.file;
-  }
-  // Another tool reads them.
-  if (::access("/usr/bin/python3", X_OK) == 0) {
-    const std::string check = "cd '" + dir_.path().string() +
-                              "' && /usr/bin/python3 -c 'import csv, json, sys; "
-                              "json.load(open(\"x.json\")); "
-                              "rows = list(csv.reader(open(\"x.csv\", newline=\"\"))); "
-                              "sys.exit(0 if len(rows) == 229 and len(rows[5]) == 17 else 1)'";
-    EXPECT_EQ(std::system(check.c_str()), 0);
-  }
+  ASSERT_EQ(Direct({"count", "a.dat", "-o", "x.csv"}).status, 0);
+  ASSERT_EQ(Direct({"count", "a.dat", "-o", "x.json"}).status, 0);
+  const std::string check = "cd '" + dir_.path().string() +
+                            "' && /usr/bin/python3 -c 'import csv, json, sys; "
+                            "json.load(open(\"x.json\")); "
+                            "rows = list(csv.reader(open(\"x.csv\", newline=\"\"))); "
+                            "sys.exit(0 if len(rows) == 229 and len(rows[5]) == 17 else 1)'";
+  EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
-TEST_F(CountTest, OutputFileIsReplacedWholeOrLeftAsItWas) {
-  PutExamples();
-  Put("out.txt", "EARLIER\n");
-  ASSERT_EQ(::chmod((dir_ / "out.txt").c_str(), 0640), 0);
-  const Outcome ok = In({"count", "a.dat", "-o", "out.txt"});
-  ASSERT_EQ(ok.status, 0) << ok.err;
-  EXPECT_TRUE(File("out.txt").starts_with("group:    a.dat\n"));
-  struct stat info;
-  ASSERT_EQ(::stat((dir_ / "out.txt").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
-
-  Put("out.txt", "EARLIER\n");
-  std::filesystem::create_directory(dir_.path() / "dir.dat");
-  const std::vector<std::string> expected_entries = Entries();
-  const struct {
-    std::vector<std::string> args;
-    std::string err;
-  } failures[] = {
-      {{"a.dat", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
-      {{"a.dat", "gone.dat"}, "skyl: gone.dat: No such file or directory\n"},
-      {{"a.dat", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
-      {{"a.dat", "--control", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
-  };
-  for (const auto& f : failures) {
-    std::vector<std::string> args = {"count", "-o", "out.txt"};
-    args.insert(args.end(), f.args.begin(), f.args.end());
-    const Outcome run = In(args);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, f.err);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(File("out.txt"), "EARLIER\n");
-    EXPECT_EQ(Entries(), expected_entries);
-  }
-}
-
-TEST_F(CountTest, UnreadableFilesAndUnwritableOutputs) {
-  if (!testing::UnprivilegedCanRun(SKYL_BINARY)) {
-    GTEST_SKIP() << "user nobody cannot reach the built program here";
-  }
-  PutExamples();
-  Put("out.txt", "EARLIER\n");
-  ASSERT_EQ(::chmod((dir_ / "out.txt").c_str(), 0666), 0);  // one that nobody may write
-  Put("secret.dat", kControl);
-  ASSERT_EQ(::chmod((dir_ / "secret.dat").c_str(), 0), 0);
-  if (::geteuid() != 0 || ::access("/", W_OK) == 0) {
-    const Outcome run =
-        In({"count", "-o", "out.txt", "a.dat", "secret.dat"}, /*unprivileged=*/true);
-    if (::geteuid() == 0 || ::access((dir_ / "secret.dat").c_str(), R_OK) != 0) {
-      EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err, "skyl: secret.dat: Permission denied\n");
-      EXPECT_EQ(File("out.txt"), "EARLIER\n");
+// 120 people with the Sun in Aries 30 times (E = 10), in Taurus 3 times, in
+// Gemini 10 times, and no other planet.
+std::string SkewedSun() {
+  const int per_sign[12] = {30, 3, 10, 8, 9, 9, 9, 9, 9, 8, 8, 8};
+  std::string text;
+  for (int s = 0, n = 0; s < 12; ++s) {
+    for (int i = 0; i < per_sign[s]; ++i, ++n) {
+      text += "Name=P" + std::to_string(n) + "\nSun=10" +
+              std::string(chart::SignAbbrevTable[static_cast<std::size_t>(s)]) + "30 \nEnd\n";
     }
   }
-  const Outcome missing_dir = In({"count", "a.dat", "-o", "no/such/out.csv"});
-  EXPECT_EQ(missing_dir.status, 1);
-  EXPECT_EQ(missing_dir.err, "skyl: cannot create no/such/out.csv: No such file or directory\n");
-  const Outcome full = In({"count", "a.dat", "-o", "/dev/full"});
-  EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "skyl: write error on /dev/full: No space left on device\n");
-  const Outcome full_stdout = Skyl({"count", "a.dat"}, dir_.path().string(), false, "/dev/full");
-  EXPECT_EQ(full_stdout.status, 1);
-  EXPECT_EQ(full_stdout.err, "skyl: write error on standard output: No space left on device\n");
+  return text;
 }
 
-TEST_F(CountTest, UsageErrors) {
-  PutExamples();
-  const std::string try_help = "Try 'skyl count --help'.\n";
-  const struct {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
-      {{}, "missing operand"},
-      {{"--unique"}, "missing operand"},
-      {{"--frobnicate", "a.dat"}, "unrecognized option '--frobnicate'"},
-      {{"a.dat", "-x"}, "invalid option -- 'x'"},
-      {{"a.dat", "--format"}, "option '--format' requires an argument"},
-      {{"a.dat", "--control"}, "option '--control' requires an argument"},
-      {{"a.dat", "-o"}, "option requires an argument -- 'o'"},
-      {{"--unique=yes", "a.dat"}, "option '--unique' doesn't allow an argument"},
-      {{"--format", "xml", "a.dat"},
-       "invalid argument 'xml' for '--format' (valid: text, csv, json, svg)"},
-      {{"--format=", "a.dat"}, "invalid argument '' for '--format' (valid: text, csv, json, svg)"},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> args = {"count"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome run = In(args);
-    EXPECT_EQ(run.status, 2) << c.message;
-    EXPECT_EQ(run.err, "skyl: " + c.message + "\n" + try_help);
-    EXPECT_EQ(run.out, "");
-  }
-  // "--" ends the options: "-x.dat" is a file.
-  Put("-x.dat", kControl);
-  const Outcome dashed = In({"count", "--unique", "--", "-x.dat"});
-  EXPECT_EQ(dashed.status, 0) << dashed.err;
-  EXPECT_TRUE(dashed.out.starts_with("group:    -x.dat\n          2 records in 1 file;"));
-}
-
-TEST_F(CountTest, HelpGoesToStandardOutput) {
-  const Outcome run = In({"count", "--help"});
-  EXPECT_EQ(run.status, 0);
+// The heatmap read back by an XML parser names the group as given; how its
+// cells look is tested on the picture itself, beside the heatmap.
+TEST_F(CountTest, HeatmapNamesTheGroupWithTheCharactersThatXmlEscapes) {
+  if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  const std::string name = "sun<&'\">.dat";
+  Put(name, SkewedSun());
+  const Outcome run = Direct({"count", "-o", "map.svg", name});
+  ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.out.starts_with("Usage: skyl count [OPTION]... PATTERN...\n")) << run.out;
-  EXPECT_NE(run.out.find("\n  --control PATTERN  "), std::string::npos);
+  ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
+  const Outcome group = Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][2])' map.svg");
+  ASSERT_EQ(group.status, 0) << group.err;
+  EXPECT_EQ(group.out, "Group: sun<&'\">.dat: 120 records in 1 file\n");
+}
+
+// U+FFFE, U+FFFF, an escape and a byte that is not UTF-8, in the group's file
+// name and in the control's pattern: each becomes U+FFFD, and the picture is
+// still XML.
+TEST_F(CountTest, HeatmapReplacesCharactersThatXmlDoesNotAllow) {
+  if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  const std::string group = "g\xEF\xBF\xBE\xEF\xBF\xBF\x1b\xFF.dat";
+  Put(group, SkewedSun());
+  Put("c\xEF\xBF\xBF.dat", SkewedSun());
+  const Outcome run = Direct({"count", "-o", "map.svg", "--control", "c\xEF\xBF\xBF*", group});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
+  const Outcome text = Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][2])' map.svg");
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "Group: g\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.dat: 120 records in 1 file; "
+            "120 also in the control\n");
+  const Outcome baseline = Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][3])' map.svg");
+  ASSERT_EQ(baseline.status, 0) << baseline.err;
+  EXPECT_EQ(baseline.out,
+            "Baseline: the control c\xEF\xBF\xBD*: 120 records in 1 file; E = N \xC3\x97 C_ps / "
+            "C_p\n");
+}
+
+// The README shows this picture of the examples: it stays as it is.
+TEST_F(CountTest, TheExamplesGiveThePictureInTheDocumentation) {
+  testing::RunOptions options;
+  options.cwd = SKYL_SOURCE_DIR;
+  const Outcome run =
+      testing::Run(SKYL_BINARY, {"count", "--format", "svg", "testdata/examples.dat"}, options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, testing::ReadFile(SKYL_SOURCE_DIR "/doc/examples-heatmap.svg"));
+}
+
+// The --format entry of the help is made from the list of formats.
+TEST_F(CountTest, HelpListsTheFormatsAndTheirExtensions) {
+  const Outcome run = Direct({"count", "--help"});
   EXPECT_NE(run.out.find(
                 "\n  --format FORMAT    text (the default), csv, json or svg (a heatmap); with -o\n"
                 "                     and no --format, an extension .csv, .json or .svg picks it\n"
                 "  -o, --output FILE  "),
             std::string::npos)
       << run.out;
-  EXPECT_TRUE(run.out.ends_with("2 on a usage error.\n"));
-  EXPECT_EQ(In({"count", "a.dat", "--help", "--unique"}).out, run.out);
-  EXPECT_EQ(In({"count", "-h", "--format", "xml"}).out, run.out);  // help comes first
-}
-
-TEST_F(CountTest, OnlyTheExactWordCount) {
-  const std::string banner =
-      "\nSkyledger v1.00 -- Jan 11 1998\n(c) Skyledger contributors <skyledger@example.org>\n\n";
-  for (const std::string word : {"Count", "counts", "COUNT", "recount"}) {
-    const Outcome run = In({word, "a.dat", "out"});
-    EXPECT_EQ(run.out, banner + "You're typing jibberish.  What's `" + word +
-                           "' supposed to mean anyway?\n");
-    EXPECT_EQ(run.status, 0);
-  }
-  EXPECT_TRUE(In({"Count"}).out.starts_with(banner + "Skyledger -- "));
-}
-
-TEST_F(CountTest, InputThatIsTheOutputIsSkipped) {
-  PutExamples();
-  Put("all.dat", "Name=Old\nSun= 1Ari 0 \nEnd\n");
-  const Outcome run = In({"count", "*.dat", "-o", "all.dat"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, std::string("skyl: all.dat: warning: input file is output file; skipped\n") +
-                         std::string(kDamagedWarnings));
-  EXPECT_TRUE(File("all.dat").starts_with("group:    *.dat\n          10 records in 2 files;"));
-  // Standard output redirected to a file that a pattern matches.
-  Put("all.dat", "");
-  const Outcome redirected =
-      Skyl({"count", "a.dat", "all.dat"}, dir_.path().string(), false, dir_ / "all.dat");
-  EXPECT_EQ(redirected.status, 0);
-  EXPECT_EQ(redirected.err, "skyl: all.dat: warning: input file is output file; skipped\n");
-  EXPECT_TRUE(
-      File("all.dat").starts_with("group:    a.dat all.dat\n          6 records in 1 file;"));
-  // A group or a control left with nothing to read is an error, and the
-  // output is left alone.
-  Put("all.dat", "Name=Old\nEnd\n");
-  const std::string skipped = "skyl: all.dat: warning: input file is output file; skipped\n";
-  const std::string nothing =
-      "skyl: no datafile to read: each one that matched is the output file\n";
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"count", "-o", "all.dat", "all.dat"},
-        std::vector<std::string>{"count", "a.dat", "--control", "all.dat", "-o", "all.dat"}}) {
-    const Outcome emptied = In(args);
-    EXPECT_EQ(emptied.status, 1);
-    EXPECT_EQ(emptied.err, skipped + nothing);
-    EXPECT_EQ(File("all.dat"), "Name=Old\nEnd\n");
-  }
-  const Outcome unnamed = In({"count", "a.dat", "-o", ""});
-  EXPECT_EQ(unnamed.status, 1);
-  EXPECT_EQ(unnamed.err, "skyl: cannot create '': No such file or directory\n");
-  EXPECT_EQ(unnamed.out, "");
 }
 
 }  // namespace
-}  // namespace skyl
+}  // namespace skyl::driver

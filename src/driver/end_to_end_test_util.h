@@ -1,13 +1,17 @@
 // Shared by the end-to-end tests of the built skyl: its banner and the first
 // lines of its commands, small charts and the records they give, and a
-// fixture that runs skyl in a fresh directory of its own.
+// fixture that runs skyl (directly, or through the shell for redirections)
+// in a fresh directory of its own.
 #ifndef SKYL_DRIVER_END_TO_END_TEST_UTIL_H_
 #define SKYL_DRIVER_END_TO_END_TEST_UTIL_H_
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,11 +21,12 @@
 
 namespace skyl::driver {
 
+// What read and write print first (doc/compatibility.md#banner).
 inline const std::string kBanner =
     "\nSkyledger v1.00 -- Jan 11 1998\n"
     "(c) Skyledger contributors <skyledger@example.org>\n\n";
 
-// The whole report on no data.
+// The whole report on no data (doc/compatibility.md#report-text).
 inline const std::string kNoDataReport =
     "*** A List of People's Planets in Each Sign\n\n"
     "*** Skyledger version 1.00\n"
@@ -45,6 +50,18 @@ inline std::string Record(const std::string& name) {
   return "\nName=" + name + "\nSun=21Ari14 \nEnd\n\n";
 }
 
+// Datafiles for count and export, damaged on purpose: a stray end line, and a
+// file that ends inside a record; and the warnings they give, read as
+// "c.dat d/*.dat".
+inline const std::vector<std::pair<std::string, std::string>> kDamagedDatafiles = {
+    {"c.dat", "\nName=Cleo\nEnd\n\n"},
+    {"d/b.dat", "Name=Ben, \"B\"\nMoon= 5Tau 3 R\n"},
+    {"d/a.dat", "\nName=Anna\nSun=21Ari14 \nMercury=17Sco52 R\nEnd\n\nEnd\n"},
+};
+inline const std::string kDamagedDatafileWarnings =
+    "skyl: d/a.dat: warning: misplaced END marker detected (line 7)\n"
+    "skyl: d/b.dat: warning: missing END marker detected at EOF\n";
+
 // The people listed under "Sun in Aries" in a report, in order.
 inline std::vector<std::string> SunInAries(const std::string& report) {
   std::vector<std::string> names;
@@ -61,17 +78,38 @@ inline std::vector<std::string> SunInAries(const std::string& report) {
 }
 
 // Runs skyl in a temporary directory, which is reachable when run
-// unprivileged. Everything skyl says goes to its standard output: a run that
-// writes to standard error fails the test.
+// unprivileged.
 class SkylTest : public ::testing::Test {
  public:
   void SetUp() override { ::chmod(dir_.path().c_str(), 0777); }
 
+  // For read and write, which say everything on standard output: a run that
+  // writes to standard error fails the test.
   testing::Outcome In(const std::vector<std::string>& args, testing::RunOptions options = {}) {
-    if (options.cwd.empty()) options.cwd = dir_.path().string();
-    testing::Outcome run = testing::Run(SKYL_BINARY, args, options);
+    testing::Outcome run = Direct(args, options);
     EXPECT_EQ(run.err, "") << "on standard error";
     return run;
+  }
+  // Runs skyl itself, standard error apart in the outcome.
+  testing::Outcome Direct(const std::vector<std::string>& args, testing::RunOptions options = {}) {
+    if (options.cwd.empty()) options.cwd = dir_.path().string();
+    return testing::Run(SKYL_BINARY, args, options);
+  }
+  // The same with standard output replacing the file at stdout_path, or
+  // written to the device there, as a shell redirects it.
+  testing::Outcome DirectTo(const std::string& stdout_path, const std::vector<std::string>& args,
+                            testing::RunOptions options = {}) {
+    std::vector<std::string> shell = {"-c", "out=$1; shift; exec \"$0\" \"$@\" >\"$out\"",
+                                      SKYL_BINARY, stdout_path};
+    shell.insert(shell.end(), args.begin(), args.end());
+    if (options.cwd.empty()) options.cwd = dir_.path().string();
+    return testing::Run("/bin/sh", shell, options);
+  }
+  // Runs a shell script in the test's directory with skyl's path as $1, for
+  // the redirections that a user's shell makes.
+  testing::Outcome Shell(const std::string& script, testing::RunOptions options = {}) {
+    if (options.cwd.empty()) options.cwd = dir_.path().string();
+    return testing::Run("/bin/sh", {"-c", script, "sh", SKYL_BINARY}, options);
   }
   pid_t StartIn(const std::vector<std::string>& args) {
     return testing::Start(SKYL_BINARY, args, {.cwd = dir_.path().string()});
@@ -82,13 +120,25 @@ class SkylTest : public ::testing::Test {
   bool Exists(const std::string& name) {
     return std::filesystem::exists(std::filesystem::symlink_status(dir_ / name));
   }
-  void Put(const std::string& name, const std::string& bytes) {
+  void Put(const std::string& name, std::string_view bytes) {
     const std::filesystem::path path = dir_.path() / name;
     std::filesystem::create_directories(path.parent_path());
     testing::WriteFile(path.string(), bytes);
   }
   void MakeDirectory(const std::string& name) {
     std::filesystem::create_directories(dir_.path() / name);
+  }
+  // The names in the directory, sorted, each followed by a space: a
+  // temporary file left behind shows.
+  std::string Listing() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) text += name + " ";
+    return text;
   }
   // Removes everything in the directory.
   void Clear() {

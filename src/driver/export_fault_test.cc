@@ -1,47 +1,18 @@
 // A datafile whose reading fails part-way: the export stops with the read
 // error, and standard output holds every record read before it, the same on
 // one thread and on many.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "driver/export_command.h"
+#include "driver/in_process_test_util.h"
 #include "testing/failing_reads.h"
 #include "testing/test_util.h"
 
 namespace skyl::driver {
 namespace {
-
-struct Export {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// Runs the export in this process, its standard output going to a file.
-Export RunExport(const std::string& datafile, const std::string& output, const char* threads) {
-  ::setenv("SKYL_THREADS", threads, 1);
-  std::fflush(stdout);
-  const int saved = ::dup(STDOUT_FILENO);
-  const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ::dup2(file, STDOUT_FILENO);
-  ::close(file);
-  testing::CapturedConsole err;
-  const char* const args[] = {datafile.c_str()};
-  Export result;
-  result.status = ExportCommand(args, err.get());
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
-  ::unsetenv("SKYL_THREADS");
-  result.out = testing::ReadFile(output);
-  result.err = err.Text();
-  return result;
-}
 
 TEST(ExportFaultTest, StandardOutputHoldsEveryRecordReadBeforeTheFailure) {
   testing::TempDir dir;
@@ -67,10 +38,10 @@ TEST(ExportFaultTest, StandardOutputHoldsEveryRecordReadBeforeTheFailure) {
                     path.c_str(), 3 * i + 1);
       expected += row;
     }
-    for (const char* threads : {"1", "4"}) {
+    for (const int threads : {1, 4}) {
       SCOPED_TRACE(threads);
       ASSERT_TRUE(testing::FailReadsOf(path, fail_at));
-      const Export run = RunExport(path, dir / "out.csv", threads);
+      const InProcessRun run = RunInProcess(ExportCommand, {path}, dir / "out.csv", threads);
       testing::StopFailingReads();
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err, "skyl: " + path + ": read error: Input/output error\n");

@@ -1,72 +1,34 @@
-// End-to-end tests of skyl export: the built program run in a temporary
-// directory, its standard output, standard error, exit status and files
-// compared byte for byte, and its CSV read back field by field.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// End-to-end tests of what skyl export alone does: the built program run in
+// a temporary directory, its records in load order, --unique across files,
+// its memory, and its CSV and JSON Lines read back field by field and by
+// another tool. What it shares with count is tested in data_commands_test.cc.
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "driver/end_to_end_test_util.h"
 #include "testing/process_runner.h"
 #include "testing/test_util.h"
 
-namespace skyl {
+namespace skyl::driver {
 namespace {
 
-// Runs skyl with args in dir. With stdout_path, standard output goes there
-// instead (through the shell, so that a device can be given). As root,
-// unprivileged runs it as nobody, so that file permissions apply.
-testing::Outcome Skyl(const testing::TempDir& dir, const std::vector<std::string>& args,
-                      const std::string& stdout_path = "", bool unprivileged = false) {
-  testing::RunOptions options;
-  options.cwd = dir.path().string();
-  options.unprivileged = unprivileged;
-  if (stdout_path.empty()) return testing::Run(SKYL_BINARY, args, options);
-  std::vector<std::string> shell = {"-c", "out=$1; shift; exec \"$0\" \"$@\" >\"$out\"",
-                                    SKYL_BINARY, stdout_path};
-  shell.insert(shell.end(), args.begin(), args.end());
-  return testing::Run("/bin/sh", shell, options);
-}
-
-// The names in a directory, sorted, to see that no temporary file is left.
-std::string Listing(const testing::TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  std::string text;
-  for (const std::string& name : names) text += name + " ";
-  return text;
-}
-
-class ExportTest : public ::testing::Test {
- protected:
+class ExportTest : public SkylTest {
+ public:
   void SetUp() override {
-    ::chmod(dir_.path().c_str(), 0777);  // writable when run unprivileged
-    std::filesystem::create_directory(dir_.path() / "d");
-    // Damaged on purpose: a stray end line, and a file that ends inside a
-    // record.
-    Put("c.dat", "\nName=Cleo\nEnd\n\n");
-    Put("d/b.dat", "Name=Ben, \"B\"\nMoon= 5Tau 3 R\n");
-    Put("d/a.dat", "\nName=Anna\nSun=21Ari14 \nMercury=17Sco52 R\nEnd\n\nEnd\n");
+    SkylTest::SetUp();
+    for (const auto& [name, bytes] : kDamagedDatafiles) Put(name, bytes);
   }
-  void Put(const std::string& name, std::string_view bytes) {
-    testing::WriteFile(dir_ / name, bytes);
-  }
-  std::string File(const std::string& name) { return testing::ReadFile(dir_ / name); }
-  testing::TempDir dir_;
 };
 
-const std::string kWarnings =
-    "skyl: d/a.dat: warning: misplaced END marker detected (line 7)\n"
-    "skyl: d/b.dat: warning: missing END marker detected at EOF\n";
+const std::string& kWarnings = kDamagedDatafileWarnings;
 
 const std::string kCsv =
     "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
@@ -87,54 +49,20 @@ const std::string kJsonLines =
     "\"longitude\":35.0500}}}\n";
 
 TEST_F(ExportTest, LoadOrderIsPatternOrderThenSortedMatchesThenFileOrder) {
-  const testing::Outcome csv = Skyl(dir_, {"export", "c.dat", "d/*.dat"});
+  const testing::Outcome csv = Direct({"export", "c.dat", "d/*.dat"});
   EXPECT_EQ(csv.out, kCsv);
   EXPECT_EQ(csv.err, kWarnings);
   EXPECT_EQ(csv.status, 0);
 
-  const testing::Outcome jsonl = Skyl(dir_, {"export", "--format", "jsonl", "c.dat", "d/*.dat"});
+  const testing::Outcome jsonl = Direct({"export", "--format", "jsonl", "c.dat", "d/*.dat"});
   EXPECT_EQ(jsonl.out, kJsonLines);
   EXPECT_EQ(jsonl.err, kWarnings);
   EXPECT_EQ(jsonl.status, 0);
 }
 
-TEST_F(ExportTest, OutputFileIsReplacedAndItsExtensionPicksTheFormat) {
-  const struct {
-    std::vector<std::string> options;
-    std::string file;
-    const std::string& expected;
-  } kCases[] = {
-      {{"-o", "out.csv"}, "out.csv", kCsv},
-      {{"-o", "out.jsonl"}, "out.jsonl", kJsonLines},
-      {{"--output=OUT.JSONL"}, "OUT.JSONL", kCsv},  // the extension as written
-      {{"-oout.txt"}, "out.txt", kCsv},
-      {{"-o", "out.json"}, "out.json", kCsv},  // count's extension, not export's
-      {{"-o", "out.csv", "--format=jsonl"}, "out.csv", kJsonLines},
-      {{"--format", "csv", "-o", "out.jsonl"}, "out.jsonl", kCsv},
-      {{"--format", "jsonl", "--format", "csv"}, "", kCsv},  // the last one counts
-  };
-  for (const auto& c : kCases) {
-    if (!c.file.empty()) Put(c.file, "EARLIER\n");
-    std::vector<std::string> args = {"export", "c.dat"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    args.push_back("d/*.dat");  // options may come among the operands
-    const testing::Outcome run = Skyl(dir_, args);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, kWarnings);
-    if (c.file.empty()) {
-      EXPECT_EQ(run.out, c.expected);
-    } else {
-      EXPECT_EQ(run.out, "");
-      EXPECT_EQ(File(c.file), c.expected) << c.file;
-      std::filesystem::remove(dir_ / c.file);
-    }
-  }
-  EXPECT_EQ(Listing(dir_), "c.dat d ");
-}
-
 TEST_F(ExportTest, UniqueLeavesOutRepeatsAcrossFilesAndDashesEndOptions) {
   Put("-again.dat", File("d/a.dat") + "\nName=Dora\nEnd\n");
-  const testing::Outcome run = Skyl(dir_, {"export", "--unique", "d/a.dat", "--", "-again.dat"});
+  const testing::Outcome run = Direct({"export", "--unique", "d/a.dat", "--", "-again.dat"});
   EXPECT_EQ(run.out,
             "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
             "1,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333\n"
@@ -145,139 +73,10 @@ TEST_F(ExportTest, UniqueLeavesOutRepeatsAcrossFilesAndDashesEndOptions) {
             "skyl: -again.dat: warning: misplaced END marker detected (line 7)\n");
   EXPECT_EQ(run.status, 0);
   // Without it, the same file twice is exported twice.
-  const testing::Outcome twice = Skyl(dir_, {"export", "c.dat", "c.dat"});
+  const testing::Outcome twice = Direct({"export", "c.dat", "c.dat"});
   EXPECT_EQ(twice.out,
             "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
             "1,Cleo,c.dat,2,,,,,,\n2,Cleo,c.dat,2,,,,,,\n");
-}
-
-TEST_F(ExportTest, InputThatIsTheOutputIsSkipped) {
-  Put("all.dat", "Name=Old\nEnd\n");
-  const testing::Outcome run = Skyl(dir_, {"export", "-o", "all.dat", "*.dat", "d/a.dat"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err,
-            "skyl: all.dat: warning: input file is output file; skipped\n"
-            "skyl: d/a.dat: warning: misplaced END marker detected (line 7)\n");
-  EXPECT_EQ(File("all.dat"),
-            "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
-            "1,Cleo,c.dat,2,,,,,,\n"
-            "2,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333\n"
-            "2,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667\n");
-  // Standard output redirected to a file that a pattern matches.
-  const testing::Outcome redirected =
-      Skyl(dir_, {"export", "--format=jsonl", "c.dat", "all.dat"}, dir_ / "all.dat");
-  EXPECT_EQ(redirected.status, 0);
-  EXPECT_EQ(redirected.err, "skyl: all.dat: warning: input file is output file; skipped\n");
-  EXPECT_EQ(File("all.dat"),
-            "{\"record\":1,\"name\":\"Cleo\",\"file\":\"c.dat\",\"line\":2,\"planets\":{}}\n");
-}
-
-TEST_F(ExportTest, HelpAndTheWordsThatAreNotTheCommand) {
-  const testing::Outcome help = Skyl(dir_, {"export", "none.dat", "--help"});
-  EXPECT_EQ(help.out.rfind(
-                "Usage: skyl export [--unique] [--format csv|jsonl] [-o FILE] PATTERN...\n", 0),
-            0u)
-      << help.out;
-  EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
-  EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(Skyl(dir_, {"export", "-h"}).out, help.out);
-
-  // Only the exact word is the command; the others keep their old meaning.
-  const std::string banner =
-      "\nSkyledger v1.00 -- Jan 11 1998\n"
-      "(c) Skyledger contributors <skyledger@example.org>\n\n";
-  for (const std::string word : {"Export", "exports", " export"}) {
-    const testing::Outcome run = Skyl(dir_, {word, "c.dat", "x.csv"});
-    EXPECT_EQ(run.out, banner + "You're typing jibberish.  What's `" + word +
-                           "' supposed to mean anyway?\n");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, 0);
-  }
-  EXPECT_EQ(Listing(dir_), "c.dat d ");
-}
-
-TEST_F(ExportTest, EveryFailureHasOneMessageItsStatusAndLeavesTheOutputAlone) {
-  std::filesystem::create_directory(dir_.path() / "sub.dat");
-  Put("out.csv", "EARLIER\n");
-  const std::string try_help = "Try 'skyl export --help'.\n";
-  const struct {
-    std::vector<std::string> args;
-    int status;
-    std::string err;
-    std::string stdout_path = "";
-  } kCases[] = {
-      {{"export"}, 2, "skyl: missing operand\n" + try_help},
-      {{"export", "-o", "out.csv"}, 2, "skyl: missing operand\n" + try_help},
-      {{"export", "--bogus", "c.dat"}, 2, "skyl: unrecognized option '--bogus'\n" + try_help},
-      {{"export", "-x", "c.dat"}, 2, "skyl: invalid option -- 'x'\n" + try_help},
-      {{"export", "--unique=yes", "c.dat"},
-       2,
-       "skyl: option '--unique' doesn't allow an argument\n" + try_help},
-      {{"export", "c.dat", "--format"},
-       2,
-       "skyl: option '--format' requires an argument\n" + try_help},
-      {{"export", "c.dat", "-o"}, 2, "skyl: option requires an argument -- 'o'\n" + try_help},
-      {{"export", "--format", "xml", "-o", "out.csv", "c.dat"},
-       2,
-       "skyl: invalid argument 'xml' for '--format' (valid: csv, jsonl)\n" + try_help},
-      {{"export", "--format=CSV", "c.dat"},
-       2,
-       "skyl: invalid argument 'CSV' for '--format' (valid: csv, jsonl)\n" + try_help},
-      {{"export", "--format=", "c.dat"},
-       2,
-       "skyl: invalid argument '' for '--format' (valid: csv, jsonl)\n" + try_help},
-      {{"export", "-o", "out.csv", "out.csv"},
-       1,
-       "skyl: out.csv: warning: input file is output file; skipped\n"
-       "skyl: no datafile to read: each one that matched is the output file\n"},
-      {{"export", "-o", "out.csv", "c.dat", "*.none"}, 1, "skyl: *.none: no file matches\n"},
-      {{"export", "-o", "out.csv", "gone.dat"}, 1, "skyl: gone.dat: No such file or directory\n"},
-      {{"export", "-o", "out.csv", "sub.dat"}, 1, "skyl: sub.dat: Is a directory\n"},
-      {{"export", "-o", "out.csv", "c.dat/x"}, 1, "skyl: c.dat/x: Not a directory\n"},
-      {{"export", "-o", "", "c.dat"}, 1, "skyl: cannot create '': No such file or directory\n"},
-      {{"export", "-o", "none/x.csv", "c.dat"},
-       1,
-       "skyl: cannot create none/x.csv: No such file or directory\n"},
-      {{"export", "-o", "/dev/full", "c.dat"},
-       1,
-       "skyl: write error on /dev/full: No space left on device\n"},
-      {{"export", "c.dat"},
-       1,
-       "skyl: write error on standard output: No space left on device\n",
-       "/dev/full"},
-      {{"export", "--help"},
-       1,
-       "skyl: write error on standard output: No space left on device\n",
-       "/dev/full"},
-  };
-  for (const auto& c : kCases) {
-    const testing::Outcome run = Skyl(dir_, c.args, c.stdout_path);
-    EXPECT_EQ(run.err, c.err) << c.args.back();
-    EXPECT_EQ(run.status, c.status) << c.args.back();
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(File("out.csv"), "EARLIER\n");
-  }
-  EXPECT_EQ(Listing(dir_), "c.dat d out.csv sub.dat ");
-}
-
-TEST_F(ExportTest, FileThatCannotBeReadStopsTheExportBeforeTheOutputIsReplaced) {
-  if (!testing::UnprivilegedCanRun(SKYL_BINARY)) {
-    GTEST_SKIP() << "user nobody cannot reach the built program here";
-  }
-  Put("out.csv", "EARLIER\n");
-  ::chmod((dir_ / "out.csv").c_str(), 0666);  // the output is one that nobody may write
-  Put("locked.dat", "\nName=Lou\nEnd\n");
-  ::chmod((dir_ / "locked.dat").c_str(), 0);
-  if (::geteuid() != 0 && ::access((dir_ / "locked.dat").c_str(), R_OK) == 0) {
-    GTEST_SKIP() << "permissions do not apply";
-  }
-  const testing::Outcome run =
-      Skyl(dir_, {"export", "-o", "out.csv", "c.dat", "locked.dat"}, "", true);
-  EXPECT_EQ(run.err, "skyl: locked.dat: Permission denied\n");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(File("out.csv"), "EARLIER\n");
-  EXPECT_EQ(Listing(dir_), "c.dat d locked.dat out.csv ");
 }
 
 TEST_F(ExportTest, MemoryDoesNotGrowWithTheNumberOfRecords) {
@@ -289,14 +88,11 @@ TEST_F(ExportTest, MemoryDoesNotGrowWithTheNumberOfRecords) {
       text += "Name=P" + std::to_string(r) + "\nSun=21Ari14 \nEnd\n";
     Put("many.dat", text);
     for (const char* format : {"csv", "jsonl"}) {
-      testing::RunOptions options;
-      options.cwd = dir_.path().string();
-      options.measure_memory = true;
       // The reader on worker threads holds a few 1 MiB chunks a worker,
       // which would hide the exporter's own use in files this small.
-      options.env = {"SKYL_THREADS=1"};
-      const testing::Outcome run = testing::Run(
-          SKYL_BINARY, {"export", "--format", format, "-o", "/dev/null", "many.dat"}, options);
+      const testing::Outcome run =
+          Direct({"export", "--format", format, "-o", "/dev/null", "many.dat"},
+                 {.env = {"SKYL_THREADS=1"}, .measure_memory = true});
       ASSERT_EQ(run.status, 0) << run.err;
       peak_kib[i] = std::max(peak_kib[i], run.peak_rss_kib);
     }
@@ -471,7 +267,7 @@ std::vector<std::vector<std::string>> ParseCsv(std::string_view text) {
 TEST_F(ExportTest, CsvReadsBackToEveryFieldOfTheRecords) {
   std::vector<Person> people = HostilePeople();
   Put("hostile.dat", DatafileOf(people));
-  const testing::Outcome run = Skyl(dir_, {"export", "-o", "h.csv", "hostile.dat"});
+  const testing::Outcome run = Direct({"export", "-o", "h.csv", "hostile.dat"});
   ASSERT_EQ(run.status, 0) << run.err;
   // The one name that is too long is cut, each time it comes.
   std::string warnings;
@@ -526,8 +322,8 @@ TEST_F(ExportTest, PythonReadsTheSameRecordsFromBothFormats) {
   std::vector<Person> people = HostilePeople();
   Put("hostile.dat", DatafileOf(people));
   Put("check.py", kPythonCheck);
-  ASSERT_EQ(Skyl(dir_, {"export", "-o", "h.csv", "hostile.dat"}).status, 0);
-  ASSERT_EQ(Skyl(dir_, {"export", "-o", "h.jsonl", "hostile.dat"}).status, 0);
+  ASSERT_EQ(Direct({"export", "-o", "h.csv", "hostile.dat"}).status, 0);
+  ASSERT_EQ(Direct({"export", "-o", "h.jsonl", "hostile.dat"}).status, 0);
   const std::string command =
       "cd '" + dir_.path().string() + "' && python3 check.py h.csv h.jsonl > py.txt 2> py.err";
   ASSERT_EQ(std::system(command.c_str()), 0) << File("py.err");
@@ -546,4 +342,4 @@ TEST_F(ExportTest, PythonReadsTheSameRecordsFromBothFormats) {
 }
 
 }  // namespace
-}  // namespace skyl
+}  // namespace skyl::driver

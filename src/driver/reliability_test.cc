@@ -28,20 +28,7 @@ namespace {
 const std::string kExamples = std::string(SKYL_SOURCE_DIR) + "/testdata/examples.dat";
 const std::string kExamplesReport = std::string(SKYL_SOURCE_DIR) + "/testdata/examples-report.txt";
 
-class ReliabilityTest : public SkylTest {
- public:
-  // Runs a shell script in the test's directory with skyl's path as $1, for
-  // the redirections that a user's shell makes.
-  testing::Outcome Shell(const std::string& script, testing::RunOptions options = {}) {
-    options.cwd = dir_.path().string();
-    return testing::Run("/bin/sh", {"-c", script, "sh", SKYL_BINARY}, options);
-  }
-  // Runs skyl itself, standard error included in the outcome.
-  testing::Outcome Direct(const std::vector<std::string>& args, testing::RunOptions options = {}) {
-    options.cwd = dir_.path().string();
-    return testing::Run(SKYL_BINARY, args, options);
-  }
-};
+class ReliabilityTest : public SkylTest {};
 
 // --- Unreadable directories and unreachable files ---
 

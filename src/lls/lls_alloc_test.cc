@@ -1,84 +1,26 @@
-// Allocation failures of the list store. This file replaces the nothrow
-// allocation functions of the whole test program (and the array forms that must
-// pair with them) so that a test can make the N-th allocation fail and count
-// the blocks that the store takes and gives back.
+// Allocation failures of the list store: the N-th allocation made to fail,
+// and the blocks that the store takes and gives back counted, through the
+// allocation seam that replaces operator new for the whole test program.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 
 #include "lls/lls.h"
 #include "lls/lls_internal.h"
 #include "lls/lls_test_util.h"
-
-namespace {
-
-int allocations_until_failure = 0;  // 0: disarmed
-std::int64_t nothrow_blocks = 0;    // array blocks handed out by the nothrow form
-std::int64_t array_releases = 0;    // array blocks given back
-
-bool FailThisAllocation() {
-  if (allocations_until_failure == 0) return false;
-  return --allocations_until_failure == 0;
-}
-
-void* AllocateBlock(std::size_t size) {
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (FailThisAllocation()) return nullptr;
-  try {
-    return ::operator new(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (FailThisAllocation()) return nullptr;
-  void* block = AllocateBlock(size);
-  if (block != nullptr) ++nothrow_blocks;
-  return block;
-}
-
-void* operator new[](std::size_t size) {
-  void* block = AllocateBlock(size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-void operator delete[](void* block) noexcept {
-  if (block == nullptr) return;
-  ++array_releases;
-  std::free(block);
-}
-
-void operator delete[](void* block, std::size_t) noexcept {
-  operator delete[](block);
-}
-
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-  operator delete[](block);
-}
+#include "testing/failing_allocations.h"
 
 namespace skyl::lls {
 namespace {
 
-// Makes the nth allocation from now fail, for the life of the object.
-class FailAllocation {
+// The store allocates with new (std::nothrow) alone: only those are counted.
+class FailAllocation : public testing::ScopedAllocationFailure {
  public:
-  explicit FailAllocation(int nth) { allocations_until_failure = nth; }
-  ~FailAllocation() { allocations_until_failure = 0; }
-  FailAllocation(const FailAllocation&) = delete;
-  FailAllocation& operator=(const FailAllocation&) = delete;
+  explicit FailAllocation(int nth) : ScopedAllocationFailure({.Nth = nth, .NothrowOnly = true}) {}
   // Whether the failing allocation was reached.
-  static bool Reached() { return allocations_until_failure == 0; }
+  static bool Reached() { return testing::AllocationFailureReached(); }
 };
 
 struct TableFailureCase {
@@ -90,6 +32,7 @@ struct TableFailureCase {
 };
 
 TEST_F(LlsTest, TableAllocationFailuresLeaveTheTableAsItWas) {
+  if (!testing::kAllocationsCanFail) GTEST_SKIP() << "allocations cannot be made to fail here";
   auto nothing = [] {};
   const TableFailureCase cases[] = {
       {"table in InitListTable", nothing, 1, [] { return InitListTable(3); },
@@ -175,6 +118,7 @@ struct ItemFailureCase {
 };
 
 TEST_F(LlsTest, ItemAllocationFailureLeavesItemsAndCursor) {
+  if (!testing::kAllocationsCanFail) GTEST_SKIP() << "allocations cannot be made to fail here";
   const ItemFailureCase cases[] = {
       {"InsertBeforeCurrent", [](List l, std::int32_t v) { return InsertBeforeCurrent(l, &v); }},
       {"InsertAfterCurrent", [](List l, std::int32_t v) { return InsertAfterCurrent(l, &v); }},
@@ -213,9 +157,12 @@ TEST_F(LlsTest, ItemAllocationFailureLeavesItemsAndCursor) {
 }
 
 TEST_F(LlsTest, EveryNodeIsOneBlockAndDeletionReleasesThemAll) {
-  const std::int64_t blocks = nothrow_blocks;
-  const std::int64_t releases = array_releases;
-  auto live = [&] { return (nothrow_blocks - blocks) - (array_releases - releases); };
+  if (!testing::kAllocationsCanFail) GTEST_SKIP() << "allocations cannot be made to fail here";
+  const auto nothrow_blocks = [] { return testing::CountedAllocations().NothrowArrays; };
+  const auto array_releases = [] { return testing::CountedAllocations().ArrayReleases; };
+  const std::int64_t blocks = nothrow_blocks();
+  const std::int64_t releases = array_releases();
+  auto live = [&] { return (nothrow_blocks() - blocks) - (array_releases() - releases); };
 
   ASSERT_EQ(InitListTable(1), 0);
   EXPECT_EQ(live(), 1);  // the table
@@ -230,9 +177,9 @@ TEST_F(LlsTest, EveryNodeIsOneBlockAndDeletionReleasesThemAll) {
   EXPECT_EQ(live(), 6);
 
   // Growth replaces the table: one new block, the old one given back.
-  const std::int64_t released_before_growth = array_releases;
+  const std::int64_t released_before_growth = array_releases();
   const List other = CreateList(4);
-  EXPECT_EQ(array_releases - released_before_growth, 1);
+  EXPECT_EQ(array_releases() - released_before_growth, 1);
   EXPECT_EQ(live(), 7);  // the head node of the new list
 
   EXPECT_EQ(DeleteList(list), 0);

@@ -1,7 +1,5 @@
 #include "report/report_writer.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <random>
@@ -13,53 +11,10 @@
 #include "chart/person.h"
 #include "chart/person_test_util.h"
 #include "datafile/datafile_reader.h"
+#include "testing/failing_allocations.h"
 #include "testing/record_models.h"
 #include "testing/test_util.h"
 #include "work/work_queue.h"
-
-// Allocation failures on demand, for the out-of-memory tests: while
-// allocations_left is not negative, the allocation that takes it from 0 to
-// -1 fails, and when fail_rest is set every one after it fails too. Counted
-// on every thread. ThreadSanitizer brings its own operator new, so under it
-// allocations cannot be made to fail.
-namespace {
-std::atomic<long> allocations_left{-1};
-std::atomic<bool> fail_rest{false};
-std::atomic<bool> failing{false};
-
-void StopFailingAllocations() {
-  allocations_left = -1;
-  fail_rest = false;
-  failing = false;
-}
-}  // namespace
-
-#if defined(__SANITIZE_THREAD__)
-#define SKYL_CANNOT_FAIL_ALLOCATIONS 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define SKYL_CANNOT_FAIL_ALLOCATIONS 1
-#endif
-#endif
-
-#ifndef SKYL_CANNOT_FAIL_ALLOCATIONS
-void* operator new(std::size_t size) {
-  if (failing.load()) throw std::bad_alloc();
-  if (allocations_left.load() >= 0 && allocations_left.fetch_sub(1) == 0) {
-    if (fail_rest.load()) failing = true;
-    throw std::bad_alloc();
-  }
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-void operator delete(void* block) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  std::free(block);
-}
-#endif
 
 namespace skyl::report {
 namespace {
@@ -273,9 +228,7 @@ TEST(WriteReportTest, ExamplesOnAnyNumberOfThreads) {
 // the complete report or prints "out of memory" and leaves the file as it
 // was; it never crashes and never leaves part of a report.
 TEST(WriteReportTest, LackOfMemoryAtAnyAllocationLeavesTheFileAsItWas) {
-#ifdef SKYL_CANNOT_FAIL_ALLOCATIONS
-  GTEST_SKIP() << "allocations cannot be made to fail here";
-#endif
+  if (!testing::kAllocationsCanFail) GTEST_SKIP() << "allocations cannot be made to fail here";
   const lls::List list = lls::CreateList(sizeof(PersonRecord));
   std::mt19937 random(5);
   for (int n = 0; n < 40; ++n) {
@@ -303,11 +256,10 @@ TEST(WriteReportTest, LackOfMemoryAtAnyAllocationLeavesTheFileAsItWas) {
       for (long k = 0; !written && k < 100000; ++k) {
         testing::WriteFile(path, earlier);
         testing::CapturedConsole console;
-        fail_rest = rest;
-        allocations_left = k;
+        testing::FailAllocations({.Nth = k + 1, .Persistent = rest});
         const ReportStatus status =
             WriteReport(path.c_str(), list, console.get(), *queue, ReportPieces{3, 2, 2});
-        StopFailingAllocations();
+        testing::StopFailingAllocations();
         const std::string where = std::to_string(queue->workers()) + " workers, allocation " +
                                   std::to_string(k) + (rest ? " and on" : "");
         if (status == ReportStatus::kWritten) {
@@ -330,9 +282,9 @@ TEST(WriteReportTest, LackOfMemoryAtAnyAllocationLeavesTheFileAsItWas) {
   // Formatting into a string: the string is kept as it was.
   for (long k = 0; k < 5; ++k) {
     std::string out = "kept";
-    allocations_left = k;
+    testing::FailAllocations({.Nth = k + 1});
     EXPECT_THROW(FormatReport(list, out, none, ReportPieces{3, 2, 2}), std::bad_alloc);
-    StopFailingAllocations();
+    testing::StopFailingAllocations();
     EXPECT_EQ(out, "kept");
   }
   lls::DeleteList(list);

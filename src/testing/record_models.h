@@ -1,17 +1,22 @@
 // Reference models at the level of person records, shared by the tests and
-// the fuzz targets: the records a list holds, and the planets-in-signs report
-// by its plain definition. They use the chart's tables and the list store,
-// never the readers or writers they are compared with.
+// the fuzz targets: the records a list holds, the planets-in-signs report by
+// its plain definition, and the export's CSV and JSON Lines written field by
+// field. They use the chart's tables and the list store, never the readers or
+// writers they are compared with.
 #ifndef SKYL_TESTING_RECORD_MODELS_H_
 #define SKYL_TESTING_RECORD_MODELS_H_
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chart/person.h"
 #include "lls/lls.h"
+#include "testing/reference_models.h"
 
 namespace skyl::testing {
 
@@ -58,6 +63,151 @@ inline std::string ReferenceReport(std::span<const chart::PersonRecord> people) 
     }
   }
   return out + "\n-- end of list\n";
+}
+
+// A record as the export numbers it, with the line of its name in the file.
+struct ExportedRecord {
+  chart::PersonRecord Person;
+  long long Line;
+};
+
+// The name of a record, up to its terminator.
+inline std::string NameOf(const chart::PersonRecord& person) {
+  return std::string(person.PersonName, strnlen(person.PersonName, sizeof person.PersonName));
+}
+
+// Which records the export writes: all, or with unique those whose name and
+// 19 entries no earlier record has.
+inline std::vector<bool> ReferenceWritten(std::span<const ExportedRecord> records, bool unique) {
+  std::vector<bool> written;
+  std::set<std::string> seen;
+  for (const ExportedRecord& record : records) {
+    std::string key = NameOf(record.Person);
+    key.push_back('\0');
+    for (const chart::PlanetEntry& e : record.Person.Planets) {
+      key += std::to_string(e.SignCode) + "/" + std::to_string(e.Degree) + "/" +
+             std::to_string(e.Minute) + "/" + std::to_string(e.Retrograde) + ";";
+    }
+    written.push_back(seen.insert(key).second || !unique);
+  }
+  return written;
+}
+
+// (sign - 1) * 30 + degree + minute / 60, with four decimals.
+inline std::string ReferenceLongitude(const chart::PlanetEntry& e) {
+  const long long minutes = ((e.SignCode - 1) * 30LL + e.Degree) * 60 + e.Minute;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", static_cast<double>(minutes) / 60.0);
+  return text;
+}
+
+// A CSV field as RFC 4180 has it, quoted only where it must be.
+inline std::string ReferenceCsvField(std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
+  std::string quoted = "\"";
+  for (const char c : field) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// A JSON string of bytes: each well-formed UTF-8 sequence kept, each other
+// byte U+FFFD; the quote, the backslash and the control characters escaped.
+inline std::string ReferenceJsonString(std::string_view bytes) {
+  std::string out = "\"";
+  for (std::size_t at = 0; at < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[at]);
+    if (c < 0x80) {
+      static const char* const kShort[] = {"\\b", "\\t", "\\n", nullptr, "\\f", "\\r"};
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += static_cast<char>(c);
+      } else if (c >= 8 && c <= 13 && kShort[c - 8] != nullptr) {
+        out += kShort[c - 8];
+      } else if (c < 0x20) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        out += escape;
+      } else {
+        out += static_cast<char>(c);
+      }
+      ++at;
+      continue;
+    }
+    // The shortest well-formed piece from here is the sequence this byte
+    // starts; none within four bytes, and the byte is none.
+    std::size_t length = 0;
+    for (std::size_t n = 2; n <= 4 && at + n <= bytes.size() && length == 0; ++n) {
+      if (IsWellFormedUtf8(bytes.substr(at, n))) length = n;
+    }
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      out += bytes.substr(at, length);
+      at += length;
+    }
+  }
+  return out + "\"";
+}
+
+inline bool IsKnownPosition(const chart::PlanetEntry& e) {
+  return e.SignCode >= 1 && e.SignCode <= chart::SignCount;
+}
+
+// The export as CSV of records read from file: one row per person and known
+// planet, or one with empty planet columns, under the header.
+inline std::string ReferenceCsv(std::span<const ExportedRecord> records, std::string_view file,
+                                bool unique) {
+  std::string out = "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n";
+  const std::vector<bool> written = ReferenceWritten(records, unique);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!written[i]) continue;
+    const chart::PersonRecord& person = records[i].Person;
+    const std::string start = std::to_string(i + 1) + "," + ReferenceCsvField(NameOf(person)) +
+                              "," + ReferenceCsvField(file) + "," +
+                              std::to_string(records[i].Line) + ",";
+    bool any = false;
+    for (int p = 0; p < chart::PlanetCount; ++p) {
+      const chart::PlanetEntry& e = person.Planets[p];
+      if (!IsKnownPosition(e)) continue;
+      any = true;
+      out += start + std::string(chart::PlanetNameTable[p]) + "," +
+             std::string(chart::SignNameTable[e.SignCode - 1]) + "," + std::to_string(e.Degree) +
+             "," + std::to_string(e.Minute) + "," + (e.Retrograde != 0 ? "true" : "false") + "," +
+             ReferenceLongitude(e) + "\n";
+    }
+    if (!any) out += start + ",,,,,\n";
+  }
+  return out;
+}
+
+// The export as JSON Lines: one object per person, its known planets by name.
+inline std::string ReferenceJsonLines(std::span<const ExportedRecord> records,
+                                      std::string_view file, bool unique) {
+  std::string out;
+  const std::vector<bool> written = ReferenceWritten(records, unique);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!written[i]) continue;
+    const chart::PersonRecord& person = records[i].Person;
+    out += "{\"record\":" + std::to_string(i + 1) +
+           ",\"name\":" + ReferenceJsonString(NameOf(person)) +
+           ",\"file\":" + ReferenceJsonString(file) +
+           ",\"line\":" + std::to_string(records[i].Line) + ",\"planets\":{";
+    const char* comma = "";
+    for (int p = 0; p < chart::PlanetCount; ++p) {
+      const chart::PlanetEntry& e = person.Planets[p];
+      if (!IsKnownPosition(e)) continue;
+      out += comma;
+      comma = ",";
+      out += "\"" + std::string(chart::PlanetNameTable[p]) + "\":{\"sign\":\"" +
+             std::string(chart::SignNameTable[e.SignCode - 1]) +
+             "\",\"degree\":" + std::to_string(e.Degree) +
+             ",\"minute\":" + std::to_string(e.Minute) +
+             ",\"retrograde\":" + (e.Retrograde != 0 ? "true" : "false") +
+             ",\"longitude\":" + ReferenceLongitude(e) + "}";
+    }
+    out += "}}\n";
+  }
+  return out;
 }
 
 }  // namespace skyl::testing

@@ -1,0 +1,105 @@
+// Any bytes as a datafile, exported as export exports them: as CSV and as
+// JSON Lines, with duplicates and without, in one pass and on worker threads
+// with chunks small enough to cut lines everywhere. Every output must be the
+// one that the records of a plain reading of the format give, with their
+// name lines, written field by field by the reference models: numbered in
+// file order, quoted and escaped as RFC 4180 and JSON need, every byte that is
+// not UTF-8 a U+FFFD in JSON, and the longitudes to four decimals.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "datafile/parallel_reader.h"
+#include "datafile/record_reader.h"
+#include "export/exporter.h"
+#include "fuzz/fuzz_reference.h"
+#include "testing/record_models.h"
+#include "text/line_reader.h"
+#include "work/work_queue.h"
+
+namespace skyl::fuzz {
+namespace {
+
+// A file name that CSV must quote and JSON escape.
+constexpr std::string_view kFile = "in \"a,b\"\\.dat";
+
+class StringSink final : public exporting::ByteSink {
+ public:
+  void Write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
+
+// The export of input, on the workers of queue if it has any.
+std::string Export(std::string_view input, exporting::Format format, bool unique,
+                   work::WorkQueue* queue, std::size_t chunk) {
+  StringSink sink;
+  exporting::RecordExporter exporter(format, unique, sink, queue);
+  datafile::ReadStatus status;
+  if (queue == nullptr) {
+    static text::LineReader reader;  // large; one is enough
+    text::OpenTextLines(reader, input);
+    status = datafile::ReadRecords(reader, kFile, exporter);
+  } else {
+    const int fd = memfd_create("datafile", MFD_CLOEXEC);
+    SKYL_FUZZ_CHECK(
+        fd >= 0 && write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size()) &&
+            lseek(fd, 0, SEEK_SET) == 0,
+        "no file for the input");
+    int error = 0;
+    status = datafile::ReadRecordsInParallel(fd, kFile, exporter, *queue, error, {chunk});
+    close(fd);
+  }
+  SKYL_FUZZ_CHECK(status == datafile::ReadStatus::kDone, "read status %d",
+                  static_cast<int>(status));
+  exporter.Flush();
+  return sink.text;
+}
+
+}  // namespace
+}  // namespace skyl::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace skyl;
+  using namespace skyl::fuzz;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const Reference ref = ReferenceLoad(input);
+  std::vector<testing::ExportedRecord> records;
+  for (std::size_t i = 0; i < ref.records.size(); ++i) {
+    CheckRecordShape(ref.records[i]);
+    records.push_back({ref.records[i], ref.lines[i]});
+  }
+  static work::WorkQueue queue(2);
+  // The workers' road costs a hand-over per chunk: one format and one
+  // setting of unique an input, picked by its size.
+  const std::size_t chunk = size == 0 ? 1 : 1 + data[size - 1] % 97;
+  const std::size_t on_workers = size % 4;
+  std::size_t pick = 0;
+  for (const bool unique : {false, true}) {
+    const struct {
+      exporting::Format format;
+      const char* name;
+      std::string expected;
+    } formats[] = {
+        {exporting::Format::kCsv, "CSV", testing::ReferenceCsv(records, kFile, unique)},
+        {exporting::Format::kJsonLines, "JSON Lines",
+         testing::ReferenceJsonLines(records, kFile, unique)},
+    };
+    for (const auto& f : formats) {
+      const char* const with = unique ? " with --unique" : "";
+      const std::string one_pass = Export(input, f.format, unique, nullptr, 0);
+      SKYL_FUZZ_CHECK(one_pass == f.expected, "%s%s:\n%s\n--- expected:\n%s", f.name, with,
+                      testing::Shown(one_pass).c_str(), testing::Shown(f.expected).c_str());
+      if (pick++ != on_workers) continue;
+      const std::string parallel = Export(input, f.format, unique, &queue, chunk);
+      SKYL_FUZZ_CHECK(parallel == f.expected,
+                      "%s%s on workers, chunks of %zu:\n%s\n--- expected:\n%s", f.name, with, chunk,
+                      testing::Shown(parallel).c_str(), testing::Shown(f.expected).c_str());
+    }
+  }
+  return 0;
+}
