@@ -102,18 +102,6 @@ bool AppendThroughConsole(const char* datafile, const chart::PersonRecord& perso
                       console);
 }
 
-// Runs a command; lack of memory anywhere in it ends the run after the text
-// printed so far, instead of a crash.
-template <typename Command>
-int EndingOnLackOfMemory(std::FILE* console, Command command) {
-  try {
-    return command();
-  } catch (const std::bad_alloc&) {
-    std::fputs("out of memory\n", console);
-    return 1;
-  }
-}
-
 // Appends one record per chart file that pattern matches to datafile.
 int ReadCommand(const char* pattern, const char* datafile, std::FILE* console) {
   std::fprintf(console, "Reading Astrolog chartfile(s) %s into %s...\n", pattern, datafile);
@@ -206,9 +194,11 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   if (argc != 4) return PrintUsage(console);
   switch (text::FindKeyword(argv[1], CommandTable)) {
     case 0:
-      return EndingOnLackOfMemory(console, [&] { return ReadCommand(argv[2], argv[3], console); });
+      return EndOnLackOfMemory(console, "out of memory\n",
+                               [&] { return ReadCommand(argv[2], argv[3], console); });
     case 1:
-      return EndingOnLackOfMemory(console, [&] { return WriteCommand(argv[2], argv[3], console); });
+      return EndOnLackOfMemory(console, "out of memory\n",
+                               [&] { return WriteCommand(argv[2], argv[3], console); });
     default:
       std::fprintf(console, "You're typing jibberish.  What's `%s' supposed to mean anyway?\n",
                    argv[1]);

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "text/file_output.h"
+
 namespace skyl::driver {
 
 namespace {
@@ -14,19 +16,11 @@ namespace {
 int first_write_error = 0;  // errno of the first failed write to descriptor 1
 bool closed_at_start[3] = {};
 
+// A short count marks the stream as failed; the first failure's errno is kept.
 ssize_t WriteToDescriptorOne(void*, const char* bytes, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes + done, size - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      if (first_write_error == 0) first_write_error = n < 0 ? errno : EIO;
-      break;  // a short count marks the stream as failed
-    }
-  }
+  int error = 0;
+  const std::size_t done = text::WriteAllCounted(STDOUT_FILENO, {bytes, size}, error);
+  if (error != 0 && first_write_error == 0) first_write_error = error;
   return static_cast<ssize_t>(done);
 }
 

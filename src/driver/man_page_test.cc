@@ -279,7 +279,8 @@ struct Printer {
   int format;  // the argument that holds the format or the text
 };
 constexpr Printer kPrinters[] = {
-    {"fprintf", 1}, {"dprintf", 1}, {"printf", 0}, {"fputs", 0}, {"puts", 0}};
+    {"fprintf", 1}, {"dprintf", 1},          {"printf", 0}, {"fputs", 0},
+    {"puts", 0},    {"EndOnLackOfMemory", 1}};  // prints its message when memory runs out
 
 struct Scan {
   std::vector<Message> messages;

@@ -7,11 +7,27 @@
 #ifndef SKYL_DRIVER_MEMORY_RESERVE_H_
 #define SKYL_DRIVER_MEMORY_RESERVE_H_
 
+#include <cstdio>
+#include <new>
+
 namespace skyl::driver {
 
 // Takes the reserve and installs the new-handler that gives it back. Returns
 // false when not even the reserve can be had: the run must stop at once.
 bool KeepMemoryReserve();
+
+// Runs body, a command's work, and returns its status; an allocation that
+// fails anywhere in it ends the command after the text printed so far, with
+// message on out and status 1, instead of a crash.
+template <typename Body>
+int EndOnLackOfMemory(std::FILE* out, const char* message, Body&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    std::fputs(message, out);
+    return 1;
+  }
+}
 
 }  // namespace skyl::driver
 

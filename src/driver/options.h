@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/memory_reserve.h"
+
 namespace skyl::driver {
 
 struct OptionEntry {
@@ -69,12 +71,7 @@ int PrintHelp(std::string_view help, std::FILE* err);
 // status 1 instead of a crash.
 template <typename Body>
 int GuardMemory(std::FILE* err, Body&& body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    std::fputs("skyl: out of memory\n", err);
-    return 1;
-  }
+  return EndOnLackOfMemory(err, "skyl: out of memory\n", body);
 }
 
 }  // namespace skyl::driver

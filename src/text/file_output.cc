@@ -11,16 +11,25 @@ int OpenForAppending(const char* path) {
   return ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
+std::size_t WriteAllCounted(int fd, std::string_view bytes, int& error) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      error = written < 0 ? errno : EIO;
+      break;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  return true;
+  return done;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  int error = 0;
+  return WriteAllCounted(fd, bytes, error) == bytes.size();
 }
 
 }  // namespace skyl::text

@@ -3,6 +3,7 @@
 #ifndef SKYL_TEXT_FILE_OUTPUT_H_
 #define SKYL_TEXT_FILE_OUTPUT_H_
 
+#include <cstddef>
 #include <string_view>
 
 namespace skyl::text {
@@ -11,7 +12,13 @@ namespace skyl::text {
 // or -1.
 int OpenForAppending(const char* path);
 
-// Writes all of bytes to fd, retrying short writes. Returns false on failure.
+// Writes all of bytes to fd, retrying short writes and interrupted calls.
+// Returns the number of bytes written: all of them, or fewer after a failure,
+// whose errno goes to error (EIO for a write that took nothing).
+std::size_t WriteAllCounted(int fd, std::string_view bytes, int& error);
+
+// WriteAllCounted, for callers that need only whether it all went. Returns
+// false on failure.
 bool WriteAll(int fd, std::string_view bytes);
 
 }  // namespace skyl::text
