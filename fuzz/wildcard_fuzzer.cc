@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/pattern_search.h"
+#include "files/pattern_search.h"
 #include "fuzz/fuzz_reference.h"
 
 namespace skyl::fuzz {
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pattern = pattern.substr(0, pattern.find('\0'));
   name = name.substr(0, name.find('\0'));
 
-  const bool matched = skyl::driver::MatchesWildcard(pattern.c_str(), name.c_str());
+  const bool matched = skyl::files::MatchesWildcard(pattern.c_str(), name.c_str());
   ReferenceMatcher reference(pattern, name);
   const bool expected = reference.Matches();
   bool ascii = true;
@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     escaped += '\\';
     escaped += c;
   }
-  SKYL_FUZZ_CHECK(skyl::driver::MatchesWildcard(escaped.c_str(), name.c_str()),
+  SKYL_FUZZ_CHECK(skyl::files::MatchesWildcard(escaped.c_str(), name.c_str()),
                   "the escaped name '%s' does not match '%s'",
                   skyl::testing::Shown(escaped).c_str(), skyl::testing::Shown(name).c_str());
   return 0;

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "text/file_output.h"
+#include "files/file_output.h"
 
 namespace skyl::datafile {
 
@@ -46,11 +46,11 @@ void FormatPersonRecord(const chart::PersonRecord& person, std::string& out) {
 }
 
 AppendStatus AppendPersonRecord(const char* path, const chart::PersonRecord& person) {
-  const int fd = text::OpenForAppending(path);
+  const int fd = files::OpenForAppending(path);
   if (fd < 0) return AppendStatus::kOpenError;
   std::string record;
   FormatPersonRecord(person, record);
-  const bool written = text::WriteAll(fd, record);
+  const bool written = files::WriteAll(fd, record);
   const bool closed = ::close(fd) == 0;
   return written && closed ? AppendStatus::kAppended : AppendStatus::kWriteError;
 }

@@ -13,12 +13,12 @@
 #include "driver/heap_hint.h"
 #include "driver/memory_reserve.h"
 #include "driver/options.h"
-#include "driver/pattern_search.h"
 #include "driver/read_messages.h"
-#include "driver/same_file.h"
+#include "files/file_output.h"
+#include "files/pattern_search.h"
+#include "files/same_file.h"
 #include "lls/lls.h"
 #include "report/report_writer.h"
-#include "text/file_output.h"
 #include "text/keyword.h"
 #include "work/work_queue.h"
 
@@ -66,24 +66,25 @@ int HelpOrVersion(int argc, const char* const argv[]) {
 }
 
 // The bytes of all files that a search matches, as far as they can be told.
-std::size_t TotalFileSize(const PatternSearch& search) {
+std::size_t TotalFileSize(const files::PatternSearch& search) {
   std::size_t total = 0;
-  for (const PatternMatch& match : search.Matches) total += match.Size;
+  for (const files::PatternMatch& match : search.Matches) total += match.Size;
   return total;
 }
 
 // Prints the message of a pattern whose directory cannot be read. Returns
 // whether there was one.
-bool UnreadableDirectory(int found, const PatternSearch& search, std::FILE* console) {
-  if (found != kUnreadableDirectory) return false;
-  std::fprintf(console, "unable to read directory %s\n", SearchedDirectory(search).c_str());
+bool UnreadableDirectory(int found, const files::PatternSearch& search, std::FILE* console) {
+  if (found != files::kUnreadableDirectory) return false;
+  std::fprintf(console, "unable to read directory %s\n", files::SearchedDirectory(search).c_str());
   return true;
 }
 
 // A match that is the output file itself is not read: its "  %s" line is
 // followed by a warning.
-bool IsTheOutputFile(const PatternSearch& search, const FileId& output, std::FILE* console) {
-  if (!SameFile(MatchId(search), output)) return false;
+bool IsTheOutputFile(const files::PatternSearch& search, const files::FileId& output,
+                     std::FILE* console) {
+  if (!files::SameFile(files::MatchId(search), output)) return false;
   std::fprintf(console, "warning: %s is the output file; skipped\n", search.MatchPath.c_str());
   return true;
 }
@@ -97,8 +98,8 @@ bool AppendThroughConsole(const char* datafile, const chart::PersonRecord& perso
   datafile::FormatPersonRecord(person, record);
   std::fflush(console);  // a failure here is the console's, told at the end
   return ReportAppend(datafile,
-                      text::WriteAll(STDOUT_FILENO, record) ? datafile::AppendStatus::kAppended
-                                                            : datafile::AppendStatus::kWriteError,
+                      files::WriteAll(STDOUT_FILENO, record) ? datafile::AppendStatus::kAppended
+                                                             : datafile::AppendStatus::kWriteError,
                       console);
 }
 
@@ -108,25 +109,25 @@ int ReadCommand(const char* pattern, const char* datafile, std::FILE* console) {
   // Taken once, not per chart (where it would cost a fifth of the run): a
   // datafile that this run creates cannot be one of the charts listed
   // before, nor standard output.
-  const FileId output = FileIdOfPath(datafile);
-  const FileId standard_output = FileIdOfDescriptor(STDOUT_FILENO);
-  PatternSearch search;
-  int found = PatternFindFirst(pattern, search);
+  const files::FileId output = files::FileIdOfPath(datafile);
+  const files::FileId standard_output = files::FileIdOfDescriptor(STDOUT_FILENO);
+  files::PatternSearch search;
+  int found = files::PatternFindFirst(pattern, search);
   if (UnreadableDirectory(found, search, console)) return 1;
-  for (; found == 0; found = PatternFindNext(search)) {
+  for (; found == 0; found = files::PatternFindNext(search)) {
     std::fprintf(console, "  %s\n", search.MatchPath.c_str());
     if (IsTheOutputFile(search, output, console)) continue;
     chart::PersonRecord CurrentPerson;
     const char* path = search.MatchPath.c_str();
     if (!ReportChart(path, chart::ReadChartFile(path, CurrentPerson), console)) return 1;
     const bool appended =
-        SameFile(output, standard_output)
+        files::SameFile(output, standard_output)
             ? AppendThroughConsole(datafile, CurrentPerson, console)
             : ReportAppend(datafile, datafile::AppendPersonRecord(datafile, CurrentPerson),
                            console);
     if (!appended) return 1;
   }
-  PatternFindClose(search);
+  files::PatternFindClose(search);
   return 0;
 }
 
@@ -142,15 +143,15 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
   // The caller is one of the threads: it assembles the records. Under a
   // memory limit, workers could make the run fail: it then uses none.
   work::WorkQueue queue(WorkerThreads());
-  PatternSearch search;
-  int found = PatternFindFirst(pattern, search);
+  files::PatternSearch search;
+  int found = files::PatternFindFirst(pattern, search);
   if (UnreadableDirectory(found, search, console)) return 1;
   // The list and the report hold somewhat more than the datafiles' bytes.
   ExpectLargeHeap(TotalFileSize(search) / 2 * 3);
-  for (; found == 0; found = PatternFindNext(search)) {
+  for (; found == 0; found = files::PatternFindNext(search)) {
     const char* path = search.MatchPath.c_str();
     std::fprintf(console, "  %s\n", path);
-    if (IsTheOutputFile(search, FileIdOfPath(outfile), console)) continue;
+    if (IsTheOutputFile(search, files::FileIdOfPath(outfile), console)) continue;
     try {
       if (!datafile::LoadDatafile(path, PeopleList, PeopleCount, console, queue)) return 1;
     } catch (const std::bad_alloc&) {
@@ -158,8 +159,9 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
       return 1;
     }
   }
-  PatternFindClose(search);
-  const bool to_stdout = SameFile(FileIdOfPath(outfile), FileIdOfDescriptor(STDOUT_FILENO));
+  files::PatternFindClose(search);
+  const bool to_stdout =
+      files::SameFile(files::FileIdOfPath(outfile), files::FileIdOfDescriptor(STDOUT_FILENO));
   const report::ReportStatus status =
       to_stdout ? report::WriteReportTo(STDOUT_FILENO, outfile, PeopleList, console, queue)
                 : report::WriteReport(outfile, PeopleList, console, queue);

@@ -7,19 +7,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "text/file_output.h"
+#include "files/file_output.h"
+#include "files/standard_descriptors.h"
 
 namespace skyl::driver {
 
 namespace {
 
 int first_write_error = 0;  // errno of the first failed write to descriptor 1
-bool closed_at_start[3] = {};
 
 // A short count marks the stream as failed; the first failure's errno is kept.
 ssize_t WriteToDescriptorOne(void*, const char* bytes, size_t size) {
   int error = 0;
-  const std::size_t done = text::WriteAllCounted(STDOUT_FILENO, {bytes, size}, error);
+  const std::size_t done = files::WriteAllCounted(STDOUT_FILENO, {bytes, size}, error);
   if (error != 0 && first_write_error == 0) first_write_error = error;
   return static_cast<ssize_t>(done);
 }
@@ -32,7 +32,7 @@ char console_buffer[BUFSIZ];
 bool OpenClosedStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    closed_at_start[fd] = true;
+    files::MarkClosedAtStart(fd);
     // The lowest free number is fd itself, the ones below being open.
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened < 0) {
@@ -45,10 +45,6 @@ bool OpenClosedStandardDescriptors() {
     }
   }
   return true;
-}
-
-bool ClosedAtStart(int fd) {
-  return fd >= 0 && fd <= 2 && closed_at_start[fd];
 }
 
 void WatchStandardOutput() {

@@ -8,13 +8,10 @@
 namespace skyl::driver {
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
-// no file opened later gets their numbers. Returns false, after printing the
+// no file opened later gets their numbers; which were closed is recorded in
+// files/standard_descriptors.h. Returns false, after printing the
 // reason to standard error, when that cannot be done.
 bool OpenClosedStandardDescriptors();
-
-// Whether descriptor fd (0, 1 or 2) was closed when OpenClosedStandardDescriptors
-// ran, so that it now stands on /dev/null: data meant for it has nowhere to go.
-bool ClosedAtStart(int fd);
 
 // Makes stdout a stream over descriptor 1 that keeps the reason of its first
 // failed write, buffered as stdout would be. Leaves stdout as it is when no

@@ -17,7 +17,7 @@
 #include "driver/datafile_input.h"
 #include "driver/heap_hint.h"
 #include "driver/options.h"
-#include "driver/output_target.h"
+#include "files/output_target.h"
 #include "text/format_registry.h"
 #include "work/work_queue.h"
 
@@ -148,7 +148,7 @@ int Count(std::span<const char* const> args, std::FILE* err) {
 
   // Opened before the long read, so that an output that cannot be made
   // fails at once; a failed run removes the temporary file.
-  OutputTarget out;
+  files::OutputTarget out;
   if (!out.Open(output_path, err)) return 1;
 
   std::unique_ptr<count::GroupCounter> control;

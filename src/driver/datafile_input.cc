@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "datafile/parallel_reader.h"
-#include "driver/pattern_search.h"
-#include "driver/same_file.h"
+#include "files/pattern_search.h"
+#include "files/same_file.h"
 
 namespace skyl::driver {
 
@@ -45,21 +45,21 @@ class PrefixedWarnings final : public datafile::RecordConsumer {
 bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std::string>& files,
                     std::FILE* err) {
   for (const std::string_view pattern : patterns) {
-    PatternSearch search;
+    files::PatternSearch search;
     const std::size_t before = files.size();
-    int found = PatternFindFirst(pattern, search);
-    if (found == kUnreadableDirectory) {
+    int found = files::PatternFindFirst(pattern, search);
+    if (found == files::kUnreadableDirectory) {
       std::fprintf(err, "skyl: unable to read directory %s: %s\n",
-                   SearchedDirectory(search).c_str(), std::strerror(search.DirectoryError));
+                   files::SearchedDirectory(search).c_str(), std::strerror(search.DirectoryError));
       return false;
     }
-    for (; found == 0; found = PatternFindNext(search)) files.push_back(search.MatchPath);
-    PatternFindClose(search);
+    for (; found == 0; found = files::PatternFindNext(search)) files.push_back(search.MatchPath);
+    files::PatternFindClose(search);
     if (files.size() != before) continue;
     const std::string name(pattern);
     struct stat info;
     const std::size_t slash = pattern.rfind('/');
-    if (HasWildcard(slash == std::string_view::npos ? pattern : pattern.substr(slash + 1))) {
+    if (files::HasWildcard(slash == std::string_view::npos ? pattern : pattern.substr(slash + 1))) {
       std::fprintf(err, "skyl: %s: no file matches\n", name.c_str());
     } else if (::stat(name.c_str(), &info) != 0) {
       std::fprintf(err, "skyl: %s: %s\n", name.c_str(), std::strerror(errno));
@@ -73,9 +73,9 @@ bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std:
 }
 
 bool IsOutputFile(const std::string& input, std::string_view output) {
-  const FileId output_id = output.empty() ? FileIdOfDescriptor(STDOUT_FILENO)
-                                          : FileIdOfPath(std::string(output).c_str());
-  return SameFile(FileIdOfPath(input.c_str()), output_id);
+  const files::FileId output_id = output.empty() ? files::FileIdOfDescriptor(STDOUT_FILENO)
+                                                 : files::FileIdOfPath(std::string(output).c_str());
+  return files::SameFile(files::FileIdOfPath(input.c_str()), output_id);
 }
 
 bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FILE* err) {

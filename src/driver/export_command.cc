@@ -11,9 +11,9 @@
 #include "driver/datafile_input.h"
 #include "driver/heap_hint.h"
 #include "driver/options.h"
-#include "driver/output_target.h"
-#include "driver/same_file.h"
 #include "export/exporter.h"
+#include "files/output_target.h"
+#include "files/same_file.h"
 #include "text/format_registry.h"
 #include "work/work_queue.h"
 
@@ -57,11 +57,11 @@ constexpr ExportFormat kFormats[] = {
 
 class TargetSink final : public exporting::ByteSink {
  public:
-  explicit TargetSink(OutputTarget& target) : target_(target) {}
+  explicit TargetSink(files::OutputTarget& target) : target_(target) {}
   void Write(std::string_view bytes) override { target_.Write(bytes); }
 
  private:
-  OutputTarget& target_;
+  files::OutputTarget& target_;
 };
 
 int Run(std::span<const char* const> args, std::FILE* err) {
@@ -86,7 +86,7 @@ int Run(std::span<const char* const> args, std::FILE* err) {
   const std::string_view output_file = output.value_or("");
   std::vector<std::string> files;
   if (!ExpandInputs(options.Operands, output_file, files, err)) return 1;
-  OutputTarget target;
+  files::OutputTarget target;
   if (!target.Open(output, err)) return 1;
   TargetSink sink(target);
   // The workers read the files and format their records; this thread

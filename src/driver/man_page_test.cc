@@ -268,7 +268,7 @@ struct Builder {
                  // or -1: the literals that the function's body returns
 };
 constexpr Builder kBuilders[] = {
-    {"Fail", 1},             // OutputTarget: "skyl: WHAT FILE: REASON"
+    {"Fail", 1},             // files::OutputTarget: "skyl: WHAT FILE: REASON"
     {"UsageError", 2},       // "skyl: MESSAGE" and "Try 'skyl COMMAND --help'."
     {"ParseArguments", -1},  // the usage messages of the options
     {"InvalidFormat", -1},   // the one of a bad --format

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "driver/output_target.h"
+#include "files/output_target.h"
 
 namespace skyl::driver {
 
@@ -131,7 +131,7 @@ std::string InvalidFormat(std::string_view value, std::string_view valid) {
 }
 
 int PrintHelp(std::string_view help, std::FILE* err) {
-  OutputTarget out;
+  files::OutputTarget out;
   if (!out.Open(std::nullopt, err)) return 1;
   out.Write(help);
   return out.Finish(err) ? 0 : 1;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/file_output.h"
+#include "files/file_output.h"
 
 namespace skyl::report {
 
@@ -18,7 +18,7 @@ void Output::Write(std::string_view bytes) {
     // planet's tens of megabytes at once.
     while (!bytes.empty() && !failed_) {
       const std::size_t n = std::min<std::size_t>(bytes.size(), std::size_t{1} << 20);
-      failed_ = !text::WriteAll(fd_, bytes.substr(0, n));
+      failed_ = !files::WriteAll(fd_, bytes.substr(0, n));
       bytes.remove_prefix(n);
     }
   }

@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include "chart/person.h"
+#include "files/file_output.h"
 #include "report/people_columns.h"
 #include "report/report_buffers.h"
 #include "report/report_team.h"
-#include "text/file_output.h"
 
 namespace skyl::report {
 
@@ -354,7 +354,7 @@ ReportStatus WriteReportOut(const char* path, int fd, lls::List people, std::FIL
   }
   const bool opened_here = fd < 0;
   if (opened_here) {
-    fd = text::OpenForAppending(path);
+    fd = files::OpenForAppending(path);
     if (fd < 0) {
       std::fprintf(console, "unable to open %s for writing\n", path);
       return ReportStatus::kOpenFailed;

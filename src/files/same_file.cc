@@ -1,8 +1,8 @@
-#include "driver/same_file.h"
+#include "files/same_file.h"
 
 #include <sys/stat.h>
 
-namespace skyl::driver {
+namespace skyl::files {
 
 namespace {
 
@@ -26,4 +26,4 @@ bool SameFile(const FileId& a, const FileId& b) {
   return a.Known && b.Known && a.Device == b.Device && a.Inode == b.Inode;
 }
 
-}  // namespace skyl::driver
+}  // namespace skyl::files

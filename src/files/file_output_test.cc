@@ -1,4 +1,4 @@
-#include "text/file_output.h"
+#include "files/file_output.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace skyl::text {
+namespace skyl::files {
 namespace {
 
 TEST(WriteAllTest, EveryByteOrTheFailureKnown) {
@@ -49,4 +49,4 @@ TEST(WriteAllTest, EveryByteOrTheFailureKnown) {
 }
 
 }  // namespace
-}  // namespace skyl::text
+}  // namespace skyl::files

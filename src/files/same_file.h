@@ -1,12 +1,12 @@
 // Telling whether two names or descriptors are one file (the same device and
 // inode), so that a command never reads its own output or writes one file
 // through two descriptions of it.
-#ifndef SKYL_DRIVER_SAME_FILE_H_
-#define SKYL_DRIVER_SAME_FILE_H_
+#ifndef SKYL_FILES_SAME_FILE_H_
+#define SKYL_FILES_SAME_FILE_H_
 
 #include <sys/types.h>
 
-namespace skyl::driver {
+namespace skyl::files {
 
 // The identity of a file, as stat(2) gives it.
 struct FileId {
@@ -24,6 +24,6 @@ FileId FileIdOfDescriptor(int fd);
 // Whether a and b are known and one file.
 bool SameFile(const FileId& a, const FileId& b);
 
-}  // namespace skyl::driver
+}  // namespace skyl::files
 
-#endif  // SKYL_DRIVER_SAME_FILE_H_
+#endif  // SKYL_FILES_SAME_FILE_H_

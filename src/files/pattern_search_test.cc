@@ -1,4 +1,4 @@
-#include "driver/pattern_search.h"
+#include "files/pattern_search.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 #include "testing/test_util.h"
 
-namespace skyl::driver {
+namespace skyl::files {
 namespace {
 
 // Every path that a search over pattern delivers, in order.
@@ -132,4 +132,4 @@ TEST_F(PatternSearchTest, PatternWithoutDirectoryLooksInTheCurrentDirectory) {
 }
 
 }  // namespace
-}  // namespace skyl::driver
+}  // namespace skyl::files

@@ -8,8 +8,8 @@
 // standard error is) is written through that descriptor, after what it holds
 // already. Every write, flush and close is checked. Not thread-safe, and one
 // target with a temporary file at a time.
-#ifndef SKYL_DRIVER_OUTPUT_TARGET_H_
-#define SKYL_DRIVER_OUTPUT_TARGET_H_
+#ifndef SKYL_FILES_OUTPUT_TARGET_H_
+#define SKYL_FILES_OUTPUT_TARGET_H_
 
 #include <cstddef>
 #include <cstdio>
@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace skyl::driver {
+namespace skyl::files {
 
 class OutputTarget {
  public:
@@ -68,6 +68,6 @@ class OutputTarget {
   std::string temp_path_;
 };
 
-}  // namespace skyl::driver
+}  // namespace skyl::files
 
-#endif  // SKYL_DRIVER_OUTPUT_TARGET_H_
+#endif  // SKYL_FILES_OUTPUT_TARGET_H_

@@ -1,12 +1,12 @@
 // Checked output to files: every byte written or the failure known, so that a
 // full disk is never reported as success.
-#ifndef SKYL_TEXT_FILE_OUTPUT_H_
-#define SKYL_TEXT_FILE_OUTPUT_H_
+#ifndef SKYL_FILES_FILE_OUTPUT_H_
+#define SKYL_FILES_FILE_OUTPUT_H_
 
 #include <cstddef>
 #include <string_view>
 
-namespace skyl::text {
+namespace skyl::files {
 
 // Opens path for appending, creating it if need be. Returns the descriptor,
 // or -1.
@@ -21,6 +21,6 @@ std::size_t WriteAllCounted(int fd, std::string_view bytes, int& error);
 // false on failure.
 bool WriteAll(int fd, std::string_view bytes);
 
-}  // namespace skyl::text
+}  // namespace skyl::files
 
-#endif  // SKYL_TEXT_FILE_OUTPUT_H_
+#endif  // SKYL_FILES_FILE_OUTPUT_H_

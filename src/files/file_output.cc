@@ -1,11 +1,11 @@
-#include "text/file_output.h"
+#include "files/file_output.h"
 
 #include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace skyl::text {
+namespace skyl::files {
 
 int OpenForAppending(const char* path) {
   return ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -32,4 +32,4 @@ bool WriteAll(int fd, std::string_view bytes) {
   return WriteAllCounted(fd, bytes, error) == bytes.size();
 }
 
-}  // namespace skyl::text
+}  // namespace skyl::files

@@ -1,4 +1,4 @@
-#include "driver/output_target.h"
+#include "files/output_target.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include "testing/test_util.h"
 
-namespace skyl::driver {
+namespace skyl::files {
 namespace {
 
 using testing::ReadFile;
@@ -109,4 +109,4 @@ TEST(OutputTargetTest, AFailedOrAbandonedRunLeavesTheFileAsItWas) {
 }
 
 }  // namespace
-}  // namespace skyl::driver
+}  // namespace skyl::files

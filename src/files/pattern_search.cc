@@ -1,4 +1,4 @@
-#include "driver/pattern_search.h"
+#include "files/pattern_search.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
-namespace skyl::driver {
+namespace skyl::files {
 
 namespace {
 
@@ -123,4 +123,4 @@ const FileId& MatchId(const PatternSearch& search) {
   return search.Position < search.Matches.size() ? search.Matches[search.Position].Id : kNone;
 }
 
-}  // namespace skyl::driver
+}  // namespace skyl::files

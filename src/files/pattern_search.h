@@ -1,7 +1,7 @@
 // File-pattern search: expands a path whose last component may hold the
 // wildcards of fnmatch(3) into the regular files it names, one per step.
-#ifndef SKYL_DRIVER_PATTERN_SEARCH_H_
-#define SKYL_DRIVER_PATTERN_SEARCH_H_
+#ifndef SKYL_FILES_PATTERN_SEARCH_H_
+#define SKYL_FILES_PATTERN_SEARCH_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/same_file.h"
+#include "files/same_file.h"
 
-namespace skyl::driver {
+namespace skyl::files {
 
 // One file that a search found.
 struct PatternMatch {
@@ -60,6 +60,6 @@ const FileId& MatchId(const PatternSearch& search);
 // Whether name matches the wildcard pattern, with the rules above.
 bool MatchesWildcard(const char* pattern, const char* name);
 
-}  // namespace skyl::driver
+}  // namespace skyl::files
 
-#endif  // SKYL_DRIVER_PATTERN_SEARCH_H_
+#endif  // SKYL_FILES_PATTERN_SEARCH_H_

@@ -1,4 +1,4 @@
-#include "driver/output_target.h"
+#include "files/output_target.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,11 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/console.h"
-#include "driver/same_file.h"
-#include "text/file_output.h"
+#include "files/file_output.h"
+#include "files/same_file.h"
+#include "files/standard_descriptors.h"
 
-namespace skyl::driver {
+namespace skyl::files {
 
 namespace {
 
@@ -274,7 +274,7 @@ void OutputTarget::WriteOut(std::string_view bytes) {
   // first; a failure there is the console's, told at its end.
   if (fd_ == STDOUT_FILENO) std::fflush(stdout);
   if (fd_ == STDERR_FILENO) std::fflush(stderr);
-  if (!text::WriteAll(fd_, bytes)) write_error_ = errno;
+  if (!WriteAll(fd_, bytes)) write_error_ = errno;
 }
 
 void OutputTarget::Flush() {
@@ -325,4 +325,4 @@ bool OutputTarget::Finish(std::FILE* err) {
   return true;
 }
 
-}  // namespace skyl::driver
+}  // namespace skyl::files
