@@ -13,6 +13,7 @@
 #include "driver/heap_hint.h"
 #include "driver/memory_reserve.h"
 #include "driver/pattern_search.h"
+#include "driver/run_policy.h"
 #include "driver/same_file.h"
 #include "lls/lls.h"
 #include "report/report_writer.h"
@@ -111,7 +112,8 @@ int ReadCommand(const char* pattern, const char* datafile, std::FILE* console) {
 }
 
 // Loads every datafile that pattern matches and appends the report to outfile.
-int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
+int WriteCommand(const char* pattern, const char* outfile, std::FILE* console,
+                 const work::RunPolicy& policy) {
   std::fprintf(console, "Generating datafile(s) %s into text %s...\n", pattern, outfile);
   const lls::List PeopleList = lls::CreateList(sizeof(chart::PersonRecord));
   if (PeopleList < 0) {
@@ -121,12 +123,12 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
   std::int32_t PeopleCount = 0;
   // The caller is one of the threads: it assembles the records. Under a
   // memory limit, workers could make the run fail: it then uses none.
-  work::WorkQueue queue(WorkerThreads());
+  work::WorkQueue queue(policy.Workers);
   PatternSearch search;
   int found = PatternFindFirst(pattern, search);
   if (UnreadableDirectory(found, search, console)) return 1;
   // The list and the report hold somewhat more than the datafiles' bytes.
-  ExpectLargeHeap(TotalFileSize(search) / 2 * 3);
+  ExpectLargeHeap(TotalFileSize(search) / 2 * 3, policy);
   for (; found == 0; found = PatternFindNext(search)) {
     const char* path = search.MatchPath.c_str();
     std::fprintf(console, "  %s\n", path);
@@ -160,13 +162,15 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
                data_command ? stderr : console);
     return 1;
   }
+  // Decided once, for whichever command runs.
+  const work::RunPolicy policy = ProcessRunPolicy();
   // The data commands: only the exact word, so that every other first
   // argument keeps its old meaning. They print no banner.
   if (argc >= 2 && std::string_view(argv[1]) == "count") {
-    return CountCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr);
+    return CountCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
   }
   if (argc >= 2 && std::string_view(argv[1]) == "export") {
-    return ExportCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr);
+    return ExportCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
   }
   std::fputs("\nSkyledger v1.00 -- Jan 11 1998\n", console);
   std::fputs("(c) Skyledger contributors <skyledger@example.org>\n\n", console);
@@ -175,7 +179,8 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
     case 0:
       return EndingOnLackOfMemory(console, [&] { return ReadCommand(argv[2], argv[3], console); });
     case 1:
-      return EndingOnLackOfMemory(console, [&] { return WriteCommand(argv[2], argv[3], console); });
+      return EndingOnLackOfMemory(console,
+                                  [&] { return WriteCommand(argv[2], argv[3], console, policy); });
     default:
       std::fprintf(console, "You're typing jibberish.  What's `%s' supposed to mean anyway?\n",
                    argv[1]);

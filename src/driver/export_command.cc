@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "driver/datafile_input.h"
-#include "driver/heap_hint.h"
 #include "driver/options.h"
 #include "driver/output_target.h"
 #include "driver/same_file.h"
@@ -55,7 +54,7 @@ class TargetSink final : public exporting::ByteSink {
   OutputTarget& target_;
 };
 
-int Run(std::span<const char* const> args, std::FILE* err) {
+int Run(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy) {
   DataOptions options;
   const std::string problem = ParseDataOptions(args, /*with_control=*/false, options);
   if (!problem.empty()) return UsageError(err, "export", problem);
@@ -82,7 +81,7 @@ int Run(std::span<const char* const> args, std::FILE* err) {
   TargetSink sink(target);
   // The workers read the files and format their records; this thread
   // writes them, in order.
-  work::WorkQueue queue(WorkerThreads());
+  work::WorkQueue queue(policy.Workers);
   exporting::RecordExporter exporter(format, unique, sink, &queue);
   for (const std::string& file : files) {
     if (!ReadDatafileRecords(file, exporter, err, &queue)) {
@@ -99,8 +98,9 @@ int Run(std::span<const char* const> args, std::FILE* err) {
 
 }  // namespace
 
-int ExportCommand(std::span<const char* const> args, std::FILE* err) {
-  return GuardMemory(err, [&] { return Run(args, err); });
+int ExportCommand(std::span<const char* const> args, std::FILE* err,
+                  const work::RunPolicy& policy) {
+  return GuardMemory(err, [&] { return Run(args, err, policy); });
 }
 
 }  // namespace skyl::driver

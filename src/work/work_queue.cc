@@ -1,12 +1,6 @@
 #include "work/work_queue.h"
 
-#include <sched.h>
-
-#include <charconv>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <system_error>
 #include <utility>
 
 namespace skyl::work {
@@ -79,21 +73,6 @@ void WorkQueue::Work() {
     }
     task();
   }
-}
-
-int ThreadCount() {
-  if (const char* setting = std::getenv("SKYL_THREADS")) {
-    int value = 0;
-    const char* end = setting + std::strlen(setting);
-    const auto [at, error] = std::from_chars(setting, end, value);
-    if (error == std::errc() && at == end && value >= 1 && value <= 1024) return value;
-  }
-  cpu_set_t cores;
-  if (::sched_getaffinity(0, sizeof cores, &cores) == 0) {
-    const int count = CPU_COUNT(&cores);
-    if (count >= 1) return count;
-  }
-  return 1;
 }
 
 }  // namespace skyl::work

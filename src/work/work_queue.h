@@ -46,11 +46,6 @@ class WorkQueue {
   std::vector<std::thread> threads_;
 };
 
-// The number of threads a run may use: SKYL_THREADS from the environment
-// when it is a number from 1 to 1024, else the number of cores that the
-// process may run on.
-int ThreadCount();
-
 }  // namespace skyl::work
 
 #endif  // SKYL_WORK_WORK_QUEUE_H_

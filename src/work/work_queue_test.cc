@@ -1,7 +1,5 @@
 #include "work/work_queue.h"
 
-#include <stdlib.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -14,6 +12,14 @@
 
 namespace skyl::work {
 namespace {
+
+TEST(WorkQueueTest, StartsTheWorkersItIsGiven) {
+  const struct {
+    int asked;
+    int started;
+  } cases[] = {{0, 0}, {1, 1}, {5, 5}, {-3, 0}};
+  for (const auto& c : cases) EXPECT_EQ(WorkQueue(c.asked).workers(), c.started) << c.asked;
+}
 
 TEST(WorkQueueTest, RunsEveryTaskAndHandsBackExceptions) {
   for (int workers : {0, 1, 4}) {
@@ -62,22 +68,6 @@ TEST(WorkQueueTest, TheOwnerRunsQueuedTasksWhileItWaits) {
   release.set_value();
   queue.Wait(held);
   held.get();
-}
-
-TEST(WorkQueueTest, ThreadCountFromTheEnvironmentOrTheCores) {
-  const struct {
-    const char* setting;
-    bool taken;
-  } cases[] = {{"1", true},   {"7", true},   {"1024", true}, {"0", false},
-               {"-2", false}, {"3x", false}, {"", false},    {"1025", false}};
-  ::unsetenv("SKYL_THREADS");
-  const int cores = ThreadCount();
-  EXPECT_GE(cores, 1);
-  for (const auto& c : cases) {
-    ::setenv("SKYL_THREADS", c.setting, 1);
-    EXPECT_EQ(ThreadCount(), c.taken ? std::atoi(c.setting) : cores) << c.setting;
-  }
-  ::unsetenv("SKYL_THREADS");
 }
 
 }  // namespace
