@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <new>
 #include <string>
 
@@ -142,10 +143,29 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console,
   }
   PatternFindClose(search);
   const bool to_stdout = SameFile(FileIdOfPath(outfile), FileIdOfDescriptor(STDOUT_FILENO));
-  const report::ReportStatus status =
-      to_stdout ? report::WriteReportTo(STDOUT_FILENO, outfile, PeopleList, console, queue)
-                : report::WriteReport(outfile, PeopleList, console, queue);
-  if (status != report::ReportStatus::kWritten) return 1;
+  std::fprintf(console, "Generating text %s...\n", outfile);
+  // The output is opened only when all is at hand: lack of memory leaves
+  // even a file that does not exist as it was.
+  const std::unique_ptr<report::PreparedReport> report =
+      report::PrepareReport(PeopleList, queue, policy.Tune);
+  if (report == nullptr) {
+    std::fprintf(console, "out of memory\n");
+    return 1;
+  }
+  const int fd = to_stdout ? STDOUT_FILENO : text::OpenForAppending(outfile);
+  if (fd < 0) {
+    std::fprintf(console, "unable to open %s for writing\n", outfile);
+    return 1;
+  }
+  if (report->empty()) std::fprintf(console, "nothing to write; no data available\n");
+  // The console text comes before the report where both share a file.
+  std::fflush(console);
+  const int error = report::WriteReport(*report, fd);
+  const bool closed = to_stdout || ::close(fd) == 0;
+  if (error != 0 || !closed) {
+    std::fprintf(console, "unable to write %s\n", outfile);
+    return 1;
+  }
   // Kept as earlier versions did: the list is deleted only when it holds
   // someone (and not on the error paths); the process ends right after.
   if (PeopleCount != 0) lls::DeleteList(PeopleList);
