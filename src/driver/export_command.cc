@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "driver/datafile_input.h"
-#include "driver/heap_hint.h"
 #include "driver/options.h"
 #include "export/exporter.h"
 #include "files/output_target.h"
@@ -64,7 +63,7 @@ class TargetSink final : public exporting::ByteSink {
   files::OutputTarget& target_;
 };
 
-int Run(std::span<const char* const> args, std::FILE* err) {
+int Run(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy) {
   DataOptions options;
   const std::string problem = ParseDataOptions(args, /*with_control=*/false, options);
   if (!problem.empty()) return UsageError(err, "export", problem);
@@ -91,7 +90,7 @@ int Run(std::span<const char* const> args, std::FILE* err) {
   TargetSink sink(target);
   // The workers read the files and format their records; this thread
   // writes them, in order.
-  work::WorkQueue queue(WorkerThreads());
+  work::WorkQueue queue(policy.Workers);
   exporting::RecordExporter exporter(format->Writer, unique, sink, &queue);
   for (const std::string& file : files) {
     if (!ReadDatafileRecords(file, exporter, err, &queue)) {
@@ -108,8 +107,9 @@ int Run(std::span<const char* const> args, std::FILE* err) {
 
 }  // namespace
 
-int ExportCommand(std::span<const char* const> args, std::FILE* err) {
-  return GuardMemory(err, [&] { return Run(args, err); });
+int ExportCommand(std::span<const char* const> args, std::FILE* err,
+                  const work::RunPolicy& policy) {
+  return GuardMemory(err, [&] { return Run(args, err, policy); });
 }
 
 }  // namespace skyl::driver

@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "driver/run_policy.h"
 #include "testing/test_util.h"
+#include "work/run_policy.h"
 
 namespace skyl::driver {
 
 // The entry of a data command: CountCommand or ExportCommand.
-using DataCommand = int (*)(std::span<const char* const> args, std::FILE* err);
+using DataCommand = int (*)(std::span<const char* const> args, std::FILE* err,
+                            const work::RunPolicy& policy);
 
 struct InProcessRun {
   int status = -1;
@@ -28,10 +31,11 @@ struct InProcessRun {
   std::string err;  // warnings and errors
 };
 
-// The number of threads that the next commands run on, the caller's own
-// included. The one place that says how.
-inline void UseThreads(int threads) {
-  ::setenv("SKYL_THREADS", std::to_string(threads).c_str(), 1);
+// The policy of a run on threads threads, the caller's own included, with
+// room reserved ahead as on a machine without limits. The one place that
+// says how.
+inline work::RunPolicy UseThreads(int threads) {
+  return MakeRunPolicy(std::to_string(threads).c_str(), 1, /*address_space_unlimited=*/true);
 }
 
 // Runs command on args (the words after the command word) on threads
@@ -42,7 +46,7 @@ inline InProcessRun RunInProcess(DataCommand command, const std::vector<std::str
                                  const std::string& stdout_path, int threads,
                                  const std::function<void()>& before = {},
                                  const std::function<void()>& after = {}) {
-  UseThreads(threads);
+  const work::RunPolicy policy = UseThreads(threads);
   std::vector<const char*> words;
   for (const std::string& arg : args) words.push_back(arg.c_str());
   std::fflush(stdout);
@@ -54,7 +58,7 @@ inline InProcessRun RunInProcess(DataCommand command, const std::vector<std::str
   {
     testing::CapturedConsole err;
     if (before) before();
-    run.status = command(words, err.get());
+    run.status = command(words, err.get(), policy);
     if (after) after();
     run.err = err.Text();
   }
