@@ -112,6 +112,93 @@ TEST(CountHeatmapTest, NamesWithCharactersThatXmlDoesNotAllowStillMakeXml) {
       "Baseline: the control c\xEF\xBF\xBD*: 120 records in 1 file; E = N \xC3\x97 C_ps / C_p\n");
 }
 
+// The text of the n-th text element of the SVG at path, as an XML reader
+// gives it back.
+std::string TextElement(const std::string& path, int n, const testing::TempDir& dir) {
+  const std::string out = dir / "text.txt";
+  EXPECT_EQ(Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][" + std::to_string(n) +
+                  "])' '" + path + "' > '" + out + "'"),
+            0);
+  return testing::ReadFile(out);
+}
+
+TEST(CountHeatmapTest, DecansMakeAGridOfThirtySixColumns) {
+  if (!testing::HaveTool("xmllint") || !testing::HaveTool("rsvg-convert") ||
+      !testing::HaveTool("pngtopnm")) {
+    GTEST_SKIP() << "needs xmllint (libxml2-utils), rsvg-convert (librsvg2-bin), pngtopnm (netpbm)";
+  }
+  testing::TempDir dir;
+  // The Suns of SkewedSun are all at 10 degrees: in the second decan of
+  // their signs, none in the first or third.
+  testing::WriteFile(dir / "sun.dat", SkewedSun());
+  testing::RunOptions options;
+  options.cwd = dir.path().string();
+  const testing::Outcome run =
+      testing::Run(SKYL_BINARY, {"count", "--by", "decan", "-o", "map.svg", "sun.dat"}, options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string map = dir / "map.svg";
+  ASSERT_EQ(Shell("xmllint --noout '" + map + "'"), 0);
+  EXPECT_EQ(TextElement(map, 1, dir),
+            "Planets in decans: observed count O against expected count E\n");
+  EXPECT_EQ(TextElement(map, 3, dir),
+            "Baseline: uniform, E = N/36 per decan (a weak one: planets do not cross the signs "
+            "evenly)\n");
+  const std::string cells = dir / "cells.txt";
+  ASSERT_EQ(
+      Shell("xmllint --xpath 'count(//*[local-name()=\"rect\"][@width=\"26\"][@height=\"30\"])' '" +
+            map + "' > '" + cells + "'"),
+      0);
+  EXPECT_EQ(testing::ReadFile(cells), "684\n");
+
+  ASSERT_EQ(
+      Shell("rsvg-convert -w 1188 -h 840 -f png -o '" + (dir / "map.png") + "' '" + map +
+            "' && pngtopnm '" + (dir / "map.png") + "' > '" + (dir / "map.ppm") + "' 2>/dev/null"),
+      0);
+  const testing::Image image = testing::ReadPpm(testing::ReadFile(dir / "map.ppm"));
+  ASSERT_EQ(image.width, exporting::kHeatmapWidth);
+  const auto fill = [&](int planet, int level) {
+    const exporting::Box box = exporting::HeatmapCellBox(planet, level, 36);
+    return image.At(box.X + 5, box.Y + 6);
+  };
+  // E = 120/36 = 3.3: Aries 2 (30) red, Aries 1 and 3 (none) blue, and no
+  // Moon: grey.
+  EXPECT_TRUE(testing::Near(fill(0, 1), {178, 24, 43}));
+  EXPECT_TRUE(testing::Near(fill(0, 0), {33, 102, 172}));
+  EXPECT_TRUE(testing::Near(fill(0, 2), {33, 102, 172}));
+  EXPECT_TRUE(testing::Near(fill(1, 1), {189, 189, 189}));
+}
+
+TEST(CountHeatmapTest, TheBaselineSaysTheLevels) {
+  if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  testing::TempDir dir;
+  testing::WriteFile(dir / "sun.dat", SkewedSun());
+  testing::RunOptions options;
+  options.cwd = dir.path().string();
+  const struct {
+    std::vector<std::string> args;
+    std::string baseline;
+  } cases[] = {
+      {{"--by", "element"},
+       "Baseline: uniform, E = N/4 per element (a weak one: planets do not cross the signs "
+       "evenly)\n"},
+      {{"--by=polarity"},
+       "Baseline: uniform, E = N/2 per polarity (a weak one: planets do not cross the signs "
+       "evenly)\n"},
+      {{"--by", "modality", "--control", "sun.dat"},
+       "Baseline: the control sun.dat: 120 records in 1 file; E = N \xC3\x97 C_pl / C_p\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"count", "--format", "svg", "-o", "map.svg", "sun.dat"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const testing::Outcome run = testing::Run(SKYL_BINARY, args, options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string map = dir / "map.svg";
+    ASSERT_EQ(Shell("xmllint --noout '" + map + "'"), 0);
+    EXPECT_EQ(TextElement(map, 3, dir), c.baseline);
+  }
+}
+
 // The README shows this picture of the examples: it stays as it is.
 TEST(CountHeatmapTest, TheExamplesGiveThePictureInTheDocumentation) {
   testing::RunOptions options;
