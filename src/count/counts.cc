@@ -34,8 +34,9 @@ void AddRecord(Counts& counts, const chart::PersonRecord& person) {
     if (sign < 1 || sign > chart::SignCount) continue;
     ++counts.Observed[p][sign - 1];
     ++counts.Known[p];
-    const std::int32_t degree = person.Planets[p].Degree;
-    if (degree < 0 || degree > 29) continue;
+    // Unsigned: a negative degree is out of range too, in one comparison.
+    const auto degree = static_cast<std::uint32_t>(person.Planets[p].Degree);
+    if (degree > 29) continue;
     ++counts.DecanObserved[p][(sign - 1) * 3 + degree / 10];
     ++counts.DecanKnown[p];
   }
