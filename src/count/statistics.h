@@ -50,7 +50,7 @@ struct CellResult {
   std::uint64_t Observed;         // O_pl
   std::uint64_t ControlObserved;  // C_pl; 0 without a control
   double Percent;                 // 100 O / N, none where N = 0
-  double Expected;                // E_ps or none
+  double Expected;                // E_pl or none
   double Ratio;                   // O / E, none where E is none or 0
   double Z;                       // none where the test is undefined
   double P;                       // two-sided
@@ -68,7 +68,7 @@ struct PlanetResult {
   double PHolm;
   LowExpected Low;
   bool Significant;                     // PHolm < kAlpha
-  CellResult Cells[chart::MostLevels];  // the first LevelCount(By) are the levels'
+  CellResult Cells[chart::MostLevels];  // the result's first Levels; the rest none
 };
 
 struct CountResult {
