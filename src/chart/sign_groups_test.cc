@@ -1,5 +1,8 @@
 #include "chart/sign_groups.h"
 
+#include <string>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 namespace skyl::chart {
@@ -39,6 +42,76 @@ TEST(SignGroupsTest, LevelsOfEachGroupingByHand) {
   }
   EXPECT_EQ(LevelCount(Grouping::kDecan), 36);
   EXPECT_EQ(LevelCount(Grouping::kPolarity), 2);
+}
+
+TEST(SignGroupsTest, LevelNamesByHand) {
+  struct Case {
+    Grouping grouping;
+    int level;
+    std::string_view name;
+    std::string_view short_name;
+  } cases[] = {
+      {Grouping::kSign, 0, "Aries", "Ari"},
+      {Grouping::kSign, 11, "Pisces", "Pis"},
+      {Grouping::kElement, 0, "Fire", "Fire"},
+      {Grouping::kElement, 3, "Water", "Water"},
+      {Grouping::kModality, 1, "Fixed", "Fixed"},
+      {Grouping::kModality, 2, "Mutable", "Mutable"},
+      {Grouping::kPolarity, 0, "Positive", "Positive"},
+      {Grouping::kPolarity, 1, "Negative", "Negative"},
+      {Grouping::kDecan, 0, "Aries 1", "Ari1"},
+      {Grouping::kDecan, 14, "Leo 3", "Leo3"},
+      {Grouping::kDecan, 24, "Sagittarius 1", "Sag1"},
+      {Grouping::kDecan, 35, "Pisces 3", "Pis3"},
+      // Levels that the grouping does not have.
+      {Grouping::kElement, 4, "", ""},
+      {Grouping::kPolarity, -1, "", ""},
+      {Grouping::kDecan, 36, "", ""},
+      {Grouping::kSign, 12, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.grouping) << " " << c.level);
+    EXPECT_EQ(LevelName(c.grouping, c.level), c.name);
+    EXPECT_EQ(LevelShortName(c.grouping, c.level), c.short_name);
+  }
+  // Every decan: its sign's name and its number, and the level that a
+  // position in it has.
+  for (int sign = 1; sign <= SignCount; ++sign) {
+    for (int third = 0; third < 3; ++third) {
+      const PlanetEntry entry{sign, third * 10 + 5, 0, 0};
+      const int level = LevelOf(Grouping::kDecan, entry);
+      EXPECT_EQ(LevelName(Grouping::kDecan, level),
+                std::string(SignNameTable[sign - 1]) + " " + std::to_string(third + 1));
+      EXPECT_EQ(LevelShortName(Grouping::kDecan, level),
+                std::string(SignAbbrevTable[sign - 1]) + std::to_string(third + 1));
+    }
+  }
+}
+
+TEST(SignGroupsTest, GroupingsByTheirNames) {
+  const struct {
+    std::string_view name;
+    bool found;
+    Grouping grouping;
+    std::string_view plural;
+  } cases[] = {
+      {"sign", true, Grouping::kSign, "signs"},
+      {"element", true, Grouping::kElement, "elements"},
+      {"modality", true, Grouping::kModality, "modalities"},
+      {"polarity", true, Grouping::kPolarity, "polarities"},
+      {"decan", true, Grouping::kDecan, "decans"},
+      {"Sign", false, Grouping::kSign, ""},
+      {"decans", false, Grouping::kSign, ""},
+      {"", false, Grouping::kSign, ""},
+  };
+  for (const auto& c : cases) {
+    Grouping grouping = Grouping::kSign;
+    EXPECT_EQ(FindGrouping(c.name, grouping), c.found) << c.name;
+    if (!c.found) continue;
+    EXPECT_EQ(grouping, c.grouping) << c.name;
+    EXPECT_EQ(GroupingName(grouping), c.name);
+    EXPECT_EQ(GroupingPlural(grouping), c.plural);
+  }
 }
 
 }  // namespace

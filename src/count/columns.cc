@@ -7,7 +7,6 @@ namespace skyl::count {
 namespace {
 
 using chart::PlanetNameTable;
-using chart::SignNameTable;
 using Kind = ColumnValue::Kind;
 
 constexpr ColumnValue None() {
@@ -57,7 +56,7 @@ const PlanetResult& PlanetAt(const ColumnPlace& at) {
 }
 
 const CellResult& CellAt(const ColumnPlace& at) {
-  return PlanetAt(at).Cells[at.Sign];
+  return PlanetAt(at).Cells[at.Level];
 }
 
 bool Tested(const ColumnPlace& at) {
@@ -79,7 +78,9 @@ constexpr Column kPlanetColumns[] = {
 constexpr Column kTestColumns[] = {
     {"tested", "", [](At at) { return Truth(Tested(at)); }},
     {"not_tested", "",
-     [](At at) { return Tested(at) ? None() : Text(NotTestedReason(PlanetAt(at).Test)); }},
+     [](At at) {
+       return Tested(at) ? None() : Text(NotTestedReason(PlanetAt(at).Test, at.Report.Result.By));
+     }},
     {"chi2", "planet_chi2", [](At at) { return Real(PlanetAt(at).Chi2); }},
     {"df", "planet_df",
      [](At at) { return CountIf(Tested(at), static_cast<std::uint64_t>(PlanetAt(at).Df)); }},
@@ -91,7 +92,8 @@ constexpr Column kTestColumns[] = {
 };
 
 constexpr Column kCellColumns[] = {
-    {"sign", "sign", [](At at) { return Text(SignNameTable[at.Sign]); }},
+    {"sign", "sign", [](At at) { return Text(chart::LevelName(at.Report.Result.By, at.Level)); },
+     true},
     {"observed", "observed", [](At at) { return Count(CellAt(at).Observed); }},
     {"n", "n", [](At at) { return Count(PlanetAt(at).N); }},
     {"percent", "percent", [](At at) { return Real(CellAt(at).Percent); }},
@@ -110,6 +112,14 @@ constexpr Column kCellColumns[] = {
 };
 
 }  // namespace
+
+std::string_view JsonName(const Column& column, chart::Grouping by) {
+  return column.NamedByGrouping ? chart::GroupingName(by) : column.Name;
+}
+
+std::string_view CsvName(const Column& column, chart::Grouping by) {
+  return column.NamedByGrouping ? chart::GroupingName(by) : column.CsvName;
+}
 
 std::span<const Column> PlanetColumns() {
   return kPlanetColumns;

@@ -1,8 +1,8 @@
 // The columns of the counts' CSV and JSON, each described once by its name
 // and how its value comes from the report, so that both formats write the
 // same values under the same names. A planet's columns have one value per
-// planet, a cell's one per planet and sign. Constant tables; safe on any
-// thread.
+// planet, a cell's one per planet and level (sign, element, ..., decan).
+// Constant tables; safe on any thread.
 #ifndef SKYL_COUNT_COLUMNS_H_
 #define SKYL_COUNT_COLUMNS_H_
 
@@ -23,21 +23,28 @@ struct ColumnValue {
   std::uint64_t Count = 0;
   double Real = 0;
   bool Truth = false;
-  std::string_view Text;  // a planet's or a sign's name, or a fixed text
+  std::string_view Text;  // a planet's or a level's name, or a fixed text
 };
 
-// Where a value is taken: a planet, and for a cell's column a sign.
+// Where a value is taken: a planet, and for a cell's column a level.
 struct ColumnPlace {
   const CountReport& Report;
   int Planet;
-  int Sign = 0;
+  int Level = 0;
 };
 
 struct Column {
   std::string_view Name;     // in JSON
   std::string_view CsvName;  // empty for a column that CSV leaves out
   ColumnValue (*Value)(const ColumnPlace& at);
+  // The level's name, whose column is named after the grouping ("sign",
+  // "element", ...) in both formats instead.
+  bool NamedByGrouping = false;
 };
+
+// A column's name in JSON and in CSV, over the levels of by.
+std::string_view JsonName(const Column& column, chart::Grouping by);
+std::string_view CsvName(const Column& column, chart::Grouping by);
 
 // A CSV row is one cell's: the planet's columns, the cell's, then the
 // test's, those with a CSV name, in the order of the tables.
@@ -46,7 +53,7 @@ struct Column {
 std::span<const Column> PlanetColumns();
 // Its chi-square test (JSON's test object).
 std::span<const Column> TestColumns();
-// A planet in a sign (JSON's sign objects).
+// A planet in a level (JSON's objects of the levels).
 std::span<const Column> CellColumns();
 
 void AppendUnsigned(std::string& out, std::uint64_t value);

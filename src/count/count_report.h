@@ -28,12 +28,35 @@ struct CountReport {
   CountResult Result;
 };
 
-inline constexpr std::string_view kUniformNote =
-    "uniform, N/12 per sign; a weak one: planets do not cross the signs evenly";
+// The baselines, in the words of each grouping (in the order of
+// chart::Grouping).
+inline constexpr std::string_view kUniformNotes[] = {
+    "uniform, N/12 per sign; a weak one: planets do not cross the signs evenly",
+    "uniform, N/4 per element; a weak one: planets do not cross the signs evenly",
+    "uniform, N/3 per modality; a weak one: planets do not cross the signs evenly",
+    "uniform, N/2 per polarity; a weak one: planets do not cross the signs evenly",
+    "uniform, N/36 per decan; a weak one: planets do not cross the signs evenly",
+};
+inline constexpr std::string_view kUniformNote = kUniformNotes[0];
 inline constexpr std::string_view kControlNote = "control, E = N x C_ps / C_p";
+// A level of another grouping than the signs is l.
+inline constexpr std::string_view kControlLevelNote = "control, E = N x C_pl / C_p";
 
-// Why a planet was not tested; empty for one that was.
-constexpr std::string_view NotTestedReason(PlanetTest test) {
+constexpr std::string_view UniformNote(chart::Grouping by) {
+  return kUniformNotes[static_cast<std::size_t>(by)];
+}
+constexpr std::string_view ControlNote(chart::Grouping by) {
+  return by == chart::Grouping::kSign ? kControlNote : kControlLevelNote;
+}
+
+// Why a planet was not tested, over the levels of by; empty for one that was.
+constexpr std::string_view NotTestedReason(PlanetTest test,
+                                           chart::Grouping by = chart::Grouping::kSign) {
+  constexpr std::string_view kTooFew[] = {
+      "fewer than two signs hold a position",      "fewer than two elements hold a position",
+      "fewer than two modalities hold a position", "fewer than two polarities hold a position",
+      "fewer than two decans hold a position",
+  };
   switch (test) {
     case PlanetTest::kTested:
       break;
@@ -42,7 +65,7 @@ constexpr std::string_view NotTestedReason(PlanetTest test) {
     case PlanetTest::kNoControlPositions:
       return "no known position in the control";
     case PlanetTest::kTooFewSigns:
-      return "fewer than two signs hold a position";
+      return kTooFew[static_cast<std::size_t>(by)];
   }
   return "";
 }

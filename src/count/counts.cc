@@ -4,12 +4,41 @@
 
 namespace skyl::count {
 
+namespace {
+
+// A planet's position as a part holds it until its record is found new: the
+// sign code, plus 16 times the decan's number (1 to 3) within the sign where
+// the degree gives one; 0 for no position.
+std::int8_t PositionCode(const chart::PlanetEntry& entry) {
+  if (!chart::HasPosition(entry)) return 0;
+  const int decan = chart::LevelOf(chart::Grouping::kDecan, entry);
+  const int third = decan < 0 ? 0 : decan % 3 + 1;
+  return static_cast<std::int8_t>(entry.SignCode + 16 * third);
+}
+
+void AddPositionCode(Counts& counts, int p, std::int8_t code) {
+  const int sign = code & 15;
+  const int third = code >> 4;
+  ++counts.Observed[p][sign - 1];
+  ++counts.Known[p];
+  if (third == 0) return;
+  ++counts.DecanObserved[p][(sign - 1) * 3 + third - 1];
+  ++counts.DecanKnown[p];
+}
+
+}  // namespace
+
 void AddRecord(Counts& counts, const chart::PersonRecord& person) {
   for (int p = 0; p < chart::PlanetCount; ++p) {
     const std::int32_t sign = person.Planets[p].SignCode;
     if (sign < 1 || sign > chart::SignCount) continue;
     ++counts.Observed[p][sign - 1];
     ++counts.Known[p];
+    // Unsigned: a negative degree is out of range too, in one comparison.
+    const auto degree = static_cast<std::uint32_t>(person.Planets[p].Degree);
+    if (degree > 29) continue;
+    ++counts.DecanObserved[p][(sign - 1) * 3 + degree / 10];
+    ++counts.DecanKnown[p];
   }
 }
 
@@ -50,6 +79,10 @@ void GroupCounter::JoinPart(datafile::RecordConsumer& part, long long /*lines_be
       counts_.Observed[p][s] += counted.counts_.Observed[p][s];
     }
     counts_.Known[p] += counted.counts_.Known[p];
+    for (int d = 0; d < chart::MostLevels; ++d) {
+      counts_.DecanObserved[p][d] += counted.counts_.DecanObserved[p][d];
+    }
+    counts_.DecanKnown[p] += counted.counts_.DecanKnown[p];
   }
   tally_.Records += counted.tally_.Records;
   tally_.Duplicates += counted.tally_.Duplicates;
@@ -67,9 +100,7 @@ void GroupCounter::Tally(const datafile::RecordDigest& digest, bool fresh,
   if (other_ != nullptr && other_->Contains(digest)) ++tally_.Overlap;
   if (signs == nullptr) return;
   for (int p = 0; p < chart::PlanetCount; ++p) {
-    if (signs[p] == 0) continue;
-    ++counts_.Observed[p][signs[p] - 1];
-    ++counts_.Known[p];
+    if (signs[p] != 0) AddPositionCode(counts_, p, signs[p]);
   }
 }
 
@@ -98,10 +129,7 @@ bool GroupCounter::Record(const chart::PersonRecord& person, const datafile::Rec
   pending_.push_back(digest);
   if (leave_out_duplicates_) {
     std::array<std::int8_t, chart::PlanetCount>& signs = pending_signs_.emplace_back();
-    for (int p = 0; p < chart::PlanetCount; ++p) {
-      const std::int32_t sign = person.Planets[p].SignCode;
-      signs[p] = sign >= 1 && sign <= chart::SignCount ? static_cast<std::int8_t>(sign) : 0;
-    }
+    for (int p = 0; p < chart::PlanetCount; ++p) signs[p] = PositionCode(person.Planets[p]);
   } else {
     // Counted whatever the lookup finds.
     AddRecord(counts_, person);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chart/person.h"
+#include "chart/sign_groups.h"
 #include "datafile/record_digest.h"
 #include "datafile/record_reader.h"
 
@@ -20,10 +21,16 @@ namespace skyl::count {
 struct Counts {
   std::uint64_t Observed[chart::PlanetCount][chart::SignCount];  // [planet][SignCode - 1]
   std::uint64_t Known[chart::PlanetCount];                       // records with sign code 1 to 12
+  // The same by decan, [planet][chart::LevelOf(kDecan, entry)]: a position
+  // whose degree is outside 0 to 29 is known for its sign but not its decan.
+  std::uint64_t DecanObserved[chart::PlanetCount][chart::MostLevels];
+  std::uint64_t DecanKnown[chart::PlanetCount];
 };
 
 // Counts person's known positions. An entry whose sign code is not 1 to 12
 // has no position and is not counted, as the report lists it under no sign.
+// The other groupings of the signs follow from the sign counts, the decans
+// from their own.
 void AddRecord(Counts& counts, const chart::PersonRecord& person);
 
 // What a group's records came to, beside the counts.
@@ -79,8 +86,8 @@ class GroupCounter final : public datafile::RecordConsumer {
   std::shared_ptr<datafile::SharedDigestSet> digests_;
   bool is_part_ = false;
   // A part's records not yet looked up: their digests and, when duplicates
-  // are left out, their sign codes (0 for none), to be counted once found
-  // new.
+  // are left out, their positions' codes (signs and decans; 0 for none), to
+  // be counted once found new.
   std::vector<datafile::RecordDigest> pending_;
   std::vector<std::array<std::int8_t, chart::PlanetCount>> pending_signs_;
   std::vector<std::uint8_t> fresh_;

@@ -30,12 +30,13 @@ void AppendField(std::string& out, const ColumnValue& value) {
 
 // Append the names of columns, or their values at a place, each after a
 // comma but the row's first.
-void AppendNames(std::string& out, std::span<const Column> columns, bool& first) {
+void AppendNames(std::string& out, std::span<const Column> columns, chart::Grouping by,
+                 bool& first) {
   for (const Column& column : columns) {
     if (column.CsvName.empty()) continue;
     if (!first) out.push_back(',');
     first = false;
-    out.append(column.CsvName);
+    out.append(CsvName(column, by));
   }
 }
 
@@ -52,14 +53,15 @@ void AppendValues(std::string& out, std::span<const Column> columns, const Colum
 }  // namespace
 
 void FormatCsv(const CountReport& report, std::string& out) {
+  const chart::Grouping by = report.Result.By;
   bool first = true;
-  AppendNames(out, PlanetColumns(), first);
-  AppendNames(out, CellColumns(), first);
-  AppendNames(out, TestColumns(), first);
+  AppendNames(out, PlanetColumns(), by, first);
+  AppendNames(out, CellColumns(), by, first);
+  AppendNames(out, TestColumns(), by, first);
   out.push_back('\n');
   for (int p = 0; p < chart::PlanetCount; ++p) {
-    for (int s = 0; s < chart::SignCount; ++s) {
-      const ColumnPlace at{report, p, s};
+    for (int l = 0; l < report.Result.Levels; ++l) {
+      const ColumnPlace at{report, p, l};
       first = true;
       AppendValues(out, PlanetColumns(), at, first);
       AppendValues(out, CellColumns(), at, first);

@@ -12,7 +12,7 @@ namespace {
 
 // Sun: 3 in Aries, 1 in Taurus; Moon: 2 in Leo; nothing else known. The
 // control: Sun 1 in Aries, 1 in Taurus, 2 in Gemini.
-CountReport SmallReport(bool with_control) {
+CountReport SmallReport(bool with_control, chart::Grouping by = chart::Grouping::kSign) {
   Counts group{};
   group.Observed[0][0] = 3;
   group.Observed[0][1] = 1;
@@ -30,7 +30,7 @@ CountReport SmallReport(bool with_control) {
     report.HasControl = true;
     report.Control = {{"c.dat"}, {"c.dat"}, {4, 0, 0, 4}};
   }
-  report.Result = Analyze(group, with_control ? &control : nullptr);
+  report.Result = Analyze(group, with_control ? &control : nullptr, by);
   return report;
 }
 
@@ -198,6 +198,112 @@ TEST(FormatsTest, TextStaysWithinOneHundredColumns) {
   EXPECT_NE(text.find(" Ari"), text.rfind(" Ari"));
 }
 
+// By element the small report has Sun Fire 3, Earth 1 and Moon Fire 2: E is
+// 1 and 0.5 a level, both chi2 = 6 with 3 df, p = 0.1116 (R: pchisq(6, 3,
+// lower.tail = FALSE)), Holm 2 x 0.1116; Sun in Fire z = 2 / sqrt(0.75) =
+// 2.3094, p = 0.0209, times m = 8 cells = 0.167: nothing is significant.
+TEST(FormatsTest, TextByElementNamesTheLevels) {
+  std::string text;
+  FormatText(SmallReport(false, chart::Grouping::kElement), text);
+  const std::string_view expected_parts[] = {
+      "baseline: uniform, N/4 per element; a weak one: planets do not cross the signs evenly\n"
+      "\n"
+      "observed count per element (N: records with a known position)\n"
+      "           N  Fire Earth   Air Water\n"
+      "Sun        4     3     1     0     0\n"
+      "Moon       2     2     0     0     0\n"
+      "Mercury    0     0     0     0     0\n",
+      "\nobserved / expected (* significant after Bonferroni; - no expected count)\n"
+      "            Fire  Earth    Air  Water\n"
+      "Sun         3.00   1.00   0.00   0.00\n"
+      "Moon        4.00   0.00   0.00   0.00\n"
+      "Mercury        -      -      -      -\n",
+      "\nSun                 6   3      0.1116      0.2232   yes\n"
+      "Moon                6   3      0.1116      0.2232   yes\n"
+      "Mercury    not tested: no known position\n",
+      "\n* an element whose z test, or a planet whose chi-square test, stays significant at\n"
+      "  alpha = 0.05 after Bonferroni's correction over 8 z tests or Holm's over 2 chi-square "
+      "tests\n",
+  };
+  for (const std::string_view part : expected_parts) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\nin\n" << text;
+  }
+  EXPECT_EQ(Lines(text).size(), 4 + 3 * 22 + 4u);
+}
+
+TEST(FormatsTest, TextOfTheOtherGroupingsSaysWhatItCounts) {
+  const struct {
+    chart::Grouping by;
+    bool control;
+    std::string_view part;
+  } cases[] = {
+      {chart::Grouping::kModality, false,
+       "baseline: uniform, N/3 per modality; a weak one: planets do not cross the signs evenly\n"
+       "\n"
+       "observed count per modality (N: records with a known position)\n"
+       "           N Cardinal    Fixed  Mutable\n"
+       "Sun        4        3        1        0\n"
+       "Moon       2        0        2        0\n"},
+      {chart::Grouping::kPolarity, false,
+       "observed count per polarity (N: records with a known position)\n"
+       "           N Positive Negative\n"
+       "Sun        4        3        1\n"
+       "Moon       2        2        0\n"},
+      {chart::Grouping::kPolarity, false, "\n* a polarity whose z test, or a planet"},
+      {chart::Grouping::kDecan, false, "\n* a decan whose z test, or a planet"},
+      {chart::Grouping::kModality, true,
+       "baseline: control, E = N x C_pl / C_p\n"
+       "\n"
+       "observed count per modality (N: records with a known position)\n"},
+      // The control: Sun in Aries, Taurus and twice in Gemini.
+      {chart::Grouping::kModality, true,
+       "\ncontrol count per modality\n"
+       "           N Cardinal    Fixed  Mutable\n"
+       "Sun        4        1        1        2\n"},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    FormatText(SmallReport(c.control, c.by), text);
+    EXPECT_NE(text.find(c.part), std::string::npos) << c.part << "\nin\n" << text;
+  }
+}
+
+TEST(FormatsTest, DecansComeInBlocksOfFourSignsWithinOneHundredColumns) {
+  // The small report's decans: the Sun and the Moon have sign counts but no
+  // decan counts (Counts holds those apart), so N is 0 by decan; the blocks
+  // are laid out all the same.
+  std::string text;
+  FormatText(SmallReport(false, chart::Grouping::kDecan), text);
+  EXPECT_NE(text.find("\nobserved count per decan (N: records with a known position)\n"
+                      "           N Ari1 Ari2 Ari3 Tau1 Tau2 Tau3 Gem1 Gem2 Gem3 Can1 Can2 Can3\n"
+                      "Sun        0    0    0    0    0    0    0    0    0    0    0    0    0\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n\n           N Leo1 Leo2 Leo3 Vir1 Vir2 Vir3 Lib1 Lib2 Lib3 Sco1 Sco2 "
+                      "Sco3\nSun "),
+            std::string::npos);
+  EXPECT_NE(text.find("\n\n           N Sag1 Sag2 Sag3 Cap1 Cap2 Cap3 Aqu1 Aqu2 Aqu3 Pis1 Pis2 "
+                      "Pis3\nSun "),
+            std::string::npos);
+  EXPECT_NE(text.find("\n           Ari1  Ari2  Ari3  Tau1  Tau2  Tau3  Gem1  Gem2  Gem3  Can1  "
+                      "Can2  Can3\nSun           -     -"),
+            std::string::npos);
+  // Counts of 15 digits: smaller blocks, still whole signs, every count there.
+  CountReport report = SmallReport(false, chart::Grouping::kDecan);
+  Counts group{};
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    for (int d = 0; d < chart::MostLevels; ++d) group.DecanObserved[p][d] = 123456789012345u + d;
+    group.DecanKnown[p] = 36 * 123456789012345u + 630;
+  }
+  report.Result = Analyze(group, nullptr, chart::Grouping::kDecan);
+  FormatText(report, text);
+  for (const std::string_view line : Lines(text)) EXPECT_LE(line.size(), 100u) << line;
+  EXPECT_NE(text.find("123456789012380"), std::string::npos);  // Pisces 3
+  EXPECT_NE(text.find("4444444404445050"), std::string::npos);
+  EXPECT_NE(text.find(" N            Ari1            Ari2            Ari3            Tau1\nSun "),
+            std::string::npos);
+}
+
 constexpr std::string_view kCsvHeader =
     "planet,sign,observed,n,percent,expected,ratio,z,p,p_bonferroni,control_observed,control_n,"
     "planet_chi2,planet_df,planet_p,planet_p_holm,low_expected";
@@ -295,6 +401,119 @@ TEST(FormatsTest, JsonDocument) {
   FormatJson(SmallReport(false), uniform);
   EXPECT_NE(uniform.find("\"overlap\": null},\n  \"control\": null,\n"), std::string::npos);
   EXPECT_NE(uniform.find("\"control_observed\": null, \"control_n\": null"), std::string::npos);
+}
+
+TEST(FormatsTest, CsvNamesItsSecondColumnAfterTheGrouping) {
+  const struct {
+    chart::Grouping by;
+    std::string_view header_start;
+    std::size_t rows;
+    std::string_view sun_first;  // the start of the Sun's first row
+    std::string_view last;       // the start of the last row
+  } cases[] = {
+      {chart::Grouping::kSign, "planet,sign,observed,", 19 * 12, "Sun,Aries,3,4,75,",
+       "Poseido,Pisces,0,0,"},
+      {chart::Grouping::kElement, "planet,element,observed,", 19 * 4, "Sun,Fire,3,4,75,1,3,",
+       "Poseido,Water,0,0,"},
+      {chart::Grouping::kModality, "planet,modality,observed,", 19 * 3,
+       "Sun,Cardinal,3,4,75,1.3333333333333333,2.25,", "Poseido,Mutable,0,0,"},
+      {chart::Grouping::kPolarity, "planet,polarity,observed,", 19 * 2,
+       "Sun,Positive,3,4,75,2,1.5,", "Poseido,Negative,0,0,"},
+      {chart::Grouping::kDecan, "planet,decan,observed,", 19 * 36, "Sun,Aries 1,0,0,,,,",
+       "Poseido,Pisces 3,0,0,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(chart::GroupingName(c.by));
+    std::string csv;
+    FormatCsv(SmallReport(false, c.by), csv);
+    const std::vector<std::string_view> lines = Lines(csv);
+    ASSERT_EQ(lines.size(), 1 + c.rows);
+    // The header of the signs, but for the second column.
+    std::string header(kCsvHeader);
+    header.replace(7, 4, chart::GroupingName(c.by));
+    EXPECT_EQ(lines[0], header);
+    EXPECT_TRUE(lines[0].starts_with(c.header_start));
+    EXPECT_TRUE(lines[1].starts_with(c.sun_first)) << lines[1];
+    EXPECT_TRUE(lines.back().starts_with(c.last)) << lines.back();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 16) << lines[i];
+    }
+  }
+  // The element test's values, as the text shows them rounded.
+  std::string csv;
+  FormatCsv(SmallReport(false, chart::Grouping::kElement), csv);
+  EXPECT_TRUE(csv.find("\nSun,Earth,1,4,25,1,1,0,1,1,,,6,3,0.111") != std::string::npos) << csv;
+}
+
+TEST(FormatsTest, JsonNamesTheLevelsAfterTheGrouping) {
+  std::string json;
+  FormatJson(SmallReport(true, chart::Grouping::kElement), json);
+  EXPECT_NE(json.find("\n  \"baseline_note\": \"control, E = N x C_pl / C_p\",\n"),
+            std::string::npos);
+  EXPECT_NE(json.find("\n     \"elements\": [\n      {\"element\": \"Fire\", \"observed\": 3, "
+                      "\"n\": 4, \"percent\": 75, \"expected\": 1, \"ratio\": 3, "),
+            std::string::npos)
+      << json;
+  EXPECT_EQ(json.find("\"signs\""), std::string::npos);
+  EXPECT_EQ(json.find("\"sign\""), std::string::npos);
+  std::string decans;
+  FormatJson(SmallReport(false, chart::Grouping::kDecan), decans);
+  EXPECT_NE(decans.find("\n  \"baseline_note\": \"uniform, N/36 per decan; a weak one: planets do "
+                        "not cross the signs evenly\",\n"),
+            std::string::npos);
+  EXPECT_NE(decans.find("\n     \"decans\": [\n      {\"decan\": \"Aries 1\", \"observed\": 0, "),
+            std::string::npos);
+  EXPECT_TRUE(
+      decans.ends_with("{\"decan\": \"Pisces 3\", \"observed\": 0, \"n\": 0, \"percent\": "
+                       "null, \"expected\": null, \"ratio\": null, \"z\": null, \"p\": "
+                       "null, \"p_bonferroni\": null, \"control_observed\": null, "
+                       "\"control_n\": null, \"significant\": null}]}\n  ]\n}\n"));
+  // 36 levels for each of the 19 planets.
+  std::size_t levels = 0;
+  for (std::size_t at = decans.find("{\"decan\": "); at != std::string::npos;
+       at = decans.find("{\"decan\": ", at + 1)) {
+    ++levels;
+  }
+  EXPECT_EQ(levels, 19u * 36);
+}
+
+TEST(FormatsTest, APlanetInOneLevelOnlyIsNotTestedInTheGroupingsWords) {
+  // The Sun earth and negative in both groups: Taurus twice, the control's
+  // Virgo three times.
+  Counts group{};
+  Counts control{};
+  group.Observed[0][1] = 2;
+  group.Known[0] = 2;
+  control.Observed[0][5] = 3;
+  control.Known[0] = 3;
+  CountReport report = SmallReport(true, chart::Grouping::kPolarity);
+  report.Result = Analyze(group, &control, chart::Grouping::kPolarity);
+  std::string text;
+  FormatText(report, text);
+  EXPECT_NE(text.find("\nSun        not tested: fewer than two polarities hold a position\n"),
+            std::string::npos)
+      << text;
+  std::string json;
+  FormatJson(report, json);
+  EXPECT_NE(json.find("\"not_tested\": \"fewer than two polarities hold a position\""),
+            std::string::npos);
+  report.Result = Analyze(group, &control, chart::Grouping::kDecan);
+  json.clear();
+  FormatJson(report, json);
+  EXPECT_NE(json.find("\"not_tested\": \"no known position\""), std::string::npos);  // no degrees
+  // Fixed and mutable: tested by modality.
+  EXPECT_EQ(Analyze(group, &control, chart::Grouping::kModality).Planets[0].Test,
+            PlanetTest::kTested);
+  report.Result = Analyze(group, &control, chart::Grouping::kElement);
+  EXPECT_EQ(report.Result.Planets[0].Test, PlanetTest::kTooFewSigns);
+  text.clear();
+  FormatText(report, text);
+  EXPECT_NE(text.find("\nSun        not tested: fewer than two elements hold a position\n"),
+            std::string::npos);
+  EXPECT_EQ(NotTestedReason(PlanetTest::kTooFewSigns, chart::Grouping::kModality),
+            "fewer than two modalities hold a position");
+  EXPECT_EQ(NotTestedReason(PlanetTest::kTooFewSigns, chart::Grouping::kDecan),
+            "fewer than two decans hold a position");
 }
 
 void FakeSvg(const CountReport&, std::string& out) {

@@ -69,7 +69,8 @@ int DecanOf(std::string_view name) {
   return sign < 0 ? -1 : sign * 3 + (third - '1');
 }
 
-// The level names are kept here until the groupings name their own levels.
+// A level by its name, in any case; signs also by their abbreviations, and
+// decans by a sign and its third.
 int LevelOf(Grouping by, std::string_view name) {
   switch (by) {
     case Grouping::kSign:
@@ -84,23 +85,6 @@ int LevelOf(Grouping by, std::string_view name) {
       return DecanOf(name);
   }
   return -1;
-}
-
-std::string LevelName(Grouping by, int level) {
-  switch (by) {
-    case Grouping::kSign:
-      return std::string(chart::SignNameTable[level]);
-    case Grouping::kElement:
-      return std::string(chart::ElementNameTable[level]);
-    case Grouping::kModality:
-      return std::string(chart::ModalityNameTable[level]);
-    case Grouping::kPolarity:
-      return std::string(chart::PolarityNameTable[level]);
-    case Grouping::kDecan:
-      return std::string(chart::SignNameTable[level / 3]) + " " +
-             static_cast<char>('1' + level % 3);
-  }
-  return std::string();
 }
 
 // Splits line at commas into fields, blanks around each dropped and quotes
@@ -196,7 +180,8 @@ bool Normalise(Grouping by, int planet, const PlanetRows& rows, PlanetProportion
   const std::string planet_name(chart::PlanetNameTable[planet]);
   for (int l = 0; l < levels; ++l) {
     if (rows.LineOf[l] == 0) {
-      return Fail(error, rows.LastLine, "no row for " + planet_name + " in " + LevelName(by, l));
+      return Fail(error, rows.LastLine,
+                  "no row for " + planet_name + " in " + std::string(chart::LevelName(by, l)));
     }
   }
   double sum = 0;
@@ -227,7 +212,7 @@ bool Normalise(Grouping by, int planet, const PlanetRows& rows, PlanetProportion
     // but name, and the tests downstream would divide by it.
     if (entry.Share[l] < std::numeric_limits<double>::min()) {
       return Fail(error, rows.LineOf[l],
-                  "proportion of " + planet_name + " in " + LevelName(by, l) +
+                  "proportion of " + planet_name + " in " + std::string(chart::LevelName(by, l)) +
                       " too small beside the others");
     }
   }
@@ -313,9 +298,9 @@ bool ParseGivenProportions(std::string_view text, Grouping by, GivenProportions&
     PlanetRows& planet_rows = rows[planet];
     if (planet_rows.LineOf[level] != 0) {
       return Fail(error, line_number,
-                  std::string(chart::PlanetNameTable[planet]) + " in " + LevelName(by, level) +
-                      " given twice (first on line " + std::to_string(planet_rows.LineOf[level]) +
-                      ")");
+                  std::string(chart::PlanetNameTable[planet]) + " in " +
+                      std::string(chart::LevelName(by, level)) + " given twice (first on line " +
+                      std::to_string(planet_rows.LineOf[level]) + ")");
     }
     planet_rows.Weight[level] = weight + 0.0;  // a "-0" is weight 0 like any other
     planet_rows.LineOf[level] = line_number;

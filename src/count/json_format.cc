@@ -36,7 +36,7 @@ void AppendMembers(std::string& out, std::span<const Column> columns, const Colu
   for (const Column& column : columns) {
     if (!first) out.append(", ");
     first = false;
-    text::AppendJsonString(out, column.Name);
+    text::AppendJsonString(out, JsonName(column, at.Report.Result.By));
     out.append(": ");
     AppendValue(out, column.Value(at));
   }
@@ -92,7 +92,7 @@ void FormatJson(const CountReport& report, std::string& out) {
   out.append(",\n  \"baseline\": ");
   text::AppendJsonString(out, control ? "control" : "uniform");
   out.append(",\n  \"baseline_note\": ");
-  text::AppendJsonString(out, control ? kControlNote : kUniformNote);
+  text::AppendJsonString(out, control ? ControlNote(result.By) : UniformNote(result.By));
   out.append(",\n  \"alpha\": ");
   AppendReal(out, kAlpha);
   out.append(",\n  \"tested_cells\": ");
@@ -106,11 +106,14 @@ void FormatJson(const CountReport& report, std::string& out) {
     AppendMembers(out, PlanetColumns(), {report, p});
     out.append(",\n     \"test\": {");
     AppendMembers(out, TestColumns(), {report, p});
-    out.append("},\n     \"signs\": [");
-    for (int s = 0; s < chart::SignCount; ++s) {
-      out.append(s == 0 ? "\n" : ",\n");
+    // The levels under the grouping's plural: "signs", "elements", ...
+    out.append("},\n     ");
+    text::AppendJsonString(out, chart::GroupingPlural(result.By));
+    out.append(": [");
+    for (int l = 0; l < result.Levels; ++l) {
+      out.append(l == 0 ? "\n" : ",\n");
       out.append("      {");
-      AppendMembers(out, CellColumns(), {report, p, s});
+      AppendMembers(out, CellColumns(), {report, p, l});
       out.push_back('}');
     }
     out.append("]}");

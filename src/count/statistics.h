@@ -1,8 +1,10 @@
-// The significance of a group's planets-in-signs counts: expected counts
-// against a uniform or a control baseline, a z test per planet and sign with a
-// Bonferroni correction over all the tested cells, and a chi-square test per
-// planet with Holm's correction over the tested planets. The result is one
-// flat record that every output format reads.
+// The significance of a group's planets-in-signs counts, over the signs or
+// the levels of another grouping of them (elements, modalities, polarities,
+// decans): expected counts against a uniform or a control baseline, a z test
+// per planet and level with a Bonferroni correction over all the tested
+// cells, and a chi-square test per planet with Holm's correction over the
+// tested planets. The result is one flat record that every output format
+// reads.
 #ifndef SKYL_COUNT_STATISTICS_H_
 #define SKYL_COUNT_STATISTICS_H_
 
@@ -11,6 +13,7 @@
 #include <limits>
 
 #include "chart/person.h"
+#include "chart/sign_groups.h"
 #include "count/counts.h"
 
 namespace skyl::count {
@@ -25,8 +28,8 @@ inline bool IsNone(double value) {
 }
 
 enum class Baseline {
-  kUniform,  // E = N_p / 12
-  kControl,  // E = N_p * C_ps / C_p
+  kUniform,  // E = N_p / k, each of the k levels an equal share of the zodiac
+  kControl,  // E = N_p * C_pl / C_p
 };
 
 // Why a planet's chi-square test was not made.
@@ -34,7 +37,7 @@ enum class PlanetTest {
   kTested,
   kNoPositions,         // N_p = 0
   kNoControlPositions,  // C_p = 0
-  kTooFewSigns,         // fewer than two signs hold a position: df < 1
+  kTooFewSigns,         // fewer than two levels hold a position: df < 1
 };
 
 enum class LowExpected : std::uint8_t {
@@ -44,10 +47,10 @@ enum class LowExpected : std::uint8_t {
 };
 
 struct CellResult {
-  std::uint64_t Observed;         // O_ps
-  std::uint64_t ControlObserved;  // C_ps; 0 without a control
+  std::uint64_t Observed;         // O_pl
+  std::uint64_t ControlObserved;  // C_pl; 0 without a control
   double Percent;                 // 100 O / N, none where N = 0
-  double Expected;                // E_ps or none
+  double Expected;                // E_pl or none
   double Ratio;                   // O / E, none where E is none or 0
   double Z;                       // none where the test is undefined
   double P;                       // two-sided
@@ -64,20 +67,32 @@ struct PlanetResult {
   double P;     // upper tail
   double PHolm;
   LowExpected Low;
-  bool Significant;  // PHolm < kAlpha
-  CellResult Cells[chart::SignCount];
+  bool Significant;                     // PHolm < kAlpha
+  CellResult Cells[chart::MostLevels];  // the result's first Levels; the rest none
 };
 
 struct CountResult {
+  chart::Grouping By;
+  int Levels;  // LevelCount(By): k
   Baseline Base;
   int TestedCells;    // m of the Bonferroni correction
   int TestedPlanets;  // m of the Holm correction
   PlanetResult Planets[chart::PlanetCount];
 };
 
-// Computes every value from the group's counts and, when control is not
-// null, the control's.
-CountResult Analyze(const Counts& group, const Counts* control);
+// A group's counts over the levels of a grouping: the sign counts summed
+// over each level's signs, or the decan counts.
+struct LevelCounts {
+  int Levels;
+  std::uint64_t Observed[chart::PlanetCount][chart::MostLevels];
+  std::uint64_t Known[chart::PlanetCount];
+};
+LevelCounts CountsBy(const Counts& counts, chart::Grouping by);
+
+// Computes every value from the group's counts over the levels of by and,
+// when control is not null, the control's.
+CountResult Analyze(const Counts& group, const Counts* control,
+                    chart::Grouping by = chart::Grouping::kSign);
 
 // The upper tail of the chi-square distribution with df degrees of freedom.
 double ChiSquareUpperTail(double chi2, int df);

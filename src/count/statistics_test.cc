@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,176 @@ TEST(StatisticsTest, LowExpectedFollowsCochran) {
   EXPECT_EQ(result.Planets[0].Low, LowExpected::kYes);
   EXPECT_DOUBLE_EQ(result.Planets[0].Chi2, 0);
   EXPECT_DOUBLE_EQ(result.Planets[0].P, 1);
+}
+
+// The Sun of the hand-written datafile of count_command_test.cc, counted by
+// hand: ten people, three in Aries (0, 9 and 10 degrees), one each in Taurus
+// (at a damaged 35 degrees, so of no decan), Gemini (12), Cancer (1), Leo
+// (25), Sagittarius (15), Capricorn (20) and Pisces (29). The control: one
+// each at 5 degrees of Aries, Taurus, Gemini and Virgo.
+Counts SunOfTheDatafile() {
+  Counts counts{};
+  const std::uint64_t signs[chart::SignCount] = {3, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 1};
+  for (int s = 0; s < chart::SignCount; ++s) counts.Observed[0][s] = signs[s];
+  counts.Known[0] = 10;
+  // Aries 1 (0 and 9 degrees), Aries 2, Gemini 2, Cancer 1, Leo 3,
+  // Sagittarius 2, Capricorn 3, Pisces 3.
+  counts.DecanObserved[0][0] = 2;
+  for (const int decan : {1, 7, 9, 14, 25, 29, 35}) counts.DecanObserved[0][decan] = 1;
+  counts.DecanKnown[0] = 9;
+  return counts;
+}
+
+Counts ControlOfTheDatafile() {
+  Counts counts{};
+  for (const int sign : {0, 1, 2, 5}) {
+    counts.Observed[0][sign] = 1;
+    counts.DecanObserved[0][sign * 3] = 1;
+  }
+  counts.Known[0] = counts.DecanKnown[0] = 4;
+  return counts;
+}
+
+TEST(StatisticsTest, LevelsOfEachGroupingAddTheSignsByHand) {
+  const Counts sun = SunOfTheDatafile();
+  const struct {
+    chart::Grouping by;
+    std::vector<std::uint64_t> observed;
+    std::uint64_t known;
+  } cases[] = {
+      {chart::Grouping::kSign, {3, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 1}, 10},
+      {chart::Grouping::kElement, {5, 2, 1, 2}, 10},  // Fire, Earth, Air, Water
+      {chart::Grouping::kModality, {5, 2, 3}, 10},    // Cardinal, Fixed, Mutable
+      {chart::Grouping::kPolarity, {6, 4}, 10},       // Positive, Negative
+      {chart::Grouping::kDecan,
+       {2, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1},
+       9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(chart::GroupingName(c.by));
+    const LevelCounts levels = CountsBy(sun, c.by);
+    ASSERT_EQ(levels.Levels, static_cast<int>(c.observed.size()));
+    EXPECT_EQ(std::vector<std::uint64_t>(levels.Observed[0], levels.Observed[0] + levels.Levels),
+              c.observed);
+    EXPECT_EQ(levels.Known[0], c.known);
+    EXPECT_EQ(levels.Known[1], 0u);
+    const CountResult result = Analyze(sun, nullptr, c.by);
+    EXPECT_EQ(result.By, c.by);
+    EXPECT_EQ(result.Levels, levels.Levels);
+    EXPECT_EQ(result.Planets[0].N, c.known);
+    for (int l = 0; l < levels.Levels; ++l) {
+      EXPECT_EQ(result.Planets[0].Cells[l].Observed, c.observed[static_cast<std::size_t>(l)]);
+    }
+  }
+}
+
+// Literal values printed by src/count/groupings_reference.R (R 4.2
+// chisq.test and pnorm); never computed by the code here.
+TEST(StatisticsTest, GroupingsAgainstTheUniformBaselineMatchR) {
+  const Counts sun = SunOfTheDatafile();
+  const struct {
+    chart::Grouping by;
+    double expected;  // N/k, by hand
+    double chi2;
+    int df;
+    double p;
+    LowExpected low;
+  } cases[] = {
+      {chart::Grouping::kElement, 2.5, 3.6000000000000001, 3, 0.30802217155899364,
+       LowExpected::kYes},
+      {chart::Grouping::kModality, 10.0 / 3, 1.3999999999999999, 2, 0.49658530379140953,
+       LowExpected::kYes},
+      // 5 a level is not below 5.
+      {chart::Grouping::kPolarity, 5, 0.40000000000000002, 1, 0.52708925686553809,
+       LowExpected::kNo},
+      {chart::Grouping::kDecan, 0.25, 35, 35, 0.46820272447140149, LowExpected::kYes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(chart::GroupingName(c.by));
+    const CountResult result = Analyze(sun, nullptr, c.by);
+    const PlanetResult& planet = result.Planets[0];
+    ASSERT_EQ(planet.Test, PlanetTest::kTested);
+    EXPECT_TRUE(Near(planet.Cells[0].Expected, c.expected));
+    EXPECT_TRUE(Near(planet.Chi2, c.chi2));
+    EXPECT_EQ(planet.Df, c.df);
+    EXPECT_TRUE(Near(planet.P, c.p));
+    // Holm over the one planet tested; Bonferroni over its k cells.
+    EXPECT_EQ(result.TestedPlanets, 1);
+    EXPECT_TRUE(Near(planet.PHolm, c.p));
+    EXPECT_EQ(result.TestedCells, result.Levels);
+    EXPECT_EQ(planet.Low, c.low);
+    EXPECT_EQ(result.Planets[1].Test, PlanetTest::kNoPositions);
+  }
+  const PlanetResult fire = Analyze(sun, nullptr, chart::Grouping::kElement).Planets[0];
+  EXPECT_TRUE(Near(fire.Cells[0].Z, 1.8257418583505538));
+  EXPECT_TRUE(Near(fire.Cells[0].P, 0.067889154861829004));
+  EXPECT_TRUE(Near(fire.Cells[0].PBonferroni, 4 * 0.067889154861829004));
+  EXPECT_DOUBLE_EQ(fire.Cells[0].Ratio, 2);
+  EXPECT_DOUBLE_EQ(fire.Cells[0].Percent, 50);
+  const PlanetResult decans = Analyze(sun, nullptr, chart::Grouping::kDecan).Planets[0];
+  EXPECT_TRUE(Near(decans.Cells[0].Z, 3.5496478698597698));
+  EXPECT_TRUE(Near(decans.Cells[0].P, 0.00038574675568200744));
+  EXPECT_TRUE(Near(decans.Cells[0].PBonferroni, 36 * 0.00038574675568200744));
+  EXPECT_TRUE(decans.Cells[0].Significant);  // 36 p = 0.0139
+  EXPECT_FALSE(fire.Cells[0].Significant);   // 4 p = 0.27
+}
+
+TEST(StatisticsTest, GroupingsAgainstAControlMatchR) {
+  const Counts sun = SunOfTheDatafile();
+  const Counts control = ControlOfTheDatafile();
+  // By element: the control's Fire 1, Earth 2, Air 1, Water 0 (of 4); every
+  // level holds a position in one group or the other.
+  const CountResult elements = Analyze(sun, &control, chart::Grouping::kElement);
+  const PlanetResult& planet = elements.Planets[0];
+  ASSERT_EQ(planet.Test, PlanetTest::kTested);
+  EXPECT_TRUE(Near(planet.Chi2, 2.5666666666666669));
+  EXPECT_EQ(planet.Df, 3);
+  EXPECT_TRUE(Near(planet.P, 0.46336330029939854));
+  EXPECT_EQ(planet.Low, LowExpected::kYes);
+  EXPECT_EQ(planet.ControlN, 4u);
+  // E = N C_pl / C_p, by hand: 10 x 1 / 4 for Fire, 0 for Water.
+  EXPECT_DOUBLE_EQ(planet.Cells[0].Expected, 2.5);
+  EXPECT_EQ(planet.Cells[1].ControlObserved, 2u);
+  EXPECT_DOUBLE_EQ(planet.Cells[3].Expected, 0);
+  EXPECT_TRUE(IsNone(planet.Cells[3].Ratio));
+  EXPECT_TRUE(Near(planet.Cells[0].Z, 0.85391256382996661));
+  EXPECT_TRUE(Near(planet.Cells[0].P, 0.39315343767400296));
+  EXPECT_EQ(elements.TestedCells, 4);
+
+  // By decan, over the 11 decans that hold a position in either group: 10
+  // degrees of freedom, not 35. The 25 empty in both have no z.
+  const CountResult decans = Analyze(sun, &control, chart::Grouping::kDecan);
+  const PlanetResult& sun_decans = decans.Planets[0];
+  ASSERT_EQ(sun_decans.Test, PlanetTest::kTested);
+  EXPECT_TRUE(Near(sun_decans.Chi2, 9.8703703703703702));
+  EXPECT_EQ(sun_decans.Df, 10);
+  EXPECT_TRUE(Near(sun_decans.P, 0.45193890805220832));
+  EXPECT_EQ(decans.TestedCells, 11);
+  EXPECT_TRUE(IsNone(sun_decans.Cells[2].Z));  // Aries 3
+  EXPECT_EQ(sun_decans.ControlN, 4u);
+}
+
+TEST(StatisticsTest, FewerThanTwoLevelsHoldingAPositionIsNotTested) {
+  // The Sun negative in both groups; by sign it is tested (Taurus and
+  // Cancer), by polarity it is not.
+  Counts group{};
+  Counts control{};
+  group.Observed[0][1] = 2;  // Taurus
+  group.Known[0] = 2;
+  control.Observed[0][3] = 3;  // Cancer
+  control.Known[0] = 3;
+  EXPECT_EQ(Analyze(group, &control).Planets[0].Test, PlanetTest::kTested);
+  const CountResult result = Analyze(group, &control, chart::Grouping::kPolarity);
+  EXPECT_EQ(result.Planets[0].Test, PlanetTest::kTooFewSigns);
+  EXPECT_EQ(result.TestedPlanets, 0);
+  // A planet with a sign but no decan: counted by sign, not by decan.
+  Counts damaged{};
+  damaged.Observed[2][4] = 7;
+  damaged.Known[2] = 7;
+  EXPECT_EQ(Analyze(damaged, nullptr).Planets[2].Test, PlanetTest::kTested);
+  EXPECT_EQ(Analyze(damaged, nullptr, chart::Grouping::kDecan).Planets[2].Test,
+            PlanetTest::kNoPositions);
 }
 
 }  // namespace

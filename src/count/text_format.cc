@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -11,10 +12,9 @@ namespace skyl::count {
 
 namespace {
 
+using chart::MostLevels;
 using chart::PlanetCount;
 using chart::PlanetNameTable;
-using chart::SignAbbrevTable;
-using chart::SignCount;
 
 constexpr std::size_t kTextWidth = 100;
 
@@ -82,45 +82,53 @@ void AppendGroupText(std::string& out, std::string_view label, const GroupDescri
   out.push_back('\n');
 }
 
-// A 19 x 12 table of right-aligned texts under the sign abbreviations, with
-// an optional column before the signs and an optional mark after each cell.
-// It is cut into blocks of signs where the whole would be too wide.
+// A 19 x k table of right-aligned texts under the short names of the k
+// levels, with an optional column before the levels and an optional mark
+// after each cell. It is cut into blocks of levels, as many in each, where
+// the whole would be too wide: the 36 decans come in blocks of 12 (four
+// signs) however few the digits.
 struct Grid {
+  chart::Grouping By = chart::Grouping::kSign;
   std::string Title;
-  std::string FirstHeading;  // of the column before the signs; empty for none
+  std::string FirstHeading;  // of the column before the levels; empty for none
   std::string First[PlanetCount];
-  std::string Cells[PlanetCount][SignCount];
-  bool Marks[PlanetCount][SignCount] = {};
+  std::string Cells[PlanetCount][MostLevels];
+  bool Marks[PlanetCount][MostLevels] = {};
   bool HasMarks = false;
 };
 
 void AppendGrid(std::string& out, const Grid& grid) {
   constexpr std::size_t kLabel = 10;
+  const int levels = chart::LevelCount(grid.By);
   std::size_t first_width = grid.FirstHeading.size();
   std::size_t cell_width = 3;
+  for (int l = 0; l < levels; ++l) {
+    cell_width = std::max(cell_width, chart::LevelShortName(grid.By, l).size());
+  }
   for (int p = 0; p < PlanetCount; ++p) {
     first_width = std::max(first_width, grid.First[p].size());
-    for (int s = 0; s < SignCount; ++s) cell_width = std::max(cell_width, grid.Cells[p][s].size());
+    for (int l = 0; l < levels; ++l) cell_width = std::max(cell_width, grid.Cells[p][l].size());
   }
   const bool has_first = !grid.FirstHeading.empty();
   const std::size_t mark = grid.HasMarks ? 1 : 0;
   const std::size_t fixed = kLabel + (has_first ? first_width + 1 : 0);
-  int per_block = SignCount;
-  for (const int signs : {12, 6, 4, 3, 2, 1}) {
-    per_block = signs;
-    if (fixed + static_cast<std::size_t>(signs) * (cell_width + 1 + mark) <= kTextWidth) break;
+  // The largest whole part of the levels that fits.
+  int per_block = levels;
+  for (; per_block > 1; --per_block) {
+    if (levels % per_block != 0) continue;
+    if (fixed + static_cast<std::size_t>(per_block) * (cell_width + 1 + mark) <= kTextWidth) break;
   }
   out.append("\n").append(grid.Title).append("\n");
-  for (int from = 0; from < SignCount; from += per_block) {
+  for (int from = 0; from < levels; from += per_block) {
     if (from != 0) out.push_back('\n');
     out.append(kLabel, ' ');
     if (has_first) {
       out.push_back(' ');
       AppendPadded(out, grid.FirstHeading, first_width, true);
     }
-    for (int s = from; s < from + per_block; ++s) {
+    for (int l = from; l < from + per_block; ++l) {
       out.push_back(' ');
-      AppendPadded(out, SignAbbrevTable[s], cell_width, true);
+      AppendPadded(out, chart::LevelShortName(grid.By, l), cell_width, true);
       out.append(mark, ' ');
     }
     while (out.back() == ' ') out.pop_back();
@@ -131,10 +139,10 @@ void AppendGrid(std::string& out, const Grid& grid) {
         out.push_back(' ');
         AppendPadded(out, grid.First[p], first_width, true);
       }
-      for (int s = from; s < from + per_block; ++s) {
+      for (int l = from; l < from + per_block; ++l) {
         out.push_back(' ');
-        AppendPadded(out, grid.Cells[p][s], cell_width, true);
-        if (grid.HasMarks) out.push_back(grid.Marks[p][s] ? '*' : ' ');
+        AppendPadded(out, grid.Cells[p][l], cell_width, true);
+        if (grid.HasMarks) out.push_back(grid.Marks[p][l] ? '*' : ' ');
       }
       // No blanks at a line's end.
       while (out.back() == ' ') out.pop_back();
@@ -147,53 +155,68 @@ std::string TextReal(const char* format, double value) {
   return IsNone(value) ? "-" : Printed(format, value);
 }
 
+// A level as the text speaks of one: "a sign", "an element".
+std::string ALevel(chart::Grouping by) {
+  const std::string_view name = chart::GroupingName(by);
+  return (name.front() == 'e' ? "an " : "a ") + std::string(name);
+}
+
 }  // namespace
 
 void FormatText(const CountReport& report, std::string& out) {
   const CountResult& result = report.Result;
+  const chart::Grouping by = result.By;
+  const int levels = result.Levels;
+  const std::string per_level = " per " + std::string(chart::GroupingName(by));
   AppendGroupText(out, "group:", report.Group, report.Unique, report.HasControl);
   if (report.HasControl) {
     AppendGroupText(out, "control:", report.Control, report.Unique, false);
   } else {
     out.append("control:  none\n");
   }
-  out.append("baseline: ").append(report.HasControl ? kControlNote : kUniformNote).append("\n");
+  out.append("baseline: ")
+      .append(report.HasControl ? ControlNote(by) : UniformNote(by))
+      .append("\n");
 
-  Grid observed;
-  observed.Title = "observed count per sign (N: records with a known position)";
-  observed.FirstHeading = "N";
+  // Large (19 x 36 texts each): on the heap.
+  const auto observed = std::make_unique<Grid>();
+  observed->By = by;
+  observed->Title = "observed count" + per_level + " (N: records with a known position)";
+  observed->FirstHeading = "N";
   for (int p = 0; p < PlanetCount; ++p) {
     const PlanetResult& planet = result.Planets[p];
-    observed.First[p] = Unsigned(planet.N);
-    for (int s = 0; s < SignCount; ++s) observed.Cells[p][s] = Unsigned(planet.Cells[s].Observed);
+    observed->First[p] = Unsigned(planet.N);
+    for (int l = 0; l < levels; ++l) observed->Cells[p][l] = Unsigned(planet.Cells[l].Observed);
   }
-  AppendGrid(out, observed);
+  AppendGrid(out, *observed);
 
   if (report.HasControl) {
-    Grid control;
-    control.Title = "control count per sign";
-    control.FirstHeading = "N";
+    const auto control = std::make_unique<Grid>();
+    control->By = by;
+    control->Title = "control count" + per_level;
+    control->FirstHeading = "N";
     for (int p = 0; p < PlanetCount; ++p) {
       const PlanetResult& planet = result.Planets[p];
-      control.First[p] = Unsigned(planet.ControlN);
-      for (int s = 0; s < SignCount; ++s) {
-        control.Cells[p][s] = Unsigned(planet.Cells[s].ControlObserved);
+      control->First[p] = Unsigned(planet.ControlN);
+      for (int l = 0; l < levels; ++l) {
+        control->Cells[p][l] = Unsigned(planet.Cells[l].ControlObserved);
       }
     }
-    AppendGrid(out, control);
+    AppendGrid(out, *control);
   }
 
-  Grid ratios;
-  ratios.Title = "observed / expected (* significant after Bonferroni; - no expected count)";
-  ratios.HasMarks = true;
+  const auto ratios = std::make_unique<Grid>();
+  ratios->By = by;
+  ratios->Title = "observed / expected (* significant after Bonferroni; - no expected count)";
+  ratios->HasMarks = true;
   for (int p = 0; p < PlanetCount; ++p) {
-    for (int s = 0; s < SignCount; ++s) {
-      const CellResult& cell = result.Planets[p].Cells[s];
-      ratios.Cells[p][s] = TextReal("%.2f", cell.Ratio);
-      ratios.Marks[p][s] = cell.Significant;
+    for (int l = 0; l < levels; ++l) {
+      const CellResult& cell = result.Planets[p].Cells[l];
+      ratios->Cells[p][l] = TextReal("%.2f", cell.Ratio);
+      ratios->Marks[p][l] = cell.Significant;
     }
   }
-  AppendGrid(out, ratios);
+  AppendGrid(out, *ratios);
 
   out.append("\nchi-square test per planet (* significant after Holm)\n");
   out.append("                 chi2  df           p      p_holm   low expected\n");
@@ -201,7 +224,7 @@ void FormatText(const CountReport& report, std::string& out) {
     const PlanetResult& planet = result.Planets[p];
     AppendPadded(out, PlanetNameTable[p], 10, false);
     if (planet.Test != PlanetTest::kTested) {
-      out.append(" not tested: ").append(NotTestedReason(planet.Test)).append("\n");
+      out.append(" not tested: ").append(NotTestedReason(planet.Test, by)).append("\n");
       continue;
     }
     out.push_back(' ');  // a wide value never runs into the name
@@ -213,7 +236,8 @@ void FormatText(const CountReport& report, std::string& out) {
     out.append("  ").append(planet.Low == LowExpected::kYes ? "yes" : "no").append("\n");
   }
 
-  out.append("\n* a sign whose z test, or a planet whose chi-square test, stays significant at\n");
+  out.append("\n* ").append(ALevel(by));
+  out.append(" whose z test, or a planet whose chi-square test, stays significant at\n");
   out.append("  alpha = 0.05 after Bonferroni's correction over ");
   AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
   out.append(result.TestedCells == 1 ? " z test" : " z tests");

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "chart/sign_groups.h"
 #include "count/counts.h"
 #include "count/formats.h"
 #include "count/statistics.h"
@@ -49,7 +50,8 @@ constexpr std::string_view kHelpTail =
     "Per planet: a chi-square test (goodness of fit with 11 degrees of freedom, or\n"
     "homogeneity of the group and the control), Holm's correction over the planets\n"
     "tested; per planet and sign: a z test, Bonferroni's correction over all signs\n"
-    "tested. Marked significant at alpha = 0.05 after the corrections.\n"
+    "tested. Marked significant at alpha = 0.05 after the corrections. With --by,\n"
+    "the same over the k levels of the grouping, with k - 1 degrees of freedom.\n"
     "\n"
     "Exit status: 0 on success; 1 when a file cannot be read, a pattern matches no\n"
     "file, the output cannot be written or memory runs out; 2 on a usage error.\n";
@@ -82,8 +84,22 @@ std::string OptionHelp(std::string_view option, std::string_view words) {
   return help += '\n';
 }
 
+std::string GroupingNames(std::string_view separator) {
+  std::string names;
+  for (const std::string_view name : chart::GroupingNameTable) {
+    if (!names.empty()) names += separator;
+    names += name;
+  }
+  return names;
+}
+
 std::string Help() {
   return std::string(kHelpHead) +
+         OptionHelp("  --by GROUPING      ",
+                    "count each planet over the levels of GROUPING: sign (the default), "
+                    "element (fire, earth, air, water), modality (cardinal, fixed, mutable), "
+                    "polarity (positive, negative) or decan (Aries 1 to Pisces 3, of ten "
+                    "degrees each)") +
          OptionHelp("  --format FORMAT    ", text::FormatChoices(kFormats) +
                                                  "; with -o and no --format, an extension " +
                                                  text::FormatExtensions(kFormats) + " picks it") +
@@ -128,6 +144,10 @@ int Count(std::span<const char* const> args, std::FILE* err, const work::RunPoli
                         InvalidFormat(*options.Format, text::FormatNames(kFormats, ", ")));
     }
   }
+  chart::Grouping by = chart::Grouping::kSign;
+  if (options.By.has_value() && !chart::FindGrouping(*options.By, by)) {
+    return UsageError(err, "count", InvalidChoice("by", *options.By, GroupingNames(", ")));
+  }
   if (options.Operands.empty()) return UsageError(err, "count", "missing operand");
   const std::optional<std::string_view>& output_path = options.Output;
   if (output_path.has_value() && !options.Format.has_value()) {
@@ -164,7 +184,8 @@ int Count(std::span<const char* const> args, std::FILE* err, const work::RunPoli
   if (!ReadGroup(report.Group, *group, queue, policy, err)) return 1;
   report.Group.Tally = group->tally();
   report.Control.Tally = control->tally();
-  report.Result = count::Analyze(group->counts(), report.HasControl ? &control->counts() : nullptr);
+  report.Result =
+      count::Analyze(group->counts(), report.HasControl ? &control->counts() : nullptr, by);
 
   std::string text;
   format->Writer(report, text);

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <span>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "chart/person.h"
 #include "driver/end_to_end_test_util.h"
+#include "export/heatmap.h"
 #include "testing/process_runner.h"
 #include "testing/rendered_image.h"
 #include "testing/test_util.h"
@@ -254,6 +257,335 @@ TEST_F(CountTest, HelpListsTheFormatsAndTheirExtensions) {
                 "  -o, --output FILE  "),
             std::string::npos)
       << run.out;
+}
+
+// Ten people written by hand: their Suns and the first four's Moons. Sun:
+// Aries 0, 9 and 10 degrees, Taurus at a damaged 35 (a sign but no decan),
+// Gemini 12, Cancer 1, Leo 25, Sagittarius 15, Capricorn 20, Pisces 29.
+// Moon: Scorpio 14 twice, Aquarius 5, Virgo 28.
+constexpr std::string_view kHandCounted =
+    "Name=P1\nSun= 0Ari 0 \nMoon=14Sco 0 \nEnd\n"
+    "Name=P2\nSun= 9Ari59 \nMoon= 5Aqu 0 \nEnd\n"
+    "Name=P3\nSun=10Ari 0 \nMoon=28Vir 0 \nEnd\n"
+    "Name=P4\nSun=25Leo 3 \nMoon=14Sco 0 R\nEnd\n"
+    "Name=P5\nSun=15Sag30 \nEnd\n"
+    "Name=P6\nSun= 1Can 0 R\nEnd\n"
+    "Name=P7\nSun=29Pis59 \nEnd\n"
+    "Name=P8\nSun=12Gem 0 \nEnd\n"
+    "Name=P9\nSun=20Cap 0 \nEnd\n"
+    "Name=P10\nSun=35Tau 0 \nEnd\n";
+
+// The rows of a count's CSV by planet and level name: observed and n.
+std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> ByLevel(
+    const std::vector<std::vector<std::string>>& rows) {
+  std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> cells;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    cells[{rows[i][0], rows[i][1]}] = {rows[i][2], rows[i][3]};
+  }
+  return cells;
+}
+
+TEST_F(CountTest, GroupingsCountTheHandWrittenDatafileAsCountedByHand) {
+  Put("hand.dat", kHandCounted);
+  const struct {
+    std::string by;
+    std::size_t levels;
+    std::string first, last;  // level names
+    // Non-zero counts of the Sun and the Moon, by hand; every other is 0.
+    std::vector<std::pair<std::string, int>> sun, moon;
+    int sun_n, moon_n;
+  } cases[] = {
+      {"element",
+       4,
+       "Fire",
+       "Water",
+       {{"Fire", 5}, {"Earth", 2}, {"Air", 1}, {"Water", 2}},
+       {{"Earth", 1}, {"Air", 1}, {"Water", 2}},
+       10,
+       4},
+      {"modality",
+       3,
+       "Cardinal",
+       "Mutable",
+       {{"Cardinal", 5}, {"Fixed", 2}, {"Mutable", 3}},
+       {{"Fixed", 3}, {"Mutable", 1}},
+       10,
+       4},
+      {"polarity",
+       2,
+       "Positive",
+       "Negative",
+       {{"Positive", 6}, {"Negative", 4}},
+       {{"Positive", 1}, {"Negative", 3}},
+       10,
+       4},
+      // Taurus at 35 degrees has no decan: the Sun's N is 9.
+      {"decan",
+       36,
+       "Aries 1",
+       "Pisces 3",
+       {{"Aries 1", 2},
+        {"Aries 2", 1},
+        {"Gemini 2", 1},
+        {"Cancer 1", 1},
+        {"Leo 3", 1},
+        {"Sagittarius 2", 1},
+        {"Capricorn 3", 1},
+        {"Pisces 3", 1}},
+       {{"Virgo 3", 1}, {"Scorpio 2", 2}, {"Aquarius 1", 1}},
+       9,
+       4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.by);
+    const Outcome run = Direct({"count", "--by", c.by, "--format", "csv", "hand.dat"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto rows = CsvRows(run.out);
+    ASSERT_EQ(rows.size(), 1 + 19 * c.levels);
+    EXPECT_EQ(rows[0][1], c.by);
+    EXPECT_EQ(rows[1][1], c.first);
+    EXPECT_EQ(rows.back()[1], c.last);
+    const auto cells = ByLevel(rows);
+    ASSERT_EQ(cells.size(), 19 * c.levels);
+    for (const auto& [key, value] : cells) {
+      const auto& [planet, level] = key;
+      int expected = 0;
+      int n = 0;
+      if (planet == "Sun" || planet == "Moon") {
+        n = planet == "Sun" ? c.sun_n : c.moon_n;
+        for (const auto& [name, count] : planet == "Sun" ? c.sun : c.moon) {
+          if (name == level) expected = count;
+        }
+      }
+      EXPECT_EQ(value.first, std::to_string(expected)) << planet << " in " << level;
+      EXPECT_EQ(value.second, std::to_string(n)) << planet << " in " << level;
+    }
+  }
+  // The Sun by element, uniform: chi2 3.6, 3 df, p 0.30802217155899364 (R's
+  // chisq.test, src/count/groupings_reference.R); z of Fire 1.8257418583505538.
+  const auto rows = CsvRows(Direct({"count", "--by=element", "--format=csv", "hand.dat"}).out);
+  ASSERT_EQ(rows[1].size(), 17u);
+  EXPECT_EQ(rows[1][0] + " " + rows[1][1], "Sun Fire");
+  EXPECT_NEAR(std::stod(rows[1][7]), 1.8257418583505538, 1e-12);
+  EXPECT_NEAR(std::stod(rows[1][12]), 3.6, 1e-12);
+  EXPECT_EQ(rows[1][13], "3");
+  EXPECT_NEAR(std::stod(rows[1][14]), 0.30802217155899364, 1e-12);
+}
+
+TEST_F(CountTest, GroupingsCountAlikeOnOneThreadAndOnMany) {
+  // Large enough for many chunks: person i has the Sun at degree i % 31 of
+  // sign i % 12 + 1 (31 degrees a cycle, so some at 30, of no decan) and
+  // every third person is written twice.
+  std::string text;
+  std::uint64_t decans[36] = {};
+  std::uint64_t known = 0;
+  std::uint64_t unique_decans[36] = {};
+  std::uint64_t unique_known = 0;
+  static const char* const kAbbrevs[] = {"Ari", "Tau", "Gem", "Can", "Leo", "Vir",
+                                         "Lib", "Sco", "Sag", "Cap", "Aqu", "Pis"};
+  for (int i = 0; i < 30000; ++i) {
+    const int sign = i % 12;
+    const int degree = i % 31;
+    char line[64];
+    std::snprintf(line, sizeof line, "Name=Person %d\nSun=%2d%s 7 \nEnd\n", i, degree,
+                  kAbbrevs[sign]);
+    const int copies = i % 3 == 0 ? 2 : 1;
+    for (int k = 0; k < copies; ++k) text += line;
+    if (degree > 29) continue;
+    decans[sign * 3 + degree / 10] += static_cast<std::uint64_t>(copies);
+    known += static_cast<std::uint64_t>(copies);
+    ++unique_decans[sign * 3 + degree / 10];
+    ++unique_known;
+  }
+  Put("many.dat", text);
+  for (const bool unique : {false, true}) {
+    SCOPED_TRACE(unique);
+    std::string one_thread;
+    for (const std::string threads : {"1", "4", "16"}) {
+      std::vector<std::string> args = {"count", "--by", "decan", "--format", "csv", "many.dat"};
+      if (unique) args.push_back("--unique");
+      testing::RunOptions options{.cwd = dir_.path().string()};
+      options.env = {"SKYL_THREADS=" + threads};
+      const Outcome run = testing::Run(SKYL_BINARY, args, options);
+      ASSERT_EQ(run.status, 0) << run.err;
+      if (threads == "1") {
+        one_thread = run.out;
+        const auto rows = CsvRows(run.out);
+        ASSERT_EQ(rows.size(), 1 + 19 * 36u);
+        for (int d = 0; d < 36; ++d) {
+          EXPECT_EQ(rows[1 + d][2], std::to_string(unique ? unique_decans[d] : decans[d]))
+              << rows[1 + d][1];
+          EXPECT_EQ(rows[1 + d][3], std::to_string(unique ? unique_known : known));
+        }
+        continue;
+      }
+      EXPECT_TRUE(run.out == one_thread) << "SKYL_THREADS=" << threads << " differs";
+    }
+  }
+}
+
+TEST_F(CountTest, BySignIsTheCountAsItWas) {
+  PutExamples();
+  Put("c.ctl", kControl);
+  for (const std::string format : {"text", "csv", "json", "svg"}) {
+    SCOPED_TRACE(format);
+    const Outcome plain = Direct({"count", "--format", format, "a.dat", "--control", "c.ctl"});
+    const Outcome by_sign =
+        Direct({"count", "--by", "sign", "--format", format, "a.dat", "--control", "c.ctl"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(by_sign.status, 0);
+    EXPECT_EQ(by_sign.out, plain.out);
+    EXPECT_EQ(by_sign.err, plain.err);
+  }
+}
+
+TEST_F(CountTest, EachGroupingNamesItsColumnsAndStaysWithinTheTextWidth) {
+  PutExamples();
+  const struct {
+    std::string by;
+    std::string header;  // the start of the CSV header
+    std::string json;    // the start of a planet's levels in JSON
+  } cases[] = {
+      {"sign", "planet,sign,observed,n,", "\"signs\": [\n      {\"sign\": \"Aries\", "},
+      {"element", "planet,element,observed,n,", "\"elements\": [\n      {\"element\": \"Fire\", "},
+      {"modality", "planet,modality,observed,n,",
+       "\"modalities\": [\n      {\"modality\": \"Cardinal\", "},
+      {"polarity", "planet,polarity,observed,n,",
+       "\"polarities\": [\n      {\"polarity\": \"Positive\", "},
+      {"decan", "planet,decan,observed,n,", "\"decans\": [\n      {\"decan\": \"Aries 1\", "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.by);
+    const Outcome csv = Direct({"count", "--by", c.by, "--format", "csv", "a.dat"});
+    EXPECT_TRUE(csv.out.starts_with(c.header)) << csv.out.substr(0, 80);
+    const Outcome json = Direct({"count", "--by", c.by, "-o", "x.json", "a.dat"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(File("x.json").find(c.json), std::string::npos);
+    const Outcome text = Direct({"count", "--by", c.by, "a.dat", "b.dat"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::istringstream lines(text.out);
+    std::string line;
+    while (std::getline(lines, line)) EXPECT_LE(line.size(), 100u) << line;
+  }
+}
+
+TEST_F(CountTest, ByUsageErrors) {
+  PutExamples();
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--by", "house", "a.dat"},
+       "invalid argument 'house' for '--by' (valid: sign, element, modality, polarity, decan)"},
+      {{"--by=Element", "a.dat"},
+       "invalid argument 'Element' for '--by' (valid: sign, element, modality, polarity, decan)"},
+      {{"--by=", "a.dat"},
+       "invalid argument '' for '--by' (valid: sign, element, modality, polarity, decan)"},
+      {{"a.dat", "--by"}, "option '--by' requires an argument"},
+      // Checked before the operands, as --format is.
+      {{"--by", "decans"},
+       "invalid argument 'decans' for '--by' (valid: sign, element, modality, polarity, decan)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"count"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = Direct(args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.err, "skyl: " + c.message + "\nTry 'skyl count --help'.\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST_F(CountTest, HelpTellsTheGroupings) {
+  const Outcome run = In({"count", "--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(
+                "\n  --by GROUPING      count each planet over the levels of GROUPING: sign (the\n"
+                "                     default), element (fire, earth, air, water), modality\n"
+                "                     (cardinal, fixed, mutable), polarity (positive, negative)\n"
+                "                     or decan (Aries 1 to Pisces 3, of ten degrees each)\n"
+                "  --format FORMAT    "),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("With --by,\nthe same over the k levels of the grouping, with k - 1 "
+                         "degrees of freedom.\n"),
+            std::string::npos);
+}
+
+// The text of the n-th text element of the SVG map.svg, as an XML reader
+// gives it back.
+std::string TextElement(SkylTest& test, int n) {
+  const Outcome text = test.Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][" +
+                                  std::to_string(n) + "])' map.svg");
+  EXPECT_EQ(text.status, 0) << text.err;
+  return text.out;
+}
+
+TEST_F(CountTest, DecansMakeAGridOfThirtySixColumns) {
+  if (!testing::HaveTool("xmllint") || !testing::HaveTool("rsvg-convert") ||
+      !testing::HaveTool("pngtopnm")) {
+    GTEST_SKIP() << "needs xmllint (libxml2-utils), rsvg-convert (librsvg2-bin), pngtopnm (netpbm)";
+  }
+  // The Suns of SkewedSun are all at 10 degrees: in the second decan of
+  // their signs, none in the first or third.
+  Put("sun.dat", SkewedSun());
+  const Outcome run = Direct({"count", "--by", "decan", "-o", "map.svg", "sun.dat"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
+  EXPECT_EQ(TextElement(*this, 1),
+            "Planets in decans: observed count O against expected count E\n");
+  EXPECT_EQ(TextElement(*this, 3),
+            "Baseline: uniform, E = N/36 per decan (a weak one: planets do not cross the signs "
+            "evenly)\n");
+  const Outcome cells = Shell(
+      "xmllint --xpath 'count(//*[local-name()=\"rect\"][@width=\"26\"][@height=\"30\"])' "
+      "map.svg");
+  EXPECT_EQ(cells.out, "684\n");
+
+  const Outcome rendered = Shell(
+      "rsvg-convert -w 1188 -h 840 -f png -o map.png map.svg && pngtopnm map.png > map.ppm "
+      "2>/dev/null");
+  ASSERT_EQ(rendered.status, 0) << rendered.err;
+  const testing::Image image = testing::ReadPpm(File("map.ppm"));
+  ASSERT_EQ(image.width, exporting::kHeatmapWidth);
+  const auto fill = [&](int planet, int level) {
+    const exporting::Box box = exporting::HeatmapCellBox(planet, level, 36);
+    return image.At(box.X + 5, box.Y + 6);
+  };
+  // E = 120/36 = 3.3: Aries 2 (30) red, Aries 1 and 3 (none) blue, and no
+  // Moon: grey.
+  EXPECT_TRUE(testing::Near(fill(0, 1), {178, 24, 43}));
+  EXPECT_TRUE(testing::Near(fill(0, 0), {33, 102, 172}));
+  EXPECT_TRUE(testing::Near(fill(0, 2), {33, 102, 172}));
+  EXPECT_TRUE(testing::Near(fill(1, 1), {189, 189, 189}));
+}
+
+TEST_F(CountTest, HeatmapBaselineSaysTheLevels) {
+  if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  Put("sun.dat", SkewedSun());
+  const struct {
+    std::vector<std::string> args;
+    std::string baseline;
+  } cases[] = {
+      {{"--by", "element"},
+       "Baseline: uniform, E = N/4 per element (a weak one: planets do not cross the signs "
+       "evenly)\n"},
+      {{"--by=polarity"},
+       "Baseline: uniform, E = N/2 per polarity (a weak one: planets do not cross the signs "
+       "evenly)\n"},
+      {{"--by", "modality", "--control", "sun.dat"},
+       "Baseline: the control sun.dat: 120 records in 1 file; E = N \xC3\x97 C_pl / C_p\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"count", "--format", "svg", "-o", "map.svg", "sun.dat"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = Direct(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
+    EXPECT_EQ(TextElement(*this, 3), c.baseline);
+  }
 }
 
 }  // namespace

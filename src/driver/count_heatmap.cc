@@ -27,15 +27,18 @@ std::string GroupLine(const char* label, const count::GroupDescription& group, b
 
 exporting::HeatmapInput HeatmapOf(const count::CountReport& report) {
   exporting::HeatmapInput input;
+  const chart::Grouping by = report.Result.By;
+  const std::string level(chart::GroupingName(by));
+  input.By = by;
   input.Group = GroupLine("Group:", report.Group, report.Unique);
   if (report.HasControl) {
     input.Group += "; " + std::to_string(report.Group.Tally.Overlap) + " also in the control";
     input.Baseline = GroupLine("Baseline: the control", report.Control, report.Unique) +
-                     "; E = N \xC3\x97 C_ps / C_p";
+                     (by == chart::Grouping::kSign ? "; E = N \xC3\x97 C_ps / C_p"
+                                                   : "; E = N \xC3\x97 C_pl / C_p");
   } else {
-    input.Baseline =
-        "Baseline: uniform, E = N/12 per sign (a weak one: planets do not cross the signs "
-        "evenly)";
+    input.Baseline = "Baseline: uniform, E = N/" + std::to_string(report.Result.Levels) + " per " +
+                     level + " (a weak one: planets do not cross the signs evenly)";
   }
   input.Alpha = count::kAlpha;
   input.TestedCells = report.Result.TestedCells;
@@ -46,9 +49,9 @@ exporting::HeatmapInput HeatmapOf(const count::CountReport& report) {
     row.Tested = planet.Test == count::PlanetTest::kTested;
     row.Significant = planet.Significant;
     row.LowExpected = planet.Low == count::LowExpected::kYes;
-    for (int s = 0; s < chart::SignCount; ++s) {
-      const count::CellResult& cell = planet.Cells[s];
-      row.Cells[s] = {cell.Observed, cell.Ratio, cell.Significant};
+    for (int l = 0; l < report.Result.Levels; ++l) {
+      const count::CellResult& cell = planet.Cells[l];
+      row.Cells[l] = {cell.Observed, cell.Ratio, cell.Significant};
     }
   }
   return input;

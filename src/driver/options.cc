@@ -86,10 +86,10 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
 
 namespace {
 
-enum DataOption { kControl, kUnique, kFormat, kOutput, kHelp };
+enum DataOption { kBy, kControl, kUnique, kFormat, kOutput, kHelp };
 constexpr OptionEntry kDataOptions[] = {
-    {"control", '\0', true}, {"unique", '\0', false}, {"format", '\0', true},
-    {"output", 'o', true},   {"help", 'h', false},
+    {"by", '\0', true},     {"control", '\0', true}, {"unique", '\0', false},
+    {"format", '\0', true}, {"output", 'o', true},   {"help", 'h', false},
 };
 
 }  // namespace
@@ -97,13 +97,16 @@ constexpr OptionEntry kDataOptions[] = {
 std::string ParseDataOptions(std::span<const char* const> args, bool with_control,
                              DataOptions& options) {
   options = DataOptions{};
-  // Without --control the table starts one further on.
-  const std::size_t first = with_control ? 0 : 1;
+  // Without --by and --control the table starts two further on.
+  const std::size_t first = with_control ? 0 : 2;
   ParsedArguments parsed;
   std::string problem = ParseArguments(args, std::span(kDataOptions).subspan(first), parsed);
   if (!problem.empty()) return problem;
   for (const ParsedOption& option : parsed.Options) {
     switch (static_cast<DataOption>(option.Entry + static_cast<int>(first))) {
+      case kBy:
+        options.By = option.Value;
+        break;
       case kControl:
         options.Controls.push_back(option.Value);
         break;
@@ -125,9 +128,13 @@ std::string ParseDataOptions(std::span<const char* const> args, bool with_contro
   return "";
 }
 
+std::string InvalidChoice(std::string_view option, std::string_view value, std::string_view valid) {
+  return "invalid argument '" + std::string(value) + "' for '--" + std::string(option) +
+         "' (valid: " + std::string(valid) + ")";
+}
+
 std::string InvalidFormat(std::string_view value, std::string_view valid) {
-  return "invalid argument '" + std::string(value) +
-         "' for '--format' (valid: " + std::string(valid) + ")";
+  return InvalidChoice("format", value, valid);
 }
 
 int PrintHelp(std::string_view help, std::FILE* err) {

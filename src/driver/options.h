@@ -40,8 +40,9 @@ struct ParsedArguments {
 std::string ParseArguments(std::span<const char* const> args, std::span<const OptionEntry> table,
                            ParsedArguments& parsed);
 
-// The options of the data commands, as given; export has no --control.
+// The options of the data commands, as given; export has no --by or --control.
 struct DataOptions {
+  std::optional<std::string_view> By;      // the last --by value
   std::vector<std::string_view> Controls;  // --control values, in order
   bool Unique = false;
   std::optional<std::string_view> Format;  // the last --format value
@@ -50,8 +51,9 @@ struct DataOptions {
   std::vector<std::string_view> Operands;
 };
 
-// Reads args, the words after the command word, into options; --control only
-// with_control. Returns "" or the reason, as ParseArguments does.
+// Reads args, the words after the command word, into options; --by and
+// --control only with_control (count's). Returns "" or the reason, as
+// ParseArguments does.
 std::string ParseDataOptions(std::span<const char* const> args, bool with_control,
                              DataOptions& options);
 
@@ -59,7 +61,9 @@ std::string ParseDataOptions(std::span<const char* const> args, bool with_contro
 // Returns the exit status of a usage error, 2.
 int UsageError(std::FILE* err, std::string_view command, std::string_view message);
 
-// "invalid argument 'VALUE' for '--format' (valid: VALID)".
+// "invalid argument 'VALUE' for '--OPTION' (valid: VALID)".
+std::string InvalidChoice(std::string_view option, std::string_view value, std::string_view valid);
+// The same for --format.
 std::string InvalidFormat(std::string_view value, std::string_view valid);
 
 // Writes help to standard output. Returns 0, or 1 after printing why the

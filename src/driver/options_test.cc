@@ -1,6 +1,7 @@
 #include "driver/options.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,29 @@ TEST(OptionsTest, AnAbbreviationOfTwoOptionsIsAmbiguous) {
   EXPECT_EQ(ParseArguments(exact, table, parsed), "");
   ASSERT_EQ(parsed.Options.size(), 2u);
   EXPECT_EQ(parsed.Options[1].Value, "csv");
+}
+
+TEST(OptionsTest, OnlyCountTakesByAndControl) {
+  const std::vector<const char*> args = {"--by",      "decan", "a.dat",   "--by=element",
+                                         "--control", "c.dat", "--unique"};
+  DataOptions count;
+  ASSERT_EQ(ParseDataOptions(args, /*with_control=*/true, count), "");
+  ASSERT_TRUE(count.By.has_value());
+  EXPECT_EQ(*count.By, "element");  // the last one
+  EXPECT_EQ(count.Controls, std::vector<std::string_view>{"c.dat"});
+  EXPECT_TRUE(count.Unique);
+  EXPECT_EQ(count.Operands, std::vector<std::string_view>{"a.dat"});
+  DataOptions none;
+  ASSERT_EQ(ParseDataOptions(std::vector<const char*>{"a.dat"}, true, none), "");
+  EXPECT_FALSE(none.By.has_value());
+  DataOptions exporting;
+  EXPECT_EQ(ParseDataOptions(args, /*with_control=*/false, exporting),
+            "unrecognized option '--by'");
+  EXPECT_EQ(ParseDataOptions(std::vector<const char*>{"--control=c.dat"}, false, exporting),
+            "unrecognized option '--control=c.dat'");
+  EXPECT_EQ(ParseDataOptions(std::vector<const char*>{"--u", "--f", "csv"}, false, exporting), "");
+  EXPECT_TRUE(exporting.Unique);
+  EXPECT_EQ(InvalidChoice("by", "x", "a, b"), "invalid argument 'x' for '--by' (valid: a, b)");
 }
 
 TEST(OptionsTest, EndingsOfUsageErrorsAndOfLackOfMemory) {

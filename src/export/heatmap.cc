@@ -19,19 +19,21 @@ constexpr int kWidth = kHeatmapWidth;
 constexpr int kHeight = kHeatmapHeight;
 constexpr int kGridLeft = 230;
 constexpr int kGridTop = 138;
-constexpr int kCellWidth = 78;
+// The grid is as wide for any number of levels: 78 units a sign, so that a
+// decan has 26 and an element 234.
+constexpr int kGridWidth = chart::SignCount * 78;
 constexpr int kCellHeight = 30;
-constexpr int kGridRight = kGridLeft + chart::SignCount * kCellWidth;
+constexpr int kGridRight = kGridLeft + kGridWidth;
 constexpr int kGridBottom = kGridTop + chart::PlanetCount * kCellHeight;
 // The outside texts: about as many bytes as fit on one line.
 constexpr std::size_t kTextMax = 150;
 // The counts: the widest digit of the usual sans-serif faces (DejaVu Sans,
 // Verdana; Liberation Sans and Arial have 0.556) and half a digit's height, in
-// em. A cell's count stays inside the outline of a significant cell; N stays
-// clear of the marks before it.
+// em. A cell's count stays inside the outline of a significant cell (8 units
+// less than the cell's width); N stays clear of the marks before it.
 constexpr double kDigitEm = 0.64;
 constexpr double kHalfDigitHeightEm = 0.36;
-constexpr int kCellCountRoom = kCellWidth - 8;
+constexpr int kCellCountMargin = 8;
 constexpr int kCellCountFont = 15;
 constexpr int kNRight = 222;
 constexpr int kNRoom = kNRight - 148;
@@ -74,8 +76,9 @@ int CountFontSize(std::uint64_t largest, int room, int size) {
 
 }  // namespace
 
-Box HeatmapCellBox(int planet, int sign) {
-  return {kGridLeft + sign * kCellWidth, kGridTop + planet * kCellHeight, kCellWidth, kCellHeight};
+Box HeatmapCellBox(int planet, int level, int levels) {
+  const int width = kGridWidth / levels;
+  return {kGridLeft + level * width, kGridTop + planet * kCellHeight, width, kCellHeight};
 }
 
 Rgb HeatmapColour(double ratio) {
@@ -103,12 +106,16 @@ void AppendCutXmlText(std::string& out, std::string_view text, std::size_t max_b
 }
 
 void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
+  const chart::Grouping by = input.By;
+  const int levels = chart::LevelCount(by);
+  const int cell_width = kGridWidth / levels;
+  const std::string in_levels = "Planets in " + std::string(chart::GroupingPlural(by));
   out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   Append(out,
          "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"270mm\" "
          "height=\"191mm\" viewBox=\"0 0 %d %d\" font-family=\"sans-serif\">\n",
          kWidth, kHeight);
-  out.append("<title>Planets in signs: observed against expected</title>\n");
+  out.append("<title>").append(in_levels).append(": observed against expected</title>\n");
   Append(out, "<rect x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" fill=\"#ffffff\"/>\n", kWidth,
          kHeight);
   // The legend's colour bar spans log2(O/E) from -1 to 1, as the cells do.
@@ -122,16 +129,31 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
          kHeatmapRed.B);
 
   AppendText(out, 24, 40, "start", 24, " font-weight=\"bold\"",
-             "Planets in signs: observed count O against expected count E");
+             in_levels + ": observed count O against expected count E");
   AppendText(out, 24, 70, "start", 16, "", input.Group);
   AppendText(out, 24, 94, "start", 16, "", input.Baseline);
 
   // Column headings, and the heading of the N column.
   AppendText(out, kNRight, kGridTop - 10, "end", 14, " font-weight=\"bold\"", "N");
-  for (int s = 0; s < chart::SignCount; ++s) {
-    // 12 units: "Sagittarius" and "Capricorn" side by side stay apart.
-    AppendText(out, kGridLeft + s * kCellWidth + kCellWidth / 2, kGridTop - 10, "middle", 12,
-               " font-weight=\"bold\"", chart::SignNameTable[static_cast<std::size_t>(s)]);
+  if (by == chart::Grouping::kDecan) {
+    // The signs over their three decans, each decan by its number.
+    constexpr int kSignWidth = kGridWidth / chart::SignCount;
+    for (int s = 0; s < chart::SignCount; ++s) {
+      AppendText(out, kGridLeft + s * kSignWidth + kSignWidth / 2, kGridTop - 28, "middle", 12,
+                 " font-weight=\"bold\"", chart::SignNameTable[static_cast<std::size_t>(s)]);
+    }
+    for (int l = 0; l < levels; ++l) {
+      AppendText(out, kGridLeft + l * cell_width + cell_width / 2, kGridTop - 10, "middle", 12, "",
+                 std::to_string(l % 3 + 1));
+    }
+  } else {
+    // 12 units: "Sagittarius" and "Capricorn" side by side stay apart; the
+    // wider columns of fewer levels take 14.
+    const int font = by == chart::Grouping::kSign ? 12 : 14;
+    for (int l = 0; l < levels; ++l) {
+      AppendText(out, kGridLeft + l * cell_width + cell_width / 2, kGridTop - 10, "middle", font,
+                 " font-weight=\"bold\"", chart::LevelName(by, l));
+    }
   }
 
   // One size for every count of a column kind, so that the widest fits.
@@ -139,12 +161,13 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
   std::uint64_t largest_observed = 0;
   for (const HeatmapPlanet& planet : input.Planets) {
     largest_n = std::max(largest_n, planet.N);
-    for (const HeatmapCell& cell : planet.Cells) {
-      largest_observed = std::max(largest_observed, cell.Observed);
+    for (int l = 0; l < levels; ++l) {
+      largest_observed = std::max(largest_observed, planet.Cells[l].Observed);
     }
   }
   const int n_font = CountFontSize(largest_n, kNRoom, kNFont);
-  const int cell_font = CountFontSize(largest_observed, kCellCountRoom, kCellCountFont);
+  const int cell_font =
+      CountFontSize(largest_observed, cell_width - kCellCountMargin, kCellCountFont);
   // Digits centred on the middle of the row.
   const auto baseline_for = [](int top, int font) {
     return top + kCellHeight / 2 + static_cast<int>(std::lround(font * kHalfDigitHeightEm));
@@ -162,29 +185,39 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
     AppendText(out, 126, baseline, "start", 15, " font-weight=\"bold\"", marks);
     AppendText(out, kNRight, baseline_for(top, n_font), "end", n_font, "",
                std::to_string(planet.N));
-    for (int s = 0; s < chart::SignCount; ++s) {
-      const HeatmapCell& cell = planet.Cells[s];
+    for (int l = 0; l < levels; ++l) {
+      const HeatmapCell& cell = planet.Cells[l];
       const Rgb fill = HeatmapColour(cell.Ratio);
-      const int left = kGridLeft + s * kCellWidth;
+      const int left = kGridLeft + l * cell_width;
       Append(out,
              "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"rgb(%d,%d,%d)\" "
              "stroke=\"#b0b0b0\" stroke-width=\"1\"/>\n",
-             left, top, kCellWidth, kCellHeight, fill.R, fill.G, fill.B);
+             left, top, cell_width, kCellHeight, fill.R, fill.G, fill.B);
       Append(out,
              "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" font-size=\"%d\" fill=\"%s\">%llu"
              "</text>\n",
-             left + kCellWidth / 2, baseline_for(top, cell_font), cell_font, TextColourOn(fill),
+             left + cell_width / 2, baseline_for(top, cell_font), cell_font, TextColourOn(fill),
              static_cast<unsigned long long>(cell.Observed));
+    }
+  }
+  // The decans of a sign kept together by a darker line between signs.
+  if (by == chart::Grouping::kDecan) {
+    for (int s = 1; s < chart::SignCount; ++s) {
+      const int x = kGridLeft + s * 3 * cell_width;
+      Append(out,
+             "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#606060\" "
+             "stroke-width=\"1.5\"/>\n",
+             x, kGridTop, x, kGridBottom);
     }
   }
   // The outlines on top, so that no neighbour covers them.
   for (int p = 0; p < chart::PlanetCount; ++p) {
-    for (int s = 0; s < chart::SignCount; ++s) {
-      if (!input.Planets[p].Cells[s].Significant) continue;
+    for (int l = 0; l < levels; ++l) {
+      if (!input.Planets[p].Cells[l].Significant) continue;
       Append(out,
              "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" "
              "stroke=\"#111111\" stroke-width=\"4\"/>\n",
-             kGridLeft + s * kCellWidth + 2, kGridTop + p * kCellHeight + 2, kCellWidth - 4,
+             kGridLeft + l * cell_width + 2, kGridTop + p * kCellHeight + 2, cell_width - 4,
              kCellHeight - 4);
     }
   }
@@ -226,8 +259,9 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
              "\xE2\x80\xA0  expected count below 5: chi-square unreliable");
   AppendText(out, 800, legend + 55, "start", 13, "", "\xE2\x80\x93  not tested");
   AppendText(out, 24, kHeight - 12, "start", 12, " fill=\"#505050\"",
-             "Each cell shows O, the records with the planet in the sign; N counts the records "
-             "with a known position of the planet.");
+             "Each cell shows O, the records with the planet in the " +
+                 std::string(chart::GroupingName(by)) +
+                 "; N counts the records with a known position of the planet.");
   out.append("</svg>\n");
 }
 

@@ -1,8 +1,10 @@
 // The heatmap of planets-in-signs counts: a self-contained SVG 1.1 picture of
-// 19 rows (planets in table order) by 12 columns (Aries to Pisces), each cell
-// coloured by log2(O/E) on a blue-white-red scale and showing O, with marks
-// for what stays significant after the corrections, and a legend. Sized for
-// one A4 page in landscape; the viewBox lets it scale.
+// 19 rows (planets in table order) by k columns (the levels of a grouping:
+// Aries to Pisces, Fire to Water, ..., the 36 decans under their signs), each
+// cell coloured by log2(O/E) on a blue-white-red scale and showing O, with
+// marks for what stays significant after the corrections, and a legend.
+// Sized for one A4 page in landscape, the grid as wide for any k; the viewBox
+// lets it scale.
 #ifndef SKYL_EXPORT_HEATMAP_H_
 #define SKYL_EXPORT_HEATMAP_H_
 
@@ -12,6 +14,7 @@
 #include <string_view>
 
 #include "chart/person.h"
+#include "chart/sign_groups.h"
 
 namespace skyl::exporting {
 
@@ -23,17 +26,18 @@ struct HeatmapCell {
 };
 
 struct HeatmapPlanet {
-  std::uint64_t N = 0;       // records with a known position of the planet
-  bool Tested = false;       // its chi-square test was made
-  bool Significant = false;  // and stays significant after Holm
-  bool LowExpected = false;  // an expected count of its test is below 5
-  HeatmapCell Cells[chart::SignCount];
+  std::uint64_t N = 0;                   // records with a known position of the planet
+  bool Tested = false;                   // its chi-square test was made
+  bool Significant = false;              // and stays significant after Holm
+  bool LowExpected = false;              // an expected count of its test is below 5
+  HeatmapCell Cells[chart::MostLevels];  // the first LevelCount(By) of the input
 };
 
 // What the picture shows. The texts come from outside (patterns, file names)
 // and may hold any bytes; they are escaped, and cut when too long for the page.
 struct HeatmapInput {
-  std::string Group;     // e.g. "Group: data/*.dat, 1000 records"
+  chart::Grouping By = chart::Grouping::kSign;  // the columns' levels
+  std::string Group;                            // e.g. "Group: data/*.dat, 1000 records"
   std::string Baseline;  // e.g. "Baseline: uniform, E = N/12 (a weak one: ...)"
   double Alpha = 0.05;
   int TestedCells = 0;  // the m of the Bonferroni correction
@@ -59,13 +63,13 @@ Rgb HeatmapColour(double ratio);
 void AppendCutXmlText(std::string& out, std::string_view text, std::size_t max_bytes);
 
 // The page in units of the viewBox (4.4 a millimetre), and where the cell of
-// a planet (0 to 18) and a sign (0 to 11) lies on it.
+// a planet (0 to 18) and a level (0 to levels - 1) lies on it.
 inline constexpr int kHeatmapWidth = 1188;
 inline constexpr int kHeatmapHeight = 840;
 struct Box {
   int X, Y, Width, Height;
 };
-Box HeatmapCellBox(int planet, int sign);
+Box HeatmapCellBox(int planet, int level, int levels = chart::SignCount);
 
 // Appends the whole SVG document to out. The counts of the cells share one
 // font size, and those of the N column another: the largest that lets the

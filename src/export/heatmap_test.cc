@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,15 +65,16 @@ TEST(CutXmlTextTest, EscapesReplacesAndCuts) {
 // A fixture: the Sun over-represented in Aries (significant), under in
 // Taurus, as expected in Gemini; the Moon without expected counts; Mars
 // significant after Holm with low expected counts; Pluto not tested.
-HeatmapInput Fixture() {
+HeatmapInput Fixture(chart::Grouping by = chart::Grouping::kSign) {
   HeatmapInput input;
+  input.By = by;
   input.Group = "Group: a<b&c\"d'e.dat, 120 records";
   input.Baseline = "Baseline: uniform, E = N/12";
   input.TestedCells = 200;
   for (int p = 0; p < chart::PlanetCount; ++p) {
     input.Planets[p].N = 120;
     input.Planets[p].Tested = true;
-    for (int s = 0; s < chart::SignCount; ++s) input.Planets[p].Cells[s] = {10, 1.0, false};
+    for (int l = 0; l < chart::LevelCount(by); ++l) input.Planets[p].Cells[l] = {10, 1.0, false};
   }
   input.Planets[0].Cells[0] = {30, 3.0, true};
   input.Planets[0].Cells[1] = {3, 0.3, false};
@@ -132,13 +135,14 @@ TEST(HeatmapSvgTest, CharactersThatXmlDoesNotAllowBecomeReplacementCharacters) {
 }
 
 // Every cell shows count on white, with N as the planets' N, and no marks.
-HeatmapInput LargeCounts(std::uint64_t count, std::uint64_t n) {
-  HeatmapInput input = Fixture();
+HeatmapInput LargeCounts(std::uint64_t count, std::uint64_t n,
+                         chart::Grouping by = chart::Grouping::kSign) {
+  HeatmapInput input = Fixture(by);
   for (HeatmapPlanet& planet : input.Planets) {
     planet = {};
     planet.N = n;
     planet.Tested = true;
-    for (HeatmapCell& cell : planet.Cells) cell = {count, 1.0, false};
+    for (int l = 0; l < chart::LevelCount(by); ++l) planet.Cells[l] = {count, 1.0, false};
   }
   // One smaller count and N: the largest sets the size.
   input.Planets[3].Cells[5].Observed = 7;
@@ -191,6 +195,107 @@ TEST(HeatmapSvgTest, TheWidestCountSetsTheFontSizeOfAllCounts) {
       ++sized;
     }
     EXPECT_EQ(sized, 228u) << count;
+  }
+}
+
+// The number of times that part occurs in text.
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
+TEST(HeatmapSvgTest, EachGroupingFillsTheGridsWidthWithItsLevels) {
+  // The grid is 936 units wide from 230 for any grouping.
+  const struct {
+    chart::Grouping by;
+    int width;
+    std::string_view title;
+    std::vector<std::string> headings;
+  } kCases[] = {
+      {chart::Grouping::kSign, 78, "Planets in signs", {"Aries", "Sagittarius", "Pisces"}},
+      {chart::Grouping::kElement, 234, "Planets in elements", {"Fire", "Earth", "Air", "Water"}},
+      {chart::Grouping::kModality, 312, "Planets in modalities", {"Cardinal", "Fixed", "Mutable"}},
+      {chart::Grouping::kPolarity, 468, "Planets in polarities", {"Positive", "Negative"}},
+      {chart::Grouping::kDecan, 26, "Planets in decans", {"Aries", "Pisces"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(chart::GroupingName(c.by));
+    const int levels = chart::LevelCount(c.by);
+    const Box first = HeatmapCellBox(0, 0, levels);
+    const Box last = HeatmapCellBox(18, levels - 1, levels);
+    EXPECT_EQ(first.X, 230);
+    EXPECT_EQ(first.Width, c.width);
+    EXPECT_EQ(last.X + last.Width, 1166);
+    EXPECT_EQ(last.Y + last.Height, 138 + 19 * 30);
+    std::string svg;
+    AppendHeatmapSvg(svg, Fixture(c.by));
+    EXPECT_NE(svg.find("<title>" + std::string(c.title) + ": observed against expected</title>"),
+              std::string::npos);
+    EXPECT_NE(svg.find(">" + std::string(c.title) + ": observed count O against expected count E<"),
+              std::string::npos);
+    EXPECT_NE(svg.find("the records with the planet in the " +
+                       std::string(chart::GroupingName(c.by)) + "; N counts"),
+              std::string::npos);
+    // One filled cell a planet and level.
+    EXPECT_EQ(
+        Occurrences(svg, "\" width=\"" + std::to_string(c.width) + "\" height=\"30\" fill=\"rgb("),
+        19u * levels);
+    for (const std::string& heading : c.headings) {
+      EXPECT_NE(svg.find(" font-weight=\"bold\">" + heading + "</text>"), std::string::npos)
+          << heading;
+    }
+  }
+}
+
+TEST(HeatmapSvgTest, DecansStandUnderTheirSignsWithALineBetweenSigns) {
+  std::string svg;
+  AppendHeatmapSvg(svg, Fixture(chart::Grouping::kDecan));
+  // Aries over its three decans (230 + 39), each decan by its number.
+  EXPECT_NE(svg.find("<text x=\"269\" y=\"110\" text-anchor=\"middle\" font-size=\"12\" "
+                     "font-weight=\"bold\">Aries</text>\n"),
+            std::string::npos);
+  EXPECT_NE(
+      svg.find("<text x=\"243\" y=\"128\" text-anchor=\"middle\" font-size=\"12\">1</text>\n"
+               "<text x=\"269\" y=\"128\" text-anchor=\"middle\" font-size=\"12\">2</text>\n"
+               "<text x=\"295\" y=\"128\" text-anchor=\"middle\" font-size=\"12\">3</text>\n"),
+      std::string::npos);
+  EXPECT_EQ(Occurrences(svg, "text-anchor=\"middle\" font-size=\"12\">3</text>"), 12u);
+  EXPECT_EQ(Occurrences(svg, "<line "), 11u);
+  EXPECT_NE(svg.find("<line x1=\"308\" y1=\"138\" x2=\"308\" y2=\"708\" "), std::string::npos);
+  // The significant Sun in Aries 1: its outline inside its 26 units.
+  EXPECT_NE(svg.find("<rect x=\"232\" y=\"140\" width=\"22\" height=\"26\" fill=\"none\" "
+                     "stroke=\"#111111\" stroke-width=\"4\"/>"),
+            std::string::npos);
+  if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  testing::TempDir dir;
+  testing::WriteFile(dir / "map.svg", svg);
+  ASSERT_EQ(Shell("xmllint --noout '" + (dir / "map.svg") + "'"), 0);
+  ASSERT_EQ(Shell("xmllint --xpath 'count(//*[local-name()=\"rect\"][@width=\"26\"])' '" +
+                  (dir / "map.svg") + "' > '" + (dir / "count.txt") + "'"),
+            0);
+  EXPECT_EQ(testing::ReadFile(dir / "count.txt"), "684\n");
+}
+
+TEST(HeatmapSvgTest, DecanCountsTakeTheSizeThatFitsTheirNarrowCells) {
+  // 26 units a decan less 8 for the outline: 18 for the digits, each 0.64 em.
+  const struct {
+    std::uint64_t count;
+    int font;
+  } kCases[] = {
+      {99, 14},     // 18 / 1.28 = 14.06
+      {999, 9},     // 18 / 1.92 = 9.4
+      {27'778, 5},  // 18 / 3.2 = 5.6: a million people
+  };
+  for (const auto& c : kCases) {
+    std::string svg;
+    AppendHeatmapSvg(svg, LargeCounts(c.count, 1000, chart::Grouping::kDecan));
+    EXPECT_EQ(Occurrences(svg, "text-anchor=\"middle\" font-size=\"" + std::to_string(c.font) +
+                                   "\" fill=\"#000000\">"),
+              19u * 36)
+        << c.count;
   }
 }
 
@@ -282,6 +387,50 @@ TEST(HeatmapSvgTest, RenderedCellsShowRedBlueWhiteAndGrey) {
   // and none on its blue neighbour.
   EXPECT_TRUE(
       testing::Near(image.At(HeatmapCellBox(0, 1).X + 3, box.Y + box.Height / 2), {33, 102, 172}));
+}
+
+TEST(HeatmapSvgTest, RenderedDecansKeepTheirCountsInsideTheirCells) {
+  if (!testing::HaveTool("rsvg-convert") || !testing::HaveTool("pngtopnm")) {
+    GTEST_SKIP() << "rsvg-convert (librsvg2-bin) or pngtopnm (netpbm) is not installed";
+  }
+  for (const std::uint64_t count : {999ull, 99'999ull}) {
+    const testing::Image image = Render([&] {
+      std::string svg;
+      AppendHeatmapSvg(svg, LargeCounts(count, 1000, chart::Grouping::kDecan));
+      return svg;
+    }());
+    ASSERT_EQ(image.width, kHeatmapWidth);
+    for (const int p : {0, 9, 18}) {
+      for (int l = 0; l < 36; ++l) {
+        const Box cell = HeatmapCellBox(p, l, 36);
+        // The count is there, in the middle of the cell, and clear of the 4
+        // units inside each line between cells (the grid's own outline and
+        // the darker lines between signs left out).
+        EXPECT_TRUE(HasInk(image, cell.X + 9, cell.X + 17, cell.Y + 4, cell.Y + cell.Height - 4))
+            << count << " planet " << p << " decan " << l;
+        EXPECT_FALSE(HasInk(image, cell.X + 3, cell.X + 3, cell.Y + 2, cell.Y + cell.Height - 2))
+            << count << " planet " << p << " decan " << l;
+        EXPECT_FALSE(HasInk(image, cell.X + cell.Width - 4, cell.X + cell.Width - 3, cell.Y + 2,
+                            cell.Y + cell.Height - 2))
+            << count << " planet " << p << " decan " << l;
+      }
+    }
+  }
+  // The fills of the fixture: red Aries 1, blue Aries 2, white Aries 3 of
+  // the Sun, grey for the Moon.
+  const testing::Image image = Render([] {
+    std::string svg;
+    AppendHeatmapSvg(svg, Fixture(chart::Grouping::kDecan));
+    return svg;
+  }());
+  const auto fill = [&](int planet, int level) {
+    const Box box = HeatmapCellBox(planet, level, 36);
+    return image.At(box.X + 7, box.Y + 5);
+  };
+  EXPECT_TRUE(testing::Near(fill(0, 0), {178, 24, 43}));
+  EXPECT_TRUE(testing::Near(fill(0, 1), {33, 102, 172}));
+  EXPECT_TRUE(testing::Near(fill(0, 2), {255, 255, 255}));
+  EXPECT_TRUE(testing::Near(fill(1, 20), {189, 189, 189}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "work/work_queue.h"
 
 #include <chrono>
+#include <new>
 #include <utility>
 
 namespace skyl::work {
@@ -38,8 +39,14 @@ std::future<void> WorkQueue::Submit(std::function<void()> task) {
   std::future<void> done = queued.Submitted.get_future();
   if (threads_.empty()) {
     queued.Run();
-  } else {
-    Queue(std::move(queued));
+    return done;
+  }
+  try {
+    Queue(queued);
+  } catch (const std::bad_alloc&) {
+    // No room to queue it: run here. A packaged task given up unrun would
+    // break its promise, which allocates, and so could end the process.
+    queued.Run();
   }
   return done;
 }
@@ -51,10 +58,10 @@ void WorkQueue::Post(std::function<void()> task) {
   }
   Task queued;
   queued.Posted = std::move(task);
-  Queue(std::move(queued));
+  Queue(queued);
 }
 
-void WorkQueue::Queue(Task task) {
+void WorkQueue::Queue(Task& task) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);

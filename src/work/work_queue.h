@@ -29,8 +29,9 @@ class WorkQueue {
   WorkQueue& operator=(const WorkQueue&) = delete;
 
   // Queues task. Its future is ready when it has run, and gives back any
-  // exception that it threw (std::bad_alloc among them). Throws
-  // std::bad_alloc, and then task does not run.
+  // exception that it threw (std::bad_alloc among them). Where there is no
+  // memory to queue it, it runs at once on the caller. Throws std::bad_alloc
+  // only when the task cannot even be wrapped, and then it does not run.
   std::future<void> Submit(std::function<void()> task);
 
   // Queues task, which must not throw, with no future: for the owner that
@@ -62,7 +63,9 @@ class WorkQueue {
     }
   };
 
-  void Queue(Task task);
+  // Moves task into the queue; throws std::bad_alloc with task left as it
+  // was, so that the caller can still run it.
+  void Queue(Task& task);
   void Work();
 
   std::mutex mutex_;
