@@ -12,7 +12,7 @@ bool ReportChart(const char* path, const chart::ChartResult& result, std::FILE* 
     case chart::ChartStatus::kRead:
       return true;
     case chart::ChartStatus::kNoName:
-      // "v5.30" is kept from earlier versions; the usage text says v5.80.
+      // doc/compatibility.md#no-name: v5.30, where the usage text says v5.80.
       std::fprintf(console,
                    "Unable to find person's name in chart %s.\n"
                    "Is it an Astrolog v5.30 compatible chart?\n",
