@@ -1,0 +1,208 @@
+#include "crosstab/crosstab_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "count/exact_tests.h"
+#include "count/statistics.h"
+
+namespace skyl::crosstab {
+
+namespace {
+
+using count::IsNone;
+using count::kNone;
+
+double Real(std::uint64_t value) {
+  return static_cast<double>(value);
+}
+
+// The cells' counts, with every other value none.
+void CountsOnly(const CrosstabCounts& group, const CrosstabCounts* control,
+                CrosstabResult& result) {
+  result.Cells.reserve(static_cast<std::size_t>(result.Rows * result.Cols));
+  for (int r = 0; r < result.Rows; ++r) {
+    for (int c = 0; c < result.Cols; ++c) {
+      CellResult cell{};
+      cell.Row = r;
+      cell.Col = c;
+      cell.Observed = group.Cells[r][c];
+      cell.ControlObserved = control != nullptr ? control->Cells[r][c] : 0;
+      cell.Percent = cell.PercentLow = cell.PercentHigh = kNone;
+      cell.Expected = cell.Ratio = cell.RatioLow = cell.RatioHigh = kNone;
+      cell.Z = cell.P = cell.PExact = kNone;
+      cell.PBonferroni = cell.PExactBonferroni = cell.PBh = kNone;
+      result.Cells.push_back(cell);
+    }
+  }
+  result.Table = {TableTest::kTested, kNone, 0, kNone, kNone, false};
+}
+
+void AgainstControl(CrosstabResult& result, double z_level) {
+  TableResult& table = result.Table;
+  if (result.ControlN == 0) {
+    table.Test = TableTest::kNoControlRecords;
+    return;
+  }
+  const double n = Real(result.N);
+  const double control_n = Real(result.ControlN);
+  const double total = n + control_n;
+  double chi2 = 0;
+  int cells = 0;
+  for (CellResult& cell : result.Cells) {
+    const double observed = Real(cell.Observed);
+    const double control = Real(cell.ControlObserved);
+    cell.Expected = n * control / control_n;
+    if (cell.Expected > 0) {
+      cell.Ratio = observed / cell.Expected;
+      const count::Interval ratio = count::KatzRatioInterval(
+          cell.Observed, result.N, cell.ControlObserved, result.ControlN, z_level);
+      cell.RatioLow = ratio.Low;
+      cell.RatioHigh = ratio.High;
+    }
+    // Two proportions, with the pooled one in the standard error, as the
+    // counts against a control take them.
+    const double pooled = (observed + control) / total;
+    if (pooled > 0 && pooled < 1) {
+      const double spread = std::sqrt(pooled * (1 - pooled) * (1 / n + 1 / control_n));
+      cell.Z = (observed / n - control / control_n) / spread;
+      cell.PExact =
+          count::FisherTwoSided(cell.Observed, result.N - cell.Observed, cell.ControlObserved,
+                                result.ControlN - cell.ControlObserved);
+    }
+    // The 2 x cells table of homogeneity over the cells that hold a record.
+    if (observed + control == 0) continue;
+    ++cells;
+    const double group_expected = n * (observed + control) / total;
+    const double control_expected = control_n * (observed + control) / total;
+    chi2 += (observed - group_expected) * (observed - group_expected) / group_expected;
+    chi2 += (control - control_expected) * (control - control_expected) / control_expected;
+    table.LowExpected = table.LowExpected || group_expected < 5 || control_expected < 5;
+  }
+  if (cells < 2) {
+    table.Test = TableTest::kTooFewCells;
+    table.LowExpected = false;
+    return;
+  }
+  table.Chi2 = chi2;
+  table.Df = cells - 1;
+  table.CramerV = std::sqrt(chi2 / total);
+}
+
+void AgainstIndependence(CrosstabResult& result, const CrosstabCounts& group) {
+  std::uint64_t row_totals[kMostLevels] = {};
+  std::uint64_t col_totals[kMostLevels] = {};
+  for (int r = 0; r < result.Rows; ++r) {
+    for (int c = 0; c < result.Cols; ++c) {
+      row_totals[r] += group.Cells[r][c];
+      col_totals[c] += group.Cells[r][c];
+    }
+  }
+  const double n = Real(result.N);
+  int rows = 0;
+  int cols = 0;
+  for (int r = 0; r < result.Rows; ++r) rows += row_totals[r] != 0 ? 1 : 0;
+  for (int c = 0; c < result.Cols; ++c) cols += col_totals[c] != 0 ? 1 : 0;
+  TableResult& table = result.Table;
+  double chi2 = 0;
+  for (CellResult& cell : result.Cells) {
+    const double row_share = Real(row_totals[cell.Row]) / n;
+    const double col_share = Real(col_totals[cell.Col]) / n;
+    const double observed = Real(cell.Observed);
+    const double expected = n * row_share * col_share;
+    cell.Expected = expected;
+    if (expected == 0) continue;  // an empty row or column: outside the test
+    cell.Ratio = observed / expected;
+    const double spread = std::sqrt(expected * (1 - row_share) * (1 - col_share));
+    if (spread > 0) cell.Z = (observed - expected) / spread;
+    chi2 += (observed - expected) * (observed - expected) / expected;
+    table.LowExpected = table.LowExpected || expected < 5;
+  }
+  if (rows < 2 || cols < 2) {
+    table.Test = TableTest::kTooFewCells;
+    table.LowExpected = false;
+    return;
+  }
+  table.Chi2 = chi2;
+  table.Df = (rows - 1) * (cols - 1);
+  table.CramerV = std::sqrt(chi2 / (n * (std::min(rows, cols) - 1)));
+}
+
+}  // namespace
+
+CrosstabResult Analyze(const CrosstabCounts& group, const CrosstabCounts* control,
+                       double confidence) {
+  CrosstabResult result;
+  result.Spec = group.Spec;
+  result.HasControl = control != nullptr;
+  result.Confidence = confidence;
+  result.Rows = chart::LevelCount(group.Spec.Rows.By);
+  result.Cols = chart::LevelCount(group.Spec.Cols.By);
+  result.Records = group.Records;
+  result.N = group.N;
+  result.ControlRecords = control != nullptr ? control->Records : 0;
+  result.ControlN = control != nullptr ? control->N : 0;
+  CountsOnly(group, control, result);
+  if (result.N == 0) {
+    result.Table.Test = TableTest::kNoRecords;
+    return result;
+  }
+  const double z_level = count::TwoSidedNormalQuantile(confidence);
+  for (CellResult& cell : result.Cells) {
+    const count::Interval percent = count::WilsonInterval(cell.Observed, result.N, z_level);
+    cell.Percent = 100.0 * Real(cell.Observed) / Real(result.N);
+    cell.PercentLow = 100.0 * percent.Low;
+    cell.PercentHigh = 100.0 * percent.High;
+  }
+  if (control != nullptr) {
+    AgainstControl(result, z_level);
+  } else {
+    AgainstIndependence(result, group);
+  }
+  if (result.Table.Test == TableTest::kTested) {
+    result.Table.P = count::ChiSquareUpperTail(result.Table.Chi2, result.Table.Df);
+  }
+
+  // Bonferroni over every cell whose z is defined, for both tests; the exact
+  // p values of the same cells are those that Benjamini-Hochberg adjusts.
+  std::vector<double> exact(result.Cells.size(), kNone);
+  for (std::size_t i = 0; i < result.Cells.size(); ++i) {
+    CellResult& cell = result.Cells[i];
+    if (IsNone(cell.Z)) continue;
+    cell.P = count::NormalTwoSided(cell.Z);
+    exact[i] = cell.PExact;
+    ++result.TestedCells;
+  }
+  const double m = result.TestedCells;
+  std::vector<double> adjusted(exact.size());
+  count::BenjaminiHochberg(exact, adjusted);
+  for (std::size_t i = 0; i < result.Cells.size(); ++i) {
+    CellResult& cell = result.Cells[i];
+    if (IsNone(cell.P)) continue;
+    cell.PBonferroni = std::min(1.0, cell.P * m);
+    if (control != nullptr) {
+      cell.PExactBonferroni = std::min(1.0, cell.PExact * m);
+      cell.PBh = adjusted[i];
+      cell.Significant = cell.PExactBonferroni < count::kAlpha;
+    } else {
+      cell.Significant = cell.PBonferroni < count::kAlpha;
+    }
+  }
+  return result;
+}
+
+std::string_view NotTestedReason(TableTest test) {
+  switch (test) {
+    case TableTest::kTested:
+      break;
+    case TableTest::kNoRecords:
+      return "no record with both positions known";
+    case TableTest::kNoControlRecords:
+      return "no control record with both positions known";
+    case TableTest::kTooFewCells:
+      return "too few levels hold a record: no degree of freedom";
+  }
+  return "";
+}
+
+}  // namespace skyl::crosstab

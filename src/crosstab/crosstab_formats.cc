@@ -1,0 +1,654 @@
+#include "crosstab/crosstab_formats.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "count/columns.h"
+#include "count/statistics.h"
+#include "text/escapes.h"
+
+namespace skyl::crosstab {
+
+namespace {
+
+std::string LevelText(chart::Grouping grouping, int level) {
+  return std::string(chart::LevelName(grouping, level));
+}
+
+using count::AppendReal;
+using count::AppendUnsigned;
+using count::ColumnValue;
+using count::GroupDescription;
+using count::IsNone;
+
+constexpr std::size_t kTextWidth = 100;
+
+// ---- values shared by CSV and JSON ----
+
+// Where a cell's values are taken, with its levels' names made once.
+struct CellPlace {
+  const CrosstabResult& Result;
+  const CellResult& Cell;
+  std::string_view RowLevel;
+  std::string_view ColLevel;
+};
+
+ColumnValue Count(std::uint64_t count) {
+  ColumnValue value;
+  value.Type = ColumnValue::Kind::kCount;
+  value.Count = count;
+  return value;
+}
+
+ColumnValue CountIf(bool applies, std::uint64_t count) {
+  return applies ? Count(count) : ColumnValue{};
+}
+
+ColumnValue Real(double real) {
+  ColumnValue value;
+  if (IsNone(real)) return value;
+  value.Type = ColumnValue::Kind::kReal;
+  value.Real = real;
+  return value;
+}
+
+ColumnValue Text(std::string_view text) {
+  ColumnValue value;
+  value.Type = ColumnValue::Kind::kText;
+  value.Text = text;
+  return value;
+}
+
+ColumnValue Truth(bool truth) {
+  ColumnValue value;
+  value.Type = ColumnValue::Kind::kTruth;
+  value.Truth = truth;
+  return value;
+}
+
+std::string_view PointName(int point) {
+  return chart::PlanetNameTable[static_cast<std::size_t>(point)];
+}
+
+bool Tested(const TableResult& table) {
+  return table.Test == TableTest::kTested;
+}
+
+struct CellColumn {
+  std::string_view Name;
+  ColumnValue (*Value)(const CellPlace& at);
+};
+
+using At = const CellPlace&;
+
+// A cell's keys, in the order of the CSV header.
+constexpr CellColumn kCellColumns[] = {
+    {"row_point", [](At at) { return Text(PointName(at.Result.Spec.Rows.Point)); }},
+    {"row_level", [](At at) { return Text(at.RowLevel); }},
+    {"col_point", [](At at) { return Text(PointName(at.Result.Spec.Cols.Point)); }},
+    {"col_level", [](At at) { return Text(at.ColLevel); }},
+    {"observed", [](At at) { return Count(at.Cell.Observed); }},
+    {"n", [](At at) { return Count(at.Result.N); }},
+    {"percent", [](At at) { return Real(at.Cell.Percent); }},
+    {"percent_low", [](At at) { return Real(at.Cell.PercentLow); }},
+    {"percent_high", [](At at) { return Real(at.Cell.PercentHigh); }},
+    {"expected", [](At at) { return Real(at.Cell.Expected); }},
+    {"ratio", [](At at) { return Real(at.Cell.Ratio); }},
+    {"ratio_low", [](At at) { return Real(at.Cell.RatioLow); }},
+    {"ratio_high", [](At at) { return Real(at.Cell.RatioHigh); }},
+    {"z", [](At at) { return Real(at.Cell.Z); }},
+    {"p", [](At at) { return Real(at.Cell.P); }},
+    {"p_exact", [](At at) { return Real(at.Cell.PExact); }},
+    {"p_bonferroni", [](At at) { return Real(at.Cell.PBonferroni); }},
+    {"p_exact_bonferroni", [](At at) { return Real(at.Cell.PExactBonferroni); }},
+    {"p_bh", [](At at) { return Real(at.Cell.PBh); }},
+    {"control_observed",
+     [](At at) { return CountIf(at.Result.HasControl, at.Cell.ControlObserved); }},
+    {"control_n", [](At at) { return CountIf(at.Result.HasControl, at.Result.ControlN); }},
+};
+
+// The table's test, on each CSV row and once in JSON.
+constexpr CellColumn kTableColumns[] = {
+    {"table_chi2", [](At at) { return Real(at.Result.Table.Chi2); }},
+    {"table_df",
+     [](At at) {
+       return CountIf(Tested(at.Result.Table), static_cast<std::uint64_t>(at.Result.Table.Df));
+     }},
+    {"table_p", [](At at) { return Real(at.Result.Table.P); }},
+    {"table_cramer_v", [](At at) { return Real(at.Result.Table.CramerV); }},
+};
+
+// The names of a grouping's levels, made once for every format.
+std::vector<std::string> LevelNames(chart::Grouping grouping) {
+  std::vector<std::string> names;
+  for (int level = 0; level < chart::LevelCount(grouping); ++level) {
+    names.push_back(LevelText(grouping, level));
+  }
+  return names;
+}
+
+// ---- CSV ----
+
+void AppendCsvField(std::string& out, const ColumnValue& value) {
+  switch (value.Type) {
+    case ColumnValue::Kind::kNone:
+      break;
+    case ColumnValue::Kind::kCount:
+      AppendUnsigned(out, value.Count);
+      break;
+    case ColumnValue::Kind::kReal:
+      AppendReal(out, value.Real);
+      break;
+    case ColumnValue::Kind::kTruth:
+      out.append(value.Truth ? "true" : "false");
+      break;
+    case ColumnValue::Kind::kText:
+      text::AppendCsvField(out, value.Text);
+      break;
+  }
+}
+
+// ---- JSON ----
+
+void AppendJsonValue(std::string& out, const ColumnValue& value) {
+  switch (value.Type) {
+    case ColumnValue::Kind::kNone:
+      out.append("null");
+      break;
+    case ColumnValue::Kind::kCount:
+      AppendUnsigned(out, value.Count);
+      break;
+    case ColumnValue::Kind::kReal:
+      AppendReal(out, value.Real);
+      break;
+    case ColumnValue::Kind::kTruth:
+      out.append(value.Truth ? "true" : "false");
+      break;
+    case ColumnValue::Kind::kText:
+      text::AppendJsonString(out, value.Text);
+      break;
+  }
+}
+
+void AppendJsonMember(std::string& out, std::string_view name, const ColumnValue& value) {
+  text::AppendJsonString(out, name);
+  out.append(": ");
+  AppendJsonValue(out, value);
+}
+
+void AppendStrings(std::string& out, const std::vector<std::string>& texts) {
+  out.push_back('[');
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i != 0) out.append(", ");
+    text::AppendJsonString(out, texts[i]);
+  }
+  out.push_back(']');
+}
+
+void AppendJsonGroup(std::string& out, const GroupDescription& group, bool with_overlap) {
+  out.append("{\"patterns\": ");
+  AppendStrings(out, group.Patterns);
+  out.append(", \"files\": ");
+  AppendStrings(out, group.Files);
+  out.append(", \"records\": ");
+  AppendUnsigned(out, group.Tally.Records);
+  out.append(", \"duplicates\": ");
+  AppendUnsigned(out, group.Tally.Duplicates);
+  out.append(", \"counted\": ");
+  AppendUnsigned(out, group.Tally.Counted);
+  out.append(", \"overlap\": ");
+  if (with_overlap) {
+    AppendUnsigned(out, group.Tally.Overlap);
+  } else {
+    out.append("null");
+  }
+  out.push_back('}');
+}
+
+void AppendJsonAxis(std::string& out, const Axis& axis) {
+  out.append("{\"point\": ");
+  text::AppendJsonString(out, PointName(axis.Point));
+  out.append(", \"grouping\": ");
+  text::AppendJsonString(out, chart::GroupingName(axis.By));
+  out.push_back('}');
+}
+
+// ---- text ----
+
+std::string Printed(const char* format, double value) {
+  char text[64];
+  const int length = std::snprintf(text, sizeof text, format, value);
+  return std::string(text, static_cast<std::size_t>(std::clamp(length, 0, 63)));
+}
+
+std::string TextReal(const char* format, double value) {
+  return IsNone(value) ? "-" : Printed(format, value);
+}
+
+std::string Unsigned(std::uint64_t value) {
+  std::string text;
+  AppendUnsigned(text, value);
+  return text;
+}
+
+void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
+  const std::size_t pad = text.size() < width ? width - text.size() : 0;
+  if (right) out.append(pad, ' ');
+  out.append(text);
+  if (!right) out.append(pad, ' ');
+}
+
+void EndLine(std::string& out) {
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  out.push_back('\n');
+}
+
+constexpr std::size_t kIndent = 10;
+
+// Words after a label, wrapped at kTextWidth; a word too long for a line
+// stays whole on a line of its own.
+void AppendWrapped(std::string& out, std::string_view label,
+                   const std::vector<std::string>& words) {
+  AppendPadded(out, label, kIndent, false);
+  std::size_t column = kIndent;
+  bool first = true;
+  for (const std::string& word : words) {
+    if (!first && column + 1 + word.size() > kTextWidth) {
+      out.append("\n").append(kIndent, ' ');
+      column = kIndent;
+      first = true;
+    }
+    if (!first) {
+      out.push_back(' ');
+      ++column;
+    }
+    out.append(word);
+    column += word.size();
+    first = false;
+  }
+  EndLine(out);
+}
+
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find(' '), text.size());
+    if (end != 0) words.emplace_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return words;
+}
+
+void AppendGroupText(std::string& out, std::string_view label, const GroupDescription& group,
+                     bool unique, bool with_overlap) {
+  AppendWrapped(out, label, group.Patterns);
+  const count::GroupTally& tally = group.Tally;
+  out.append(kIndent, ' ');
+  AppendUnsigned(out, tally.Records);
+  out.append(tally.Records == 1 ? " record in " : " records in ");
+  AppendUnsigned(out, group.Files.size());
+  out.append(group.Files.size() == 1 ? " file; " : " files; ");
+  AppendUnsigned(out, tally.Duplicates);
+  out.append(tally.Duplicates == 1 ? " duplicate" : " duplicates");
+  if (tally.Duplicates != 0) out.append(unique ? ", left out" : ", counted");
+  if (with_overlap) {
+    out.append("; ");
+    AppendUnsigned(out, tally.Overlap);
+    out.append(" also in the control");
+  }
+  out.push_back('\n');
+}
+
+// A level's heading over a column of the grids: short enough that twelve
+// signs fit a line.
+std::string LevelHeading(chart::Grouping grouping, int level) {
+  const auto at = static_cast<std::size_t>(level);
+  switch (grouping) {
+    case chart::Grouping::kSign:
+      return std::string(chart::SignAbbrevTable[at]);
+    case chart::Grouping::kDecan:
+      return std::string(chart::SignAbbrevTable[at / 3]) + static_cast<char>('1' + at % 3);
+    default:
+      return LevelText(grouping, level);
+  }
+}
+
+// A table of right-aligned texts under column headings, each row after its
+// label, with an optional mark after each cell; cut into blocks of columns
+// where the whole would be wider than kTextWidth.
+struct Grid {
+  std::string Title;
+  std::vector<std::string> Headings;
+  std::vector<std::string> Labels;
+  std::vector<std::vector<std::string>> Cells;  // [row][column]
+  std::vector<std::vector<char>> Marks;         // [row][column]; empty for none
+};
+
+void AppendGrid(std::string& out, const Grid& grid) {
+  std::size_t label_width = 0;
+  for (const std::string& label : grid.Labels) label_width = std::max(label_width, label.size());
+  std::size_t cell_width = 3;
+  for (const std::string& heading : grid.Headings) {
+    cell_width = std::max(cell_width, heading.size());
+  }
+  for (const auto& row : grid.Cells) {
+    for (const std::string& cell : row) cell_width = std::max(cell_width, cell.size());
+  }
+  const std::size_t mark = grid.Marks.empty() ? 0 : 1;
+  const std::size_t per_column = 1 + cell_width + mark;
+  const std::size_t room = kTextWidth > label_width ? kTextWidth - label_width : 0;
+  const std::size_t per_block = std::max<std::size_t>(1, room / per_column);
+  const std::size_t columns = grid.Headings.size();
+  out.append("\n").append(grid.Title).append("\n");
+  for (std::size_t from = 0; from < columns; from += per_block) {
+    const std::size_t to = std::min(columns, from + per_block);
+    if (from != 0) out.push_back('\n');
+    out.append(label_width, ' ');
+    for (std::size_t c = from; c < to; ++c) {
+      out.push_back(' ');
+      AppendPadded(out, grid.Headings[c], cell_width, true);
+      out.append(mark, ' ');
+    }
+    EndLine(out);
+    for (std::size_t r = 0; r < grid.Labels.size(); ++r) {
+      AppendPadded(out, grid.Labels[r], label_width, false);
+      for (std::size_t c = from; c < to; ++c) {
+        out.push_back(' ');
+        AppendPadded(out, grid.Cells[r][c], cell_width, true);
+        if (mark != 0) out.push_back(grid.Marks[r][c]);
+      }
+      EndLine(out);
+    }
+  }
+}
+
+// A grid of the levels, labels and headings filled, cells empty; with_totals
+// adds a row and a column for them.
+Grid LevelGrid(const CrosstabResult& result, std::string title, bool with_totals) {
+  Grid grid;
+  grid.Title = std::move(title);
+  for (int c = 0; c < result.Cols; ++c) {
+    grid.Headings.push_back(LevelHeading(result.Spec.Cols.By, c));
+  }
+  for (int r = 0; r < result.Rows; ++r) grid.Labels.push_back(LevelText(result.Spec.Rows.By, r));
+  if (with_totals) {
+    grid.Headings.emplace_back("total");
+    grid.Labels.emplace_back("total");
+  }
+  grid.Cells.assign(grid.Labels.size(), std::vector<std::string>(grid.Headings.size()));
+  return grid;
+}
+
+// The counts of a table, with their margins.
+Grid CountGrid(const CrosstabResult& result, std::string title, bool control) {
+  Grid grid = LevelGrid(result, std::move(title), true);
+  std::vector<std::uint64_t> row_totals(static_cast<std::size_t>(result.Rows));
+  std::vector<std::uint64_t> col_totals(static_cast<std::size_t>(result.Cols));
+  for (const CellResult& cell : result.Cells) {
+    const std::uint64_t count = control ? cell.ControlObserved : cell.Observed;
+    grid.Cells[static_cast<std::size_t>(cell.Row)][static_cast<std::size_t>(cell.Col)] =
+        Unsigned(count);
+    row_totals[static_cast<std::size_t>(cell.Row)] += count;
+    col_totals[static_cast<std::size_t>(cell.Col)] += count;
+  }
+  const auto rows = static_cast<std::size_t>(result.Rows);
+  const auto cols = static_cast<std::size_t>(result.Cols);
+  for (std::size_t r = 0; r < rows; ++r) grid.Cells[r][cols] = Unsigned(row_totals[r]);
+  for (std::size_t c = 0; c < cols; ++c) grid.Cells[rows][c] = Unsigned(col_totals[c]);
+  grid.Cells[rows][cols] = Unsigned(control ? result.ControlN : result.N);
+  return grid;
+}
+
+std::string AxisText(const Axis& axis) {
+  return std::string(PointName(axis.Point)) + " by " + std::string(chart::GroupingName(axis.By));
+}
+
+std::string Percent(double level) {
+  return Printed("%g", 100 * level) + "%";
+}
+
+void AppendKnown(std::string& out, std::string_view label, std::uint64_t known,
+                 std::uint64_t records) {
+  AppendPadded(out, label, kIndent, false);
+  AppendUnsigned(out, known);
+  out.append(" of ");
+  AppendUnsigned(out, records);
+  out.append(records == 1 ? " record counted has" : " records counted have");
+  out.append(" both positions known\n");
+}
+
+void AppendTableTest(std::string& out, const CrosstabResult& result) {
+  const TableResult& table = result.Table;
+  out.append(result.HasControl
+                 ? "\nchi-square test of homogeneity of the group and the control over the cells"
+                   " that hold a record\n"
+                 : "\nchi-square test of independence over the rows and columns that hold a "
+                   "record\n");
+  if (!Tested(table)) {
+    out.append("  not tested: ").append(NotTestedReason(table.Test)).append("\n");
+    return;
+  }
+  out.append("  chi2 ").append(Printed("%.6g", table.Chi2));
+  out.append("  df ").append(Unsigned(static_cast<std::uint64_t>(table.Df)));
+  out.append("  p ").append(Printed("%.4g", table.P));
+  out.append("  Cramer's V ").append(Printed("%.4f", table.CramerV));
+  out.append("  low expected: ").append(table.LowExpected ? "yes" : "no").append("\n");
+}
+
+void AppendSignificantCells(std::string& out, const CrosstabResult& result) {
+  const bool control = result.HasControl;
+  std::size_t label_width = 6;
+  for (int r = 0; r < result.Rows; ++r) {
+    label_width = std::max(label_width, LevelText(result.Spec.Rows.By, r).size());
+  }
+  std::size_t col_width = 6;
+  for (int c = 0; c < result.Cols; ++c) {
+    col_width = std::max(col_width, LevelText(result.Spec.Cols.By, c).size());
+  }
+  std::vector<const CellResult*> marked;
+  for (const CellResult& cell : result.Cells) {
+    if (cell.Significant) marked.push_back(&cell);
+  }
+  out.append("\nsignificant cells:");
+  if (marked.empty()) {
+    out.append(" none\n");
+    return;
+  }
+  out.append("\n");
+  AppendPadded(out, "row", label_width, false);
+  out.push_back(' ');
+  AppendPadded(out, "column", col_width, false);
+  out.append(" observed  expected   ratio");
+  if (control) {
+    out.append("  ");
+    AppendPadded(out, Percent(result.Confidence) + " interval", 18, false);
+    out.append("    p_exact  bonferroni");
+  } else {
+    out.append("          p  bonferroni");
+  }
+  EndLine(out);
+  for (const CellResult* cell : marked) {
+    AppendPadded(out, LevelText(result.Spec.Rows.By, cell->Row), label_width, false);
+    out.push_back(' ');
+    AppendPadded(out, LevelText(result.Spec.Cols.By, cell->Col), col_width, false);
+    AppendPadded(out, Unsigned(cell->Observed), 9, true);
+    AppendPadded(out, TextReal("%.1f", cell->Expected), 10, true);
+    AppendPadded(out, TextReal("%.3f", cell->Ratio), 8, true);
+    if (control) {
+      out.append("  ");
+      AppendPadded(
+          out,
+          "[" + TextReal("%.3f", cell->RatioLow) + ", " + TextReal("%.3f", cell->RatioHigh) + "]",
+          18, false);
+      AppendPadded(out, Printed("%.4g", cell->PExact), 11, true);
+      AppendPadded(out, Printed("%.4g", cell->PExactBonferroni), 12, true);
+    } else {
+      AppendPadded(out, Printed("%.4g", cell->P), 11, true);
+      AppendPadded(out, Printed("%.4g", cell->PBonferroni), 12, true);
+    }
+    EndLine(out);
+  }
+}
+
+}  // namespace
+
+void FormatText(const CrosstabReport& report, std::string& out) {
+  const CrosstabResult& result = report.Result;
+  const bool control = result.HasControl;
+  AppendGroupText(out, "group:", report.Group, report.Unique, control);
+  if (control) {
+    AppendGroupText(out, "control:", report.Control, report.Unique, false);
+  } else {
+    out.append("control:  none\n");
+  }
+  out.append("rows:     ").append(AxisText(result.Spec.Rows)).append("\n");
+  out.append("columns:  ").append(AxisText(result.Spec.Cols)).append("\n");
+  AppendKnown(out, "n:", result.N, result.Records);
+  if (control) AppendKnown(out, "K:", result.ControlN, result.ControlRecords);
+  out.append("baseline: ").append(control ? kControlNote : kIndependenceNote).append("\n");
+  if (!control) {
+    AppendWrapped(out, "warning:",
+                  Words("independence is no null hypothesis for points that move together, as "
+                        "Sun, Mercury and Venus do; a control group is: give one with "
+                        "--control"));
+  }
+
+  AppendGrid(out, CountGrid(result,
+                            "observed count (rows: " + AxisText(result.Spec.Rows) +
+                                ", columns: " + AxisText(result.Spec.Cols) + ")",
+                            false));
+  if (control) AppendGrid(out, CountGrid(result, "control count", true));
+
+  Grid expected = LevelGrid(result, "expected count", false);
+  Grid ratios = LevelGrid(result,
+                          control ? "observed / expected (* significant, exact test after "
+                                    "Bonferroni; - no expected count)"
+                                  : "observed / expected (* significant, z after Bonferroni; "
+                                    "- no expected count)",
+                          false);
+  ratios.Marks.assign(ratios.Labels.size(), std::vector<char>(ratios.Headings.size(), ' '));
+  for (const CellResult& cell : result.Cells) {
+    const auto r = static_cast<std::size_t>(cell.Row);
+    const auto c = static_cast<std::size_t>(cell.Col);
+    expected.Cells[r][c] = TextReal("%.1f", cell.Expected);
+    ratios.Cells[r][c] = TextReal("%.2f", cell.Ratio);
+    ratios.Marks[r][c] = cell.Significant ? '*' : ' ';
+  }
+  AppendGrid(out, expected);
+  AppendGrid(out, ratios);
+  AppendTableTest(out, result);
+  AppendSignificantCells(out, result);
+
+  out.append(control ? "\n* a cell whose Fisher exact test stays significant at alpha = 0.05 after "
+                       "Bonferroni's correction\n  over "
+                     : "\n* a cell whose adjusted residual (z) stays significant at alpha = 0.05 "
+                       "after Bonferroni's correction\n  over ");
+  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
+  out.append(result.TestedCells == 1 ? " cell tested" : " cells tested");
+  out.append("; intervals at ").append(Percent(result.Confidence)).append("\n");
+  out.append("low expected: an expected count below 5, where the chi-square test is unreliable\n");
+}
+
+void FormatCsv(const CrosstabReport& report, std::string& out) {
+  const CrosstabResult& result = report.Result;
+  bool first_name = true;
+  for (const std::span<const CellColumn> columns :
+       {std::span<const CellColumn>(kCellColumns), std::span<const CellColumn>(kTableColumns)}) {
+    for (const CellColumn& column : columns) {
+      if (!first_name) out.push_back(',');
+      first_name = false;
+      out.append(column.Name);
+    }
+  }
+  out.push_back('\n');
+  const std::vector<std::string> rows = LevelNames(result.Spec.Rows.By);
+  const std::vector<std::string> cols = LevelNames(result.Spec.Cols.By);
+  for (const CellResult& cell : result.Cells) {
+    const CellPlace at{result, cell, rows[static_cast<std::size_t>(cell.Row)],
+                       cols[static_cast<std::size_t>(cell.Col)]};
+    bool first = true;
+    for (const CellColumn& column : kCellColumns) {
+      if (!first) out.push_back(',');
+      first = false;
+      AppendCsvField(out, column.Value(at));
+    }
+    for (const CellColumn& column : kTableColumns) {
+      out.push_back(',');
+      AppendCsvField(out, column.Value(at));
+    }
+    out.push_back('\n');
+  }
+}
+
+void FormatJson(const CrosstabReport& report, std::string& out) {
+  const CrosstabResult& result = report.Result;
+  const bool control = result.HasControl;
+  out.append("{\n  \"group\": ");
+  AppendJsonGroup(out, report.Group, control);
+  out.append(",\n  \"control\": ");
+  if (control) {
+    AppendJsonGroup(out, report.Control, false);
+  } else {
+    out.append("null");
+  }
+  out.append(",\n  \"unique\": ").append(report.Unique ? "true" : "false");
+  out.append(",\n  \"rows\": ");
+  AppendJsonAxis(out, result.Spec.Rows);
+  out.append(",\n  \"cols\": ");
+  AppendJsonAxis(out, result.Spec.Cols);
+  out.append(",\n  \"baseline\": ");
+  text::AppendJsonString(out, control ? "control" : "independence");
+  out.append(",\n  \"baseline_note\": ");
+  text::AppendJsonString(out, control ? kControlNote : kIndependenceNote);
+  out.append(",\n  \"confidence\": ");
+  AppendReal(out, result.Confidence);
+  out.append(",\n  \"alpha\": ");
+  AppendReal(out, count::kAlpha);
+  out.append(",\n  \"n\": ");
+  AppendUnsigned(out, result.N);
+  out.append(",\n  \"control_n\": ");
+  AppendJsonValue(out, CountIf(control, result.ControlN));
+  out.append(",\n  \"tested_cells\": ");
+  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
+  out.append(",\n  \"table_test\": ");
+  text::AppendJsonString(out, control ? "homogeneity" : "independence");
+  out.append(",\n  ");
+  AppendJsonMember(out, "table_tested", Truth(Tested(result.Table)));
+  out.append(",\n  ");
+  AppendJsonMember(out, "table_not_tested",
+                   Tested(result.Table) ? ColumnValue{} : Text(NotTestedReason(result.Table.Test)));
+  const std::vector<std::string> rows = LevelNames(result.Spec.Rows.By);
+  const std::vector<std::string> cols = LevelNames(result.Spec.Cols.By);
+  // The table's values do not depend on the cell; any place reads them.
+  const CellResult none{};
+  const CellPlace table_at{result, result.Cells.empty() ? none : result.Cells.front(), "", ""};
+  for (const CellColumn& column : kTableColumns) {
+    out.append(",\n  ");
+    AppendJsonMember(out, column.Name, column.Value(table_at));
+  }
+  out.append(",\n  ");
+  AppendJsonMember(out, "table_low_expected",
+                   Tested(result.Table) ? Truth(result.Table.LowExpected) : ColumnValue{});
+  out.append(",\n  \"cells\": [");
+  bool first_cell = true;
+  for (const CellResult& cell : result.Cells) {
+    const CellPlace at{result, cell, rows[static_cast<std::size_t>(cell.Row)],
+                       cols[static_cast<std::size_t>(cell.Col)]};
+    out.append(first_cell ? "\n    {" : ",\n    {");
+    first_cell = false;
+    bool first = true;
+    for (const CellColumn& column : kCellColumns) {
+      if (!first) out.append(", ");
+      first = false;
+      AppendJsonMember(out, column.Name, column.Value(at));
+    }
+    out.append(", ");
+    // A cell without a z test has no verdict.
+    AppendJsonMember(out, "significant", IsNone(cell.P) ? ColumnValue{} : Truth(cell.Significant));
+    out.push_back('}');
+  }
+  out.append("\n  ]\n}\n");
+}
+
+}  // namespace skyl::crosstab

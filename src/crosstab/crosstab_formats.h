@@ -1,0 +1,56 @@
+// The output formats of a cross-tabulation (text, CSV, JSON) and their
+// registry: the names that --format takes, the extensions of an output file
+// that pick them, and their writers. CSV has one row per cell, the table's
+// test repeated on each; JSON the same keys, the table's once. Pure
+// functions, safe on any thread.
+#ifndef SKYL_CROSSTAB_CROSSTAB_FORMATS_H_
+#define SKYL_CROSSTAB_CROSSTAB_FORMATS_H_
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "count/count_report.h"
+#include "crosstab/crosstab_analysis.h"
+#include "text/format_registry.h"
+
+namespace skyl::crosstab {
+
+// What the formats are written from: the groups as the user gave them and as
+// they were read, and the analysed result.
+struct CrosstabReport {
+  count::GroupDescription Group;
+  count::GroupDescription Control;  // empty without a control
+  bool Unique = false;              // duplicates were left out of the counts
+  CrosstabResult Result;
+};
+
+inline constexpr std::string_view kIndependenceNote =
+    "independence, E = R_i x C_j / n from the group's own margins";
+inline constexpr std::string_view kControlNote =
+    "control, E = n x K_ij / K from the control's own table";
+
+// Each appends report, in one format, to out. CSV's columns are a cell's JSON
+// keys, then the table's, on every row. Throw std::bad_alloc.
+void FormatText(const CrosstabReport& report, std::string& out);
+void FormatCsv(const CrosstabReport& report, std::string& out);
+void FormatJson(const CrosstabReport& report, std::string& out);
+
+using CrosstabWriter = void (*)(const CrosstabReport& report, std::string& out);
+using CrosstabFormat = text::OutputFormat<CrosstabWriter>;
+
+// The formats, the default first. The heatmap (svg) is drawn outside this
+// library, by the writer given.
+constexpr std::array<CrosstabFormat, 4> CrosstabFormats(CrosstabWriter svg) {
+  return {{
+      {"text", "", "", &FormatText},
+      {"csv", ".csv", "", &FormatCsv},
+      {"json", ".json", "", &FormatJson},
+      {"svg", ".svg", "a heatmap", svg},
+  }};
+}
+
+}  // namespace skyl::crosstab
+
+#endif  // SKYL_CROSSTAB_CROSSTAB_FORMATS_H_

@@ -1,0 +1,120 @@
+#include "crosstab/crosstab_spec.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace skyl::crosstab {
+namespace {
+
+using chart::Grouping;
+
+TEST(CrosstabSpecTest, ReadsPointsAndGroupingsInAnyCase) {
+  struct Case {
+    std::string_view value;
+    int point;
+    Grouping by;
+  } cases[] = {
+      {"Sun", 0, Grouping::kSign},
+      {"moon:ELEMENT", 1, Grouping::kElement},
+      {"MERCURY:modality", 2, Grouping::kModality},
+      {"venus:Polarity", 3, Grouping::kPolarity},
+      {"poseido:decan", 18, Grouping::kDecan},
+      {"Proserpina:sign", 17, Grouping::kSign},
+  };
+  for (const Case& c : cases) {
+    Axis axis;
+    EXPECT_EQ(ParseAxis("--rows", c.value, axis), "") << c.value;
+    EXPECT_EQ(axis.Point, c.point) << c.value;
+    EXPECT_EQ(axis.By, c.by) << c.value;
+  }
+}
+
+TEST(CrosstabSpecTest, ReadsBothOptions) {
+  CrosstabSpec spec;
+  ASSERT_EQ(ParseCrosstabSpec("Mars:decan", "saturn:element", spec), "");
+  EXPECT_EQ(spec, (CrosstabSpec{{4, Grouping::kDecan}, {6, Grouping::kElement}}));
+}
+
+constexpr std::string_view kValidPoints =
+    "(valid: Sun, Moon, Mercury, Venus, Mars, Jupiter, Saturn, Uranus, Neptune, Pluto, Cupido, "
+    "Hades, Zeus, Kronos, Apollon, Admetos, Vulkanus, Proserpina, Poseido)";
+constexpr std::string_view kValidGroupings = "(valid: sign, element, modality, polarity, decan)";
+
+TEST(CrosstabSpecTest, UsageErrorsInTheirOrder) {
+  const std::optional<std::string_view> none;
+  struct Case {
+    std::optional<std::string_view> rows, cols;
+    std::string message;
+  } cases[] = {
+      {none, "Moon", "missing option '--rows'"},
+      {none, none, "missing option '--rows'"},
+      {"Sun", none, "missing option '--cols'"},
+      {"Sol", "Moon", "invalid point 'Sol' for '--rows' " + std::string(kValidPoints)},
+      {"Sol", none, "invalid point 'Sol' for '--rows' " + std::string(kValidPoints)},
+      {"Sun", "Luna:sign", "invalid point 'Luna' for '--cols' " + std::string(kValidPoints)},
+      {":sign", "Moon", "invalid point '' for '--rows' " + std::string(kValidPoints)},
+      {"", "Moon", "invalid point '' for '--rows' " + std::string(kValidPoints)},
+      {"Sun ", "Moon", "invalid point 'Sun ' for '--rows' " + std::string(kValidPoints)},
+      {"Sun", "Moon:house",
+       "invalid grouping 'house' for '--cols' " + std::string(kValidGroupings)},
+      {"Sun:", "Moon", "invalid grouping '' for '--rows' " + std::string(kValidGroupings)},
+      {"Sun:sign:decan", "Moon",
+       "invalid grouping 'sign:decan' for '--rows' " + std::string(kValidGroupings)},
+      {"Sun:signs", "Moon",
+       "invalid grouping 'signs' for '--rows' " + std::string(kValidGroupings)},
+      {"Sun", "sun", "'--rows' and '--cols' name the same point, Sun; a table needs two"},
+      {"Moon:sign", "MOON:decan",
+       "'--rows' and '--cols' name the same point, Moon; a table needs two"},
+  };
+  for (const Case& c : cases) {
+    CrosstabSpec spec{{5, Grouping::kPolarity}, {7, Grouping::kDecan}};
+    EXPECT_EQ(ParseCrosstabSpec(c.rows, c.cols, spec), c.message)
+        << c.rows.value_or("(none)") << " / " << c.cols.value_or("(none)");
+    // A spec that fails leaves the one given untouched.
+    EXPECT_EQ(spec, (CrosstabSpec{{5, Grouping::kPolarity}, {7, Grouping::kDecan}}));
+  }
+}
+
+TEST(CrosstabSpecTest, FailedAxisLeavesTheAxisAlone) {
+  Axis axis{9, Grouping::kModality};
+  EXPECT_NE(ParseAxis("--cols", "Moon:phase", axis), "");
+  EXPECT_EQ(axis, (Axis{9, Grouping::kModality}));
+}
+
+TEST(CrosstabSpecTest, NamesGroupingsAndLevels) {
+  EXPECT_EQ(GroupingName(Grouping::kSign), "sign");
+  EXPECT_EQ(GroupingName(Grouping::kDecan), "decan");
+  struct Case {
+    Grouping by;
+    int level;
+    std::string_view name;
+  } cases[] = {
+      {Grouping::kSign, 0, "Aries"},           {Grouping::kSign, 11, "Pisces"},
+      {Grouping::kElement, 1, "Earth"},        {Grouping::kElement, 3, "Water"},
+      {Grouping::kModality, 2, "Mutable"},     {Grouping::kPolarity, 1, "Negative"},
+      {Grouping::kDecan, 0, "Aries 1"},        {Grouping::kDecan, 14, "Leo 3"},
+      {Grouping::kDecan, 25, "Sagittarius 2"}, {Grouping::kDecan, 35, "Pisces 3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LevelName(c.by, c.level), c.name) << c.name;
+}
+
+TEST(CrosstabSpecTest, HelpFitsSeventyNineColumns) {
+  std::string_view help = kCrosstabHelp;
+  ASSERT_FALSE(help.empty());
+  EXPECT_EQ(help.back(), '\n');
+  EXPECT_EQ(help.substr(0, 22), "Usage: skyl crosstab -");
+  while (!help.empty()) {
+    const std::size_t end = help.find('\n');
+    EXPECT_LE(end, 79u) << help.substr(0, end);
+    if (end != 0) {
+      EXPECT_NE(help[end - 1], ' ') << help.substr(0, end);
+    }
+    help.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+}  // namespace skyl::crosstab
