@@ -1,0 +1,3 @@
+#include "aspects/aspect_analysis.h"
+
+#include <gtest/gtest.h>

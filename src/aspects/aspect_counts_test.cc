@@ -1,0 +1,3 @@
+#include "aspects/aspect_counts.h"
+
+#include <gtest/gtest.h>

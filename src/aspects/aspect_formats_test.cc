@@ -1,0 +1,3 @@
+#include "aspects/aspect_formats.h"
+
+#include <gtest/gtest.h>
