@@ -185,17 +185,6 @@ void AppendWrapped(std::string& out, std::string_view label,
   out.push_back('\n');
 }
 
-std::vector<std::string> Words(std::string_view text) {
-  std::vector<std::string> words;
-  while (!text.empty()) {
-    const std::size_t blank = text.find(' ');
-    words.emplace_back(text.substr(0, blank));
-    if (blank == std::string_view::npos) break;
-    text.remove_prefix(blank + 1);
-  }
-  return words;
-}
-
 // The two lines of a group, as the counts' text gives them.
 void AppendGroupText(std::string& out, std::string_view label, const GroupDescription& group,
                      bool unique, bool with_overlap) {
@@ -302,11 +291,15 @@ void FormatAspectsText(const AspectReport& report, std::string& out) {
   } else {
     out.append("control:  none\n");
   }
-  AppendWrapped(out, "baseline:", Words(control ? kControlNote : kNoBaselineNote));
+  out.append("baseline: ").append(control ? kControlNote : "none: no test without a control group");
+  out.push_back('\n');
   std::vector<std::string> aspects;
   for (const Aspect& aspect : report.Plan.Aspects) {
     aspects.push_back(aspect.Name);
-    aspects.push_back(DegreesText(aspect.Angle));
+    // A number names its angle itself.
+    if (aspect.Name.empty() || aspect.Name.front() < '0' || aspect.Name.front() > '9') {
+      aspects.push_back(DegreesText(aspect.Angle));
+    }
     aspects.push_back("orb");
     aspects.push_back(DegreesText(aspect.Orb) + ",");
   }
@@ -351,16 +344,18 @@ void FormatAspectsText(const AspectReport& report, std::string& out) {
   }
   AppendTable(out, report, counts);
   if (!control) {
-    out.append("\nno test: with no control group to compare with, these counts have no baseline\n");
+    out.append(
+        "\nno test: aspect frequencies follow the planets' motions, so a control group is "
+        "needed to test them\n");
     return;
   }
   AppendTable(out, report, ratios);
   AppendTable(out, report, exact);
   out.append("\nC_a, C_n: the control's observed count and n; - where a value does not apply\n");
-  out.append("* significant at alpha = 0.05 after Bonferroni's correction over ");
+  out.append("* the exact test significant at alpha = 0.05 after Bonferroni's correction over ");
   AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
-  out.append(result.TestedCells == 1 ? " test;" : " tests;");
-  out.append(" p_bh: Benjamini-Hochberg's\n");
+  out.append(result.TestedCells == 1 ? " test\n" : " tests\n");
+  out.append("p_bh: the exact p after Benjamini-Hochberg's correction over the same tests\n");
 }
 
 void FormatAspectsCsv(const AspectReport& report, std::string& out) {

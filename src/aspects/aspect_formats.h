@@ -29,8 +29,8 @@ struct AspectReport {
 };
 
 inline constexpr std::string_view kNoBaselineNote =
-    "none; aspect frequencies follow the planets' motions, so a control group is needed to test "
-    "them";
+    "none: aspect frequencies follow the planets' motions, so a control group is needed to "
+    "test them";
 inline constexpr std::string_view kControlNote = "control, E = n x C_a / C_n";
 
 // The CSV header, without its line end.
