@@ -15,7 +15,6 @@ using chart::PersonRecord;
 using chart::PlanetEntry;
 
 constexpr int kSun = 0, kMoon = 1, kMars = 4;
-constexpr std::int64_t kDeg = kDegreeUnits;
 
 // An entry at sign (1 Aries to 12 Pisces), degree and minute.
 PlanetEntry At(int sign, int degree, int minute) {
