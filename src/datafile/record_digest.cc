@@ -45,9 +45,10 @@ std::size_t WholePages(std::size_t slots) {
 // new, the new-handler given its chance first (it may free memory).
 std::uint64_t* MapSlots(std::size_t capacity) {
   for (;;) {
-    // Populated, each page written: a page that a lookup found unmapped would
-    // map the shared zero page, and the insert after it replace that mapping
-    // on every thread of the process, a stall for all of them, page by page.
+    // Populated, each page brought in for writing at once: a page that a
+    // lookup found unmapped would map the shared zero page, and the insert
+    // after it replace that mapping on every thread of the process, a stall
+    // for all of them, page by page.
     void* mapping = ::mmap(nullptr, capacity * sizeof(std::uint64_t), PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (mapping != MAP_FAILED) return static_cast<std::uint64_t*>(mapping);
@@ -179,6 +180,8 @@ void DigestTable::GiveBackSlots() {
 void DigestTable::Rehash(std::size_t capacity) {
   if (capacity > kMostCapacity) throw std::bad_alloc();
   std::uint64_t* const slots = MapSlots(capacity);
+  // In slot order, which Home keeps: the new table is written front to back,
+  // not a cache miss a key.
   for (std::size_t i = 0; i < capacity_; ++i) {
     const std::uint64_t key = slots_[i];
     if (key == 0) continue;

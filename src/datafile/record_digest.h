@@ -40,11 +40,11 @@ inline constexpr std::size_t kDigestTables = std::size_t{1} << kDigestTableBits;
 
 // One open-addressed table of 64-bit keys other than 0 (which marks an empty
 // slot), 8 bytes a slot, probed from the slot that a key's high half picks.
-// It grows by half when four fifths full, so a key takes 10 to 15 bytes, and
-// at most 25 while the table is copied into a larger one. Its slots are
-// whole pages of their own, mapped for it: a table that grows gives its old
-// pages back at once, leaving no free heap behind. Throws std::bad_alloc
-// when it cannot grow.
+// It grows by half when four fifths full, so past its first few pages a key
+// takes 10 to 15 bytes, and at most 25 while the table is copied into a
+// larger one. Its slots are whole pages of their own, mapped for it: a table
+// that grows gives its old pages back at once, leaving no free heap behind.
+// Throws std::bad_alloc when it cannot grow.
 class DigestTable {
  public:
   DigestTable() = default;
@@ -82,7 +82,8 @@ class DigestTable {
 };
 
 // A set of digests in 64 tables, as above: each grows on its own, so that
-// only a 64th of the set is copied at a time.
+// only a 64th of the set is copied at a time (and the set takes 256 KiB once
+// each table holds a digest).
 class DigestSet {
  public:
   DigestSet() = default;
