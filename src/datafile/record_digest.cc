@@ -18,11 +18,53 @@ namespace skyl::datafile {
 
 namespace {
 
-// A digest of {0, 0} would read as an empty slot.
-constexpr RecordDigest kEmpty{0, 0};
+constexpr std::size_t kPage = 4096;
+// A table's capacity is whole pages, the first one page.
+constexpr std::size_t kPageSlots = kPage / sizeof(std::uint64_t);
+// Slot indexes are 32-bit products (see Home); 32 GiB of table is past any
+// machine this runs on anyway.
+constexpr std::size_t kMostCapacity = std::size_t{1} << 32;
 
-std::size_t SlotOf(const RecordDigest& digest, std::size_t capacity) {
-  return static_cast<std::size_t>(digest.Low) & (capacity - 1);
+// A key's first slot: its high half scaled to the capacity, which need not be
+// a power of two, so that the tables can grow by half rather than double.
+std::size_t Home(std::uint64_t key, std::size_t capacity) {
+  return static_cast<std::size_t>(((key >> 32) * capacity) >> 32);
+}
+
+// Four fifths: probes stay short (a new key scans some 13 slots, two cache
+// lines, on average at the fullest) and a key takes at most 15 bytes.
+std::size_t LimitFor(std::size_t capacity) {
+  return capacity * 4 / 5;
+}
+
+std::size_t WholePages(std::size_t slots) {
+  return (slots + kPageSlots - 1) / kPageSlots * kPageSlots;
+}
+
+// Zeroed slots in a mapping of their own, or std::bad_alloc as from operator
+// new, the new-handler given its chance first (it may free memory).
+std::uint64_t* MapSlots(std::size_t capacity) {
+  for (;;) {
+    // Populated, each page brought in for writing at once: a page that a
+    // lookup found unmapped would map the shared zero page, and the insert
+    // after it replace that mapping on every thread of the process, a stall
+    // for all of them, page by page.
+    void* mapping = ::mmap(nullptr, capacity * sizeof(std::uint64_t), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mapping != MAP_FAILED) return static_cast<std::uint64_t*>(mapping);
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+std::size_t TableOf(const RecordDigest& digest) {
+  return static_cast<std::size_t>(digest.High >> (64 - kDigestTableBits));
+}
+
+// What a table keeps of a digest; 0 marks an empty slot.
+std::uint64_t KeyOf(const RecordDigest& digest) {
+  return digest.Low | static_cast<std::uint64_t>(digest.Low == 0);
 }
 
 // Digests are compared within one run only, so each run draws its own seed:
@@ -69,75 +111,111 @@ RecordDigest DigestRecord(const chart::PersonRecord& person) {
   size += name_length;
   key[size++] = static_cast<unsigned char>(name_length);
   const XXH128_hash_t hash = XXH3_128bits_withSeed(key, size, RunSeed());
-  RecordDigest digest{hash.high64, hash.low64};
-  if (digest == kEmpty) digest.Low = 1;
-  return digest;
+  return {hash.high64, hash.low64};
 }
 
-bool DigestSet::Insert(const RecordDigest& digest) {
-  if ((size_ + 1) * 4 > capacity_ * 3) Grow();
-  for (std::size_t slot = SlotOf(digest, capacity_);; slot = (slot + 1) & (capacity_ - 1)) {
-    RecordDigest& held = slots_[slot];
-    if (held == digest) return false;
-    if (held == kEmpty) {
-      held = digest;
+bool DigestTable::Insert(std::uint64_t key) {
+  if (size_ == limit_) Rehash(capacity_ == 0 ? kPageSlots : WholePages(capacity_ + capacity_ / 2));
+  for (std::size_t slot = Home(key, capacity_);;) {
+    std::uint64_t& held = slots_[slot];
+    if (held == key) return false;
+    if (held == 0) {
+      held = key;
       ++size_;
       return true;
     }
+    if (++slot == capacity_) slot = 0;
   }
 }
 
-bool DigestSet::Contains(const RecordDigest& digest) const {
+bool DigestTable::Contains(std::uint64_t key) const {
   if (capacity_ == 0) return false;
-  for (std::size_t slot = SlotOf(digest, capacity_);; slot = (slot + 1) & (capacity_ - 1)) {
-    const RecordDigest& held = slots_[slot];
-    if (held == digest) return true;
-    if (held == kEmpty) return false;
+  for (std::size_t slot = Home(key, capacity_);;) {
+    const std::uint64_t held = slots_[slot];
+    if (held == key) return true;
+    if (held == 0) return false;
+    if (++slot == capacity_) slot = 0;
   }
 }
 
-void DigestSet::Prefetch(const RecordDigest& digest) const {
-  if (capacity_ != 0) __builtin_prefetch(&slots_[SlotOf(digest, capacity_)], 1);
+void DigestTable::Prefetch(std::uint64_t key) const {
+  if (capacity_ != 0) __builtin_prefetch(&slots_[Home(key, capacity_)], 1);
 }
 
-void DigestSet::Grow() {
-  Rehash(capacity_ == 0 ? 1024 : capacity_ * 2);
+std::size_t DigestTable::CapacityFor(std::size_t keys) {
+  if (keys >= LimitFor(kMostCapacity)) throw std::bad_alloc();
+  std::size_t capacity = keys + keys / 4;
+  while (LimitFor(capacity) < keys) ++capacity;
+  return WholePages(capacity);
 }
 
-std::size_t DigestSet::CapacityFor(std::size_t digests) {
-  if (digests > std::size_t{1} << 58) throw std::bad_alloc();
-  std::size_t capacity = 1024;
-  while (digests * 4 > capacity * 3) capacity *= 2;
-  return capacity;
-}
-
-void DigestSet::Reserve(std::size_t digests) {
-  const std::size_t capacity = CapacityFor(digests);
+void DigestTable::Reserve(std::size_t keys) {
+  const std::size_t capacity = CapacityFor(keys);
   if (capacity > capacity_) Rehash(capacity);
 }
 
-void DigestSet::UseSlots(RecordDigest* slots, std::size_t capacity) {
-  owned_.reset();
+void DigestTable::UseSlots(std::uint64_t* slots, std::size_t capacity) {
+  GiveBackSlots();
   slots_ = slots;
   capacity_ = capacity;
+  limit_ = LimitFor(capacity);
+  lent_ = true;
 }
 
-void DigestSet::Rehash(std::size_t capacity) {
-  // Zeroed here rather than taken zeroed from calloc (nor from malloc and
-  // memset, which the compiler turns into calloc): a lookup would map the
-  // shared zero page, and the insert after it replace that mapping on every
-  // thread of the process, a stall for all of them, page by page.
-  auto slots = std::make_unique<RecordDigest[]>(capacity);
-  for (std::size_t i = 0; i < capacity_; ++i) {
-    const RecordDigest& digest = slots_[i];
-    if (digest == kEmpty) continue;
-    std::size_t slot = SlotOf(digest, capacity);
-    while (!(slots[slot] == kEmpty)) slot = (slot + 1) & (capacity - 1);
-    slots[slot] = digest;
+DigestTable::~DigestTable() {
+  if (!lent_) GiveBackSlots();
+}
+
+void DigestTable::GiveBackSlots() {
+  if (slots_ == nullptr) return;
+  // Lent pages stay mapped for their owner, but need no memory behind them.
+  if (lent_) {
+    ::madvise(slots_, capacity_ * sizeof *slots_, MADV_DONTNEED);
+  } else {
+    ::munmap(slots_, capacity_ * sizeof *slots_);
   }
-  owned_ = std::move(slots);
-  slots_ = owned_.get();
+  slots_ = nullptr;
+}
+
+void DigestTable::Rehash(std::size_t capacity) {
+  if (capacity > kMostCapacity) throw std::bad_alloc();
+  std::uint64_t* const slots = MapSlots(capacity);
+  // In slot order, which Home keeps: the new table is written front to back,
+  // not a cache miss a key.
+  for (std::size_t i = 0; i < capacity_; ++i) {
+    const std::uint64_t key = slots_[i];
+    if (key == 0) continue;
+    std::size_t slot = Home(key, capacity);
+    while (slots[slot] != 0) {
+      if (++slot == capacity) slot = 0;
+    }
+    slots[slot] = key;
+  }
+  GiveBackSlots();
+  slots_ = slots;
   capacity_ = capacity;
+  limit_ = LimitFor(capacity);
+  lent_ = false;
+}
+
+bool DigestSet::Insert(const RecordDigest& digest) {
+  const bool fresh = tables_[TableOf(digest)].Insert(KeyOf(digest));
+  size_ += fresh ? 1 : 0;
+  return fresh;
+}
+
+bool DigestSet::Contains(const RecordDigest& digest) const {
+  return tables_[TableOf(digest)].Contains(KeyOf(digest));
+}
+
+void DigestSet::Prefetch(const RecordDigest& digest) const {
+  tables_[TableOf(digest)].Prefetch(KeyOf(digest));
+}
+
+void DigestSet::Reserve(std::size_t digests) {
+  // A digest's table is as good as random: a table holds its share and some.
+  const std::size_t each = digests / kDigestTables + digests / kDigestTables / 16 + 1;
+  for (DigestTable& table : tables_) table.Reserve(each);
 }
 
 SharedDigestSet::~SharedDigestSet() {
@@ -146,9 +224,12 @@ SharedDigestSet::~SharedDigestSet() {
 
 void SharedDigestSet::Reserve(std::size_t digests, work::WorkQueue& queue) {
   if (reserved_ != nullptr) return;
-  // A digest's shard is as good as random: a shard holds its share and some.
-  const std::size_t each = DigestSet::CapacityFor(digests / kShards + digests / kShards / 8 + 1);
-  const std::size_t size = each * kShards * sizeof(RecordDigest);
+  // A digest's table is as good as random: a table holds its share and some
+  // (at four million digests, some 500 times the spread of a share). Whole
+  // pages each, for the table to give back when it grows out of them.
+  const std::size_t share = digests / kDigestTables;
+  const std::size_t each = DigestTable::CapacityFor(share + share / 16 + 1);
+  const std::size_t size = each * kDigestTables * sizeof(std::uint64_t);
   // Fresh pages, zeroed by the system, in one mapping.
   void* mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   // Only a speed-up: without it, the tables grow as they fill.
@@ -160,7 +241,6 @@ void SharedDigestSet::Reserve(std::size_t digests, work::WorkQueue& queue) {
   // in, and a page that a lookup found untouched would be replaced at its
   // first insert on every thread at once.
   auto* bytes = static_cast<unsigned char*>(mapping);
-  constexpr std::size_t kPage = 4096;
   const std::size_t parts = static_cast<std::size_t>(queue.workers() > 0 ? queue.workers() : 1);
   std::vector<std::future<void>> touched;
   try {
@@ -180,49 +260,49 @@ void SharedDigestSet::Reserve(std::size_t digests, work::WorkQueue& queue) {
     // The pages left come in as the records do.
   }
   for (std::future<void>& part : touched) part.wait();
-  for (std::size_t s = 0; s < kShards; ++s) {
+  for (std::size_t s = 0; s < kDigestTables; ++s) {
     if (shards_[s].Digests.size() == 0) {
-      shards_[s].Digests.UseSlots(reinterpret_cast<RecordDigest*>(bytes) + s * each, each);
+      shards_[s].Digests.UseSlots(reinterpret_cast<std::uint64_t*>(bytes) + s * each, each);
     }
   }
 }
 
 bool SharedDigestSet::Insert(const RecordDigest& digest) {
-  Shard& shard = shards_[ShardIndex(digest)];
+  Shard& shard = shards_[TableOf(digest)];
   std::lock_guard lock(shard.Lock);
-  return shard.Digests.Insert(digest);
+  return shard.Digests.Insert(KeyOf(digest));
 }
 
 void SharedDigestSet::Insert(std::span<const RecordDigest> digests, std::span<std::uint8_t> fresh) {
-  // The digests' indexes sorted by shard, keeping their order within each.
-  std::uint32_t starts[kShards + 1] = {};
-  for (const RecordDigest& digest : digests) ++starts[ShardIndex(digest) + 1];
-  for (std::size_t s = 0; s < kShards; ++s) starts[s + 1] += starts[s];
+  // The digests' indexes sorted by table, keeping their order within each.
+  std::uint32_t starts[kDigestTables + 1] = {};
+  for (const RecordDigest& digest : digests) ++starts[TableOf(digest) + 1];
+  for (std::size_t s = 0; s < kDigestTables; ++s) starts[s + 1] += starts[s];
   std::vector<std::uint32_t> order(digests.size());
-  std::uint32_t next[kShards];
+  std::uint32_t next[kDigestTables];
   std::memcpy(next, starts, sizeof next);
   for (std::size_t i = 0; i < digests.size(); ++i) {
-    order[next[ShardIndex(digests[i])]++] = static_cast<std::uint32_t>(i);
+    order[next[TableOf(digests[i])]++] = static_cast<std::uint32_t>(i);
   }
-  // Threads whose batches come at once start at different shards.
-  const std::size_t first = digests.empty() ? 0 : ShardIndex(digests[0]);
-  for (std::size_t turn = 0; turn < kShards; ++turn) {
-    const std::size_t s = (first + turn) % kShards;
+  // Threads whose batches come at once start at different tables.
+  const std::size_t first = digests.empty() ? 0 : TableOf(digests[0]);
+  for (std::size_t turn = 0; turn < kDigestTables; ++turn) {
+    const std::size_t s = (first + turn) % kDigestTables;
     if (starts[s] == starts[s + 1]) continue;
     Shard& shard = shards_[s];
     std::lock_guard lock(shard.Lock);
     for (std::uint32_t k = starts[s]; k < starts[s + 1]; ++k) {
-      shard.Digests.Prefetch(digests[order[k]]);
+      shard.Digests.Prefetch(KeyOf(digests[order[k]]));
     }
     for (std::uint32_t k = starts[s]; k < starts[s + 1]; ++k) {
       const std::uint32_t i = order[k];
-      fresh[i] = shard.Digests.Insert(digests[i]) ? 1 : 0;
+      fresh[i] = shard.Digests.Insert(KeyOf(digests[i])) ? 1 : 0;
     }
   }
 }
 
 bool SharedDigestSet::Contains(const RecordDigest& digest) const {
-  return shards_[ShardIndex(digest)].Digests.Contains(digest);
+  return shards_[TableOf(digest)].Digests.Contains(KeyOf(digest));
 }
 
 }  // namespace skyl::datafile

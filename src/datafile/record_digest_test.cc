@@ -89,6 +89,114 @@ TEST(DigestSetTest, AgreesWithAStdSetThroughGrowth) {
   EXPECT_FALSE(DigestSet().Contains(DigestRecord(Person("Q", {}))));
 }
 
+// Keys chosen to share first slots and to wrap past the table's end, through
+// a reserve and growth beyond it, against a model.
+TEST(DigestTableTest, AgreesWithAStdSetWhereKeysCrowdAndWrap) {
+  for (const std::size_t reserved : {std::size_t{0}, std::size_t{100}, std::size_t{5000}}) {
+    SCOPED_TRACE(reserved);
+    DigestTable table;
+    table.Reserve(reserved);
+    std::set<std::uint64_t> model;
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 12000; ++i) {
+      std::uint64_t key = random() % 9000 + 1;
+      switch (i % 3) {
+        case 0:  // first slot the last one: probes wrap to slot 0
+          key |= 0xffffffff00000000ull;
+          break;
+        case 1:  // first slot 0
+          break;
+        default:  // anywhere
+          key |= random() << 32;
+      }
+      const bool expected_new = model.insert(key).second;
+      ASSERT_EQ(table.Contains(key), !expected_new) << std::hex << key;
+      ASSERT_EQ(table.Insert(key), expected_new) << std::hex << key;
+      ASSERT_TRUE(table.Contains(key));
+    }
+    EXPECT_EQ(table.size(), model.size());
+    for (const std::uint64_t key : model) ASSERT_TRUE(table.Contains(key)) << std::hex << key;
+    for (const std::uint64_t absent :
+         {std::uint64_t{9001}, std::uint64_t{0xffffffff00000000ull | 9001},
+          std::uint64_t{0x8000000000000000ull}}) {
+      EXPECT_FALSE(table.Contains(absent)) << std::hex << absent;
+    }
+  }
+  EXPECT_FALSE(DigestTable().Contains(1));
+}
+
+// A set keeps the top 6 bits of High and all of Low, 0 taken as 1: digests
+// that agree in those are one to it, and digests that differ in them two.
+TEST(DigestSetTest, TellsDigestsApartByTheBitsItKeeps) {
+  constexpr std::uint64_t kHigh = 0x5a5a5a5a5a5a5a5aull;
+  constexpr std::uint64_t kLow = 0x123456789abcdef0ull;
+  struct Case {
+    const char* what;
+    RecordDigest second;
+    bool one;
+  };
+  const Case cases[] = {
+      {"equal", {kHigh, kLow}, true},
+      {"High's lowest bit", {kHigh ^ 1, kLow}, true},
+      {"High below its top 6 bits", {kHigh ^ 0x03ffffffffffffffull, kLow}, true},
+      {"High's bit 58", {kHigh ^ (1ull << 58), kLow}, false},
+      {"High's top bit", {kHigh ^ (1ull << 63), kLow}, false},
+      {"Low's lowest bit", {kHigh, kLow ^ 1}, false},
+      {"Low's top bit", {kHigh, kLow ^ (1ull << 63)}, false},
+      {"Low's bit 32", {kHigh, kLow ^ (1ull << 32)}, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (shared ? ", shared" : ""));
+      DigestSet set;
+      SharedDigestSet shared_set;
+      auto insert = [&](const RecordDigest& d) {
+        return shared ? shared_set.Insert(d) : set.Insert(d);
+      };
+      auto contains = [&](const RecordDigest& d) {
+        return shared ? shared_set.Contains(d) : set.Contains(d);
+      };
+      EXPECT_TRUE(insert({kHigh, kLow}));
+      EXPECT_EQ(contains(c.second), c.one);
+      EXPECT_EQ(insert(c.second), !c.one);
+      EXPECT_TRUE(contains(c.second));
+    }
+  }
+  // Low 0 would mark an empty slot.
+  DigestSet set;
+  EXPECT_TRUE(set.Insert({kHigh, 0}));
+  EXPECT_TRUE(set.Contains({kHigh, 0}));
+  EXPECT_TRUE(set.Contains({kHigh, 1}));
+  EXPECT_FALSE(set.Insert({kHigh, 1}));
+  EXPECT_TRUE(set.Insert({kHigh, 2}));
+  EXPECT_EQ(set.size(), 2u);
+}
+
+TEST(DigestSetTest, KeepsDistinctRecordsApartBeyondItsReserve) {
+  for (const std::size_t reserved : {std::size_t{0}, std::size_t{1000}, std::size_t{300000}}) {
+    SCOPED_TRACE(reserved);
+    DigestSet set;
+    set.Reserve(reserved);
+    // Record i holds i in the sign, degree and minute of two entries (12 *
+    // 30 * 60 to an entry), so no two are alike; with repeats among them.
+    PersonRecord p = Person("Q", {});
+    std::vector<RecordDigest> distinct;
+    for (int i = 0; i < 200000; ++i) {
+      p.Planets[0] = {i % 12 + 1, i / 12 % 30, i / 360 % 60, 0};
+      p.Planets[1] = {i / 21600 % 12 + 1, 0, 0, 0};
+      const RecordDigest d = DigestRecord(p);
+      if (i % 5 == 4) {
+        ASSERT_FALSE(set.Insert(distinct[static_cast<std::size_t>(i) / 2])) << i;
+      }
+      ASSERT_TRUE(set.Insert(d)) << i;
+      distinct.push_back(d);
+    }
+    EXPECT_EQ(set.size(), distinct.size());
+    for (const RecordDigest& d : distinct) ASSERT_TRUE(set.Contains(d));
+    EXPECT_FALSE(set.Contains(DigestRecord(Person("R", {}))));
+  }
+}
+
 // Batches from several threads, with repeats inside a batch and across
 // batches: each distinct digest is found new exactly once.
 TEST(SharedDigestSetTest, BatchesFromThreadsFindEachDigestNewOnce) {
@@ -132,6 +240,51 @@ TEST(SharedDigestSetTest, BatchesFromThreadsFindEachDigestNewOnce) {
     EXPECT_FALSE(set.Contains(DigestRecord(Person("not inserted", {}))));
     EXPECT_FALSE(set.Insert(batches[0][0]));
   }
+}
+
+// Single inserts from several threads, then lookups from several threads at
+// once, which take no lock.
+TEST(SharedDigestSetTest, InsertsAndLookupsFromThreads) {
+  SharedDigestSet set;
+  work::WorkQueue queue(3);
+  set.Reserve(5000, queue);
+  constexpr int kThreads = 4;
+  constexpr int kDistinct = 40000;
+  std::vector<RecordDigest> digests;
+  for (int i = 0; i < kDistinct; ++i) {
+    digests.push_back(DigestRecord(Person(("P" + std::to_string(i)).c_str(), {})));
+  }
+  // Each thread inserts every digest, from a place of its own.
+  std::vector<int> found_new(kDistinct);
+  std::vector<std::vector<int>> fresh_by(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < kDistinct; ++k) {
+        const int i = (k + t * kDistinct / kThreads) % kDistinct;
+        if (set.Insert(digests[i])) fresh_by[t].push_back(i);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::vector<int>& fresh : fresh_by) {
+    for (const int i : fresh) ++found_new[i];
+  }
+  for (int i = 0; i < kDistinct; ++i) ASSERT_EQ(found_new[i], 1) << i;
+
+  std::vector<int> wrong(kThreads);
+  threads.clear();
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t; i < kDistinct; i += 2) {
+        if (!set.Contains(digests[i])) ++wrong[t];
+        const std::string absent = "Q" + std::to_string(i);
+        if (set.Contains(DigestRecord(Person(absent.c_str(), {})))) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << t;
 }
 
 }  // namespace
