@@ -96,8 +96,9 @@ bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counte
   // Room made in advance is room that a run under a memory limit may need
   // for other things.
   if (AddressSpaceUnlimited()) counter.ExpectBytes(bytes, queue);
+  datafile::RecordStep* const steps[] = {&counter.repeats()};
   for (const std::string& file : group.Files) {
-    if (!ReadDatafileRecords(file, counter, err, &queue)) return false;
+    if (!ReadDatafileRecords(file, counter, steps, err, &queue)) return false;
   }
   return true;
 }

@@ -8,20 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "datafile/record_test_util.h"
 #include "testing/test_util.h"
 
 namespace skyl::driver {
 namespace {
-
-class Names final : public datafile::RecordConsumer {
- public:
-  bool Record(const chart::PersonRecord& person, const datafile::RecordPlace& place) override {
-    text += std::string(person.PersonName) + "@" + std::to_string(place.Line) + " ";
-    return true;
-  }
-  void Warn(datafile::Warning, const datafile::RecordPlace&) override { text += "unexpected "; }
-  std::string text;
-};
 
 TEST(DatafileInputTest, ExpandsPatternsInOrderAndFailsOnOneThatMatchesNothing) {
   testing::TempDir dir;
@@ -105,10 +96,15 @@ TEST(DatafileInputTest, RecordsGoToTheConsumerAndWarningsNameTheFile) {
   testing::WriteFile(path, "End\nName=Anna\nEnd\nName=Ben\n");
   work::WorkQueue queue(2);
   for (work::WorkQueue* q : {static_cast<work::WorkQueue*>(nullptr), &queue}) {
-    Names names;
+    datafile::Recorder recorder;
     testing::CapturedConsole err;
-    EXPECT_TRUE(ReadDatafileRecords(path, names, err.get(), q));
-    EXPECT_EQ(names.text, "Anna@2 Ben@4 ");
+    EXPECT_TRUE(ReadDatafileRecords(path, recorder, {}, err.get(), q));
+    EXPECT_EQ(recorder.events, "warn " + path + ":1 misplaced END marker detected\n" + "record " +
+                                   path + ":2 Anna\n" + "warn " + path +
+                                   ":4 missing END marker detected at EOF\n" + "record " + path +
+                                   ":4 Ben\n");
+    // The warnings go to err, not to the consumer's sink.
+    EXPECT_EQ(recorder.warned, "");
     EXPECT_EQ(err.Text(), "skyl: " + path + ": warning: misplaced END marker detected (line 1)\n" +
                               "skyl: " + path + ": warning: missing END marker detected at EOF\n");
   }
@@ -116,13 +112,13 @@ TEST(DatafileInputTest, RecordsGoToTheConsumerAndWarningsNameTheFile) {
 
 TEST(DatafileInputTest, FilesThatCannotBeOpenedOrReadAreErrors) {
   testing::TempDir dir;
-  Names names;
+  datafile::Recorder recorder;
   testing::CapturedConsole err;
-  EXPECT_FALSE(ReadDatafileRecords(dir / "gone.dat", names, err.get()));
-  EXPECT_FALSE(ReadDatafileRecords(dir.path().string(), names, err.get()));
+  EXPECT_FALSE(ReadDatafileRecords(dir / "gone.dat", recorder, {}, err.get()));
+  EXPECT_FALSE(ReadDatafileRecords(dir.path().string(), recorder, {}, err.get()));
   EXPECT_EQ(err.Text(), "skyl: " + (dir / "gone.dat") + ": No such file or directory\n" +
                             "skyl: " + dir.path().string() + ": read error: Is a directory\n");
-  EXPECT_EQ(names.text, "");
+  EXPECT_EQ(recorder.events, "");
 }
 
 }  // namespace
