@@ -111,8 +111,6 @@ class ChunkSource {
     while (pipeline_.size() <= i) Submit();
     return pipeline_.Wait(i);
   }
-  // Whether a chunk may be looked at past the i-th.
-  bool CanLookPast(std::size_t i) const { return i + 1 < pipeline_.window(); }
   // The front chunk is done with; its object and buffer are kept.
   void Pop() { pipeline_.Pop(); }
   // Waits for every chunk under way and drops them.

@@ -138,7 +138,7 @@ class RecordAssembler {
   void Warn(Warning warning, long long line) {
     out_->Warnings.push_back({warning, static_cast<std::uint32_t>(out_->Records.size()), line});
   }
-  void Keep() {
+  [[gnu::always_inline]] void Keep() {
     out_->Records.push_back(working_);
     out_->Lines.push_back(name_line_);
   }

@@ -36,36 +36,31 @@ void Append(Format format, const chart::PersonRecord& person, long long record,
 
 }  // namespace
 
+void FormatRecords(Format format, std::span<const chart::PersonRecord> records,
+                   std::span<const long long> lines, std::span<const std::uint8_t> left_out,
+                   long long first, long long lines_before, std::string_view file, std::string& out,
+                   std::size_t& used) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!left_out.empty() && left_out[i] != 0) continue;
+    Append(format, records[i], first + static_cast<long long>(i), file, lines_before + lines[i],
+           out, used);
+  }
+}
+
 RecordExporter::RecordExporter(Format format, ByteSink& sink, work::WorkQueue* queue,
                                const work::Tuning& tune)
     : format_(format),
       sink_(sink),
       own_queue_(queue == nullptr ? std::make_unique<work::WorkQueue>(0) : nullptr),
       pieces_(queue == nullptr ? *own_queue_ : *queue, tune.ExportPieces, [format](Piece& piece) {
-        FormatPiece(format, piece);
+        FormatRecords(format, piece.Records, piece.Lines, piece.LeftOut, piece.First,
+                      piece.LinesBefore, piece.File, piece.Text, piece.Used);
         piece.Formatted.store(true, std::memory_order_release);
       }) {
   if (format_ == Format::kCsv) sink_.Write(kCsvHeader);
 }
 
 RecordExporter::~RecordExporter() = default;
-
-void RecordExporter::FormatPiece(Format format, Piece& piece) {
-  for (std::size_t i = 0; i < piece.Records.size(); ++i) {
-    if (!piece.LeftOut.empty() && piece.LeftOut[i] != 0) continue;
-    Append(format, piece.Records[i], piece.First + static_cast<long long>(i), piece.File,
-           piece.LinesBefore + piece.Lines[i], piece.Text, piece.Used);
-  }
-}
-
-void RecordExporter::FormatHere(const datafile::RecordBatch& batch, long long first,
-                                Piece& piece) const {
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (!batch.Kept(i)) continue;
-    Append(format_, batch.Records[i], first + static_cast<long long>(i), batch.File,
-           batch.LineOf(i), piece.Text, piece.Used);
-  }
-}
 
 std::size_t RecordExporter::Join(datafile::RecordBatch& batch, Result&) {
   const std::size_t size = batch.size();
@@ -78,7 +73,8 @@ std::size_t RecordExporter::Join(datafile::RecordBatch& batch, Result&) {
   }
   Piece& piece = pieces_.Prepare();
   if (size < kFormatHereBelow) {
-    FormatHere(batch, first, piece);
+    FormatRecords(format_, batch.Records, batch.Lines, batch.LeftOut, first, batch.LinesBefore,
+                  batch.File, piece.Text, piece.Used);
     lead_ = &piece;
     // Records that keep coming here wait in memory only until they fill a
     // chunk.

@@ -12,8 +12,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,14 @@ class ByteSink {
   virtual ~ByteSink() = default;
   virtual void Write(std::string_view bytes) = 0;
 };
+
+// Formats, at the end of out's bytes [0, used), grown as it needs, the rows
+// of each record not left out, the first numbered first and each starting at
+// its line after lines_before of file.
+void FormatRecords(Format format, std::span<const chart::PersonRecord> records,
+                   std::span<const long long> lines, std::span<const std::uint8_t> left_out,
+                   long long first, long long lines_before, std::string_view file, std::string& out,
+                   std::size_t& used);
 
 class RecordExporter {
  public:
@@ -79,10 +89,6 @@ class RecordExporter {
     std::atomic<bool> Formatted{false};
   };
 
-  // Formats piece's records after its text.
-  static void FormatPiece(Format format, Piece& piece);
-  // Formats the batch's kept records into piece's text here.
-  void FormatHere(const datafile::RecordBatch& batch, long long first, Piece& piece) const;
   void SubmitPiece();
   // Writes the pieces at the front that are formatted, and with wait set,
   // every one.

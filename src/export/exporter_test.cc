@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -167,13 +168,20 @@ TEST(RecordExporterTest, BatchesOnWorkerThreadsExportAsOnePass) {
                 datafile::ReadStatus::kDone);
       expected.Flush();
       ASSERT_GT(expected.duplicates(), unique ? 300 : -1);
-      for (const std::size_t chunk : {std::size_t{40}, std::size_t{1000}, std::size_t{1} << 20}) {
-        StringSink sink;
-        RecordExporter exporter(format, sink, &queue);
-        datafile::OrderedRepeats repeats(true);
-        datafile::RecordStep* const steps[] = {&repeats};
+      // A window of one piece makes every join wait for the piece before.
+      for (const auto& [chunk, pieces] :
+           {std::pair{std::size_t{40}, std::size_t{1}}, std::pair{std::size_t{40}, std::size_t{32}},
+            std::pair{std::size_t{1000}, std::size_t{1}},
+            std::pair{std::size_t{1000}, std::size_t{32}},
+            std::pair{std::size_t{1} << 20, std::size_t{32}}}) {
+        SCOPED_TRACE(std::to_string(chunk) + " " + std::to_string(pieces));
         work::Tuning tune;
         tune.ChunkBytes = chunk;
+        tune.ExportPieces = pieces;
+        StringSink sink;
+        RecordExporter exporter(format, sink, &queue, tune);
+        datafile::OrderedRepeats repeats(true);
+        datafile::RecordStep* const steps[] = {&repeats};
         const int fd = ::open(path.c_str(), O_RDONLY);
         int error = 0;
         EXPECT_EQ(
@@ -185,9 +193,9 @@ TEST(RecordExporterTest, BatchesOnWorkerThreadsExportAsOnePass) {
             datafile::ReadStatus::kDone);
         ::close(fd);
         exporter.Flush();
-        EXPECT_EQ(exporter.records(), expected.records()) << chunk;
-        EXPECT_EQ(exporter.duplicates(), expected.duplicates()) << chunk;
-        EXPECT_TRUE(sink.text == one_pass.text) << chunk;
+        EXPECT_EQ(exporter.records(), expected.records());
+        EXPECT_EQ(exporter.duplicates(), expected.duplicates());
+        EXPECT_TRUE(sink.text == one_pass.text);
       }
     }
   }
