@@ -26,6 +26,7 @@
 #include "lls/lls.h"
 #include "report/report_writer.h"
 #include "text/line_reader.h"
+#include "work/run_policy.h"
 #include "work/work_queue.h"
 
 namespace skyl::fuzz {
@@ -243,7 +244,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Pieces of one or a few people, so that their ends fall everywhere.
   static work::WorkQueue queue(2);
-  const report::ReportPieces pieces{1 + size % 3, 1 + size / 3 % 2, 1 + size / 6 % 3};
+  work::Tuning pieces;
+  pieces.ReportChunkPeople = 1 + size % 3;
+  pieces.ReportPieceChunks = 1 + size / 3 % 2;
+  pieces.ReportPlanetsInFlight = 1 + size / 6 % 3;
   std::string report;
   report::FormatReport(list, report, queue, pieces);
   const std::string model = testing::ReferenceReport(expected);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <new>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "driver/heap_hint.h"
 #include "driver/memory_reserve.h"
 #include "driver/pattern_search.h"
+#include "driver/run_policy.h"
 #include "driver/same_file.h"
 #include "lls/lls.h"
 #include "report/report_writer.h"
@@ -111,7 +113,8 @@ int ReadCommand(const char* pattern, const char* datafile, std::FILE* console) {
 }
 
 // Loads every datafile that pattern matches and appends the report to outfile.
-int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
+int WriteCommand(const char* pattern, const char* outfile, std::FILE* console,
+                 const work::RunPolicy& policy) {
   std::fprintf(console, "Generating datafile(s) %s into text %s...\n", pattern, outfile);
   const lls::List PeopleList = lls::CreateList(sizeof(chart::PersonRecord));
   if (PeopleList < 0) {
@@ -121,18 +124,19 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
   std::int32_t PeopleCount = 0;
   // The caller is one of the threads: it assembles the records. Under a
   // memory limit, workers could make the run fail: it then uses none.
-  work::WorkQueue queue(WorkerThreads());
+  work::WorkQueue queue(policy.Workers);
   PatternSearch search;
   int found = PatternFindFirst(pattern, search);
   if (UnreadableDirectory(found, search, console)) return 1;
   // The list and the report hold somewhat more than the datafiles' bytes.
-  ExpectLargeHeap(TotalFileSize(search) / 2 * 3);
+  ExpectLargeHeap(TotalFileSize(search) / 2 * 3, policy);
   for (; found == 0; found = PatternFindNext(search)) {
     const char* path = search.MatchPath.c_str();
     std::fprintf(console, "  %s\n", path);
     if (IsTheOutputFile(search, FileIdOfPath(outfile), console)) continue;
     try {
-      if (!datafile::LoadDatafile(path, PeopleList, PeopleCount, console, queue)) return 1;
+      if (!datafile::LoadDatafile(path, PeopleList, PeopleCount, console, queue, policy.Tune))
+        return 1;
     } catch (const std::bad_alloc&) {
       std::fprintf(console, "out of memory reading %s\n", path);
       return 1;
@@ -140,10 +144,29 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console) {
   }
   PatternFindClose(search);
   const bool to_stdout = SameFile(FileIdOfPath(outfile), FileIdOfDescriptor(STDOUT_FILENO));
-  const report::ReportStatus status =
-      to_stdout ? report::WriteReportTo(STDOUT_FILENO, outfile, PeopleList, console, queue)
-                : report::WriteReport(outfile, PeopleList, console, queue);
-  if (status != report::ReportStatus::kWritten) return 1;
+  std::fprintf(console, "Generating text %s...\n", outfile);
+  // The output is opened only when all is at hand: lack of memory leaves
+  // even a file that does not exist as it was.
+  const std::unique_ptr<report::PreparedReport> report =
+      report::PrepareReport(PeopleList, queue, policy.Tune);
+  if (report == nullptr) {
+    std::fprintf(console, "out of memory\n");
+    return 1;
+  }
+  const int fd = to_stdout ? STDOUT_FILENO : text::OpenForAppending(outfile);
+  if (fd < 0) {
+    std::fprintf(console, "unable to open %s for writing\n", outfile);
+    return 1;
+  }
+  if (report->empty()) std::fprintf(console, "nothing to write; no data available\n");
+  // The console text comes before the report where both share a file.
+  std::fflush(console);
+  const int error = report::WriteReport(*report, fd);
+  const bool closed = to_stdout || ::close(fd) == 0;
+  if (error != 0 || !closed) {
+    std::fprintf(console, "unable to write %s\n", outfile);
+    return 1;
+  }
   // Kept as earlier versions did: the list is deleted only when it holds
   // someone (and not on the error paths); the process ends right after.
   if (PeopleCount != 0) lls::DeleteList(PeopleList);
@@ -160,13 +183,15 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
                data_command ? stderr : console);
     return 1;
   }
+  // Decided once, for whichever command runs.
+  const work::RunPolicy policy = ProcessRunPolicy();
   // The data commands: only the exact word, so that every other first
   // argument keeps its old meaning. They print no banner.
   if (argc >= 2 && std::string_view(argv[1]) == "count") {
-    return CountCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr);
+    return CountCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
   }
   if (argc >= 2 && std::string_view(argv[1]) == "export") {
-    return ExportCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr);
+    return ExportCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
   }
   std::fputs("\nSkyledger v1.00 -- Jan 11 1998\n", console);
   std::fputs("(c) Skyledger contributors <skyledger@example.org>\n\n", console);
@@ -175,7 +200,8 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
     case 0:
       return EndingOnLackOfMemory(console, [&] { return ReadCommand(argv[2], argv[3], console); });
     case 1:
-      return EndingOnLackOfMemory(console, [&] { return WriteCommand(argv[2], argv[3], console); });
+      return EndingOnLackOfMemory(console,
+                                  [&] { return WriteCommand(argv[2], argv[3], console, policy); });
     default:
       std::fprintf(console, "You're typing jibberish.  What's `%s' supposed to mean anyway?\n",
                    argv[1]);

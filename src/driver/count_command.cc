@@ -14,7 +14,6 @@
 #include "count/statistics.h"
 #include "driver/count_heatmap.h"
 #include "driver/datafile_input.h"
-#include "driver/heap_hint.h"
 #include "driver/options.h"
 #include "driver/output_target.h"
 #include "work/work_queue.h"
@@ -85,7 +84,7 @@ bool ExpandGroup(const std::vector<std::string_view>& patterns, std::string_view
 }
 
 bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counter,
-               work::WorkQueue& queue, std::FILE* err) {
+               work::WorkQueue& queue, const work::RunPolicy& policy, std::FILE* err) {
   std::uint64_t bytes = 0;
   for (const std::string& file : group.Files) {
     struct stat info;
@@ -95,15 +94,15 @@ bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counte
   }
   // Room made in advance is room that a run under a memory limit may need
   // for other things.
-  if (AddressSpaceUnlimited()) counter.ExpectBytes(bytes, queue);
+  if (policy.ReserveAhead) counter.ExpectBytes(bytes, queue);
   datafile::RecordStep* const steps[] = {&counter.repeats()};
   for (const std::string& file : group.Files) {
-    if (!ReadDatafileRecords(file, counter, steps, err, &queue)) return false;
+    if (!ReadDatafileRecords(file, counter, steps, err, &queue, policy.Tune)) return false;
   }
   return true;
 }
 
-int Count(std::span<const char* const> args, std::FILE* err) {
+int Count(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy) {
   DataOptions options;
   const std::string problem = ParseDataOptions(args, /*with_control=*/true, options);
   if (!problem.empty()) return UsageError(err, "count", problem);
@@ -139,13 +138,13 @@ int Count(std::span<const char* const> args, std::FILE* err) {
   // The caller is one of the threads: it counts the records. The workers
   // end before the counters' tables are given back, which then costs no
   // word to other threads.
-  work::WorkQueue queue(WorkerThreads());
+  work::WorkQueue queue(policy.Workers);
   // The control first, so that each group record can be looked up in it.
-  control = std::make_unique<count::GroupCounter>(unique, nullptr);
-  if (report.HasControl && !ReadGroup(report.Control, *control, queue, err)) return 1;
-  group = std::make_unique<count::GroupCounter>(unique,
-                                                report.HasControl ? &control->digests() : nullptr);
-  if (!ReadGroup(report.Group, *group, queue, err)) return 1;
+  control = std::make_unique<count::GroupCounter>(unique, nullptr, policy.Tune);
+  if (report.HasControl && !ReadGroup(report.Control, *control, queue, policy, err)) return 1;
+  group = std::make_unique<count::GroupCounter>(
+      unique, report.HasControl ? &control->digests() : nullptr, policy.Tune);
+  if (!ReadGroup(report.Group, *group, queue, policy, err)) return 1;
   report.Group.Tally = group->tally();
   report.Control.Tally = control->tally();
   report.Result = count::Analyze(group->counts(), report.HasControl ? &control->counts() : nullptr);
@@ -171,8 +170,8 @@ int Count(std::span<const char* const> args, std::FILE* err) {
 
 }  // namespace
 
-int CountCommand(std::span<const char* const> args, std::FILE* err) {
-  return GuardMemory(err, [&] { return Count(args, err); });
+int CountCommand(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy) {
+  return GuardMemory(err, [&] { return Count(args, err, policy); });
 }
 
 }  // namespace skyl::driver

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <span>
 
+#include "work/run_policy.h"
+
 namespace skyl::driver {
 
 // Runs "skyl count" on args, the words after "count". Warnings and errors go
 // to err. Returns the exit status: 0, 1 after a runtime failure, 2 after a
 // usage error.
-int CountCommand(std::span<const char* const> args, std::FILE* err);
+int CountCommand(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy);
 
 }  // namespace skyl::driver
 

@@ -10,7 +10,6 @@
 
 #include "datafile/record_steps.h"
 #include "driver/datafile_input.h"
-#include "driver/heap_hint.h"
 #include "driver/options.h"
 #include "driver/output_target.h"
 #include "driver/same_file.h"
@@ -56,7 +55,7 @@ class TargetSink final : public exporting::ByteSink {
   OutputTarget& target_;
 };
 
-int Run(std::span<const char* const> args, std::FILE* err) {
+int Run(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy) {
   DataOptions options;
   const std::string problem = ParseDataOptions(args, /*with_control=*/false, options);
   if (!problem.empty()) return UsageError(err, "export", problem);
@@ -83,8 +82,8 @@ int Run(std::span<const char* const> args, std::FILE* err) {
   TargetSink sink(target);
   // The workers read the files and format their records; this thread
   // writes them, in order.
-  work::WorkQueue queue(WorkerThreads());
-  exporting::RecordExporter exporter(format, sink, &queue);
+  work::WorkQueue queue(policy.Workers);
+  exporting::RecordExporter exporter(format, sink, &queue, policy.Tune);
   // --unique leaves out each record that repeats an earlier one of any file.
   datafile::OrderedRepeats repeats(/*leave_out=*/true);
   datafile::RecordStep* const unique_steps[] = {&repeats};
@@ -92,7 +91,7 @@ int Run(std::span<const char* const> args, std::FILE* err) {
       unique ? std::span<datafile::RecordStep* const>(unique_steps)
              : std::span<datafile::RecordStep* const>();
   for (const std::string& file : files) {
-    if (!ReadDatafileRecords(file, exporter, steps, err, &queue)) {
+    if (!ReadDatafileRecords(file, exporter, steps, err, &queue, policy.Tune)) {
       // Standard output gets every record read before the failure, however
       // many threads read them.
       exporter.Flush();
@@ -106,8 +105,9 @@ int Run(std::span<const char* const> args, std::FILE* err) {
 
 }  // namespace
 
-int ExportCommand(std::span<const char* const> args, std::FILE* err) {
-  return GuardMemory(err, [&] { return Run(args, err); });
+int ExportCommand(std::span<const char* const> args, std::FILE* err,
+                  const work::RunPolicy& policy) {
+  return GuardMemory(err, [&] { return Run(args, err, policy); });
 }
 
 }  // namespace skyl::driver

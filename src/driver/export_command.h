@@ -6,13 +6,15 @@
 #include <cstdio>
 #include <span>
 
+#include "work/run_policy.h"
+
 namespace skyl::driver {
 
 // Runs "skyl export" on args, the words after the command word. The data go
 // to standard output or the -o file, as does the help; warnings and errors to
 // err. Returns the exit status: 0, 1 after a runtime failure, 2 after a
 // usage error.
-int ExportCommand(std::span<const char* const> args, std::FILE* err);
+int ExportCommand(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy);
 
 }  // namespace skyl::driver
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/export_command.h"
+#include "driver/run_policy.h"
 #include "testing/failing_reads.h"
 #include "testing/test_util.h"
 
@@ -25,7 +26,7 @@ struct Export {
 
 // Runs the export in this process, its standard output going to a file.
 Export RunExport(const std::string& datafile, const std::string& output, const char* threads) {
-  ::setenv("SKYL_THREADS", threads, 1);
+  const work::RunPolicy policy = MakeRunPolicy(threads, 1, /*address_space_unlimited=*/true);
   std::fflush(stdout);
   const int saved = ::dup(STDOUT_FILENO);
   const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -34,10 +35,9 @@ Export RunExport(const std::string& datafile, const std::string& output, const c
   testing::CapturedConsole err;
   const char* const args[] = {datafile.c_str()};
   Export result;
-  result.status = ExportCommand(args, err.get());
+  result.status = ExportCommand(args, err.get(), policy);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
-  ::unsetenv("SKYL_THREADS");
   result.out = testing::ReadFile(output);
   result.err = err.Text();
   return result;

@@ -1,15 +1,11 @@
 #include "driver/heap_hint.h"
 
-#include "work/work_queue.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <sys/resource.h>
 
 #if defined(__GLIBC__) && defined(__linux__)
 #include <malloc.h>
@@ -22,11 +18,6 @@ namespace skyl::driver {
 namespace {
 
 constexpr std::size_t kWorthIt = std::size_t{64} << 20;
-
-bool Unlimited(int resource) {
-  rlimit limit;
-  return ::getrlimit(resource, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
-}
 
 // The first number after key in a /proc file, or -1.
 long long ProcNumber(const char* path, const char* key) {
@@ -47,14 +38,10 @@ long long ProcNumber(const char* path, const char* key) {
 
 }  // namespace
 
-bool AddressSpaceUnlimited() {
-  return Unlimited(RLIMIT_AS) && Unlimited(RLIMIT_DATA);
-}
-
-std::size_t HeapHintBound(std::size_t bytes) {
+std::size_t HeapHintBound(std::size_t bytes, const work::RunPolicy& policy) {
   // Under a limit, room reserved for the heap is room that other blocks (and
   // the blocks malloc maps on its own) no longer have.
-  if (!AddressSpaceUnlimited()) return 0;
+  if (!policy.ReserveAhead) return 0;
   // Strict accounting charges the whole reservation at once.
   const long long overcommit = ProcNumber("/proc/sys/vm/overcommit_memory", "");
   if (overcommit != 0 && overcommit != 1) return 0;
@@ -64,12 +51,12 @@ std::size_t HeapHintBound(std::size_t bytes) {
   return std::min(bytes, half);
 }
 
-void ExpectLargeHeap(std::size_t bytes) {
+void ExpectLargeHeap(std::size_t bytes, const work::RunPolicy& policy) {
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   constexpr int kDefaultTopPad = 128 << 10;
   if (bytes < kWorthIt) return;
-  bytes = HeapHintBound(bytes);
+  bytes = HeapHintBound(bytes, policy);
   if (bytes < kWorthIt) return;
   const std::size_t pad = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   if (pad > static_cast<std::size_t>(INT_MAX)) return;
@@ -93,11 +80,8 @@ void ExpectLargeHeap(std::size_t bytes) {
   }
 #else
   (void)bytes;
+  (void)policy;
 #endif
-}
-
-int WorkerThreads() {
-  return AddressSpaceUnlimited() ? work::ThreadCount() - 1 : 0;
 }
 
 }  // namespace skyl::driver

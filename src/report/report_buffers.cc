@@ -1,6 +1,7 @@
 #include "report/report_buffers.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "text/file_output.h"
 
@@ -18,7 +19,10 @@ void Output::Write(std::string_view bytes) {
     // planet's tens of megabytes at once.
     while (!bytes.empty() && !failed_) {
       const std::size_t n = std::min<std::size_t>(bytes.size(), std::size_t{1} << 20);
-      failed_ = !text::WriteAll(fd_, bytes.substr(0, n));
+      if (!text::WriteAll(fd_, bytes.substr(0, n))) {
+        failed_ = true;
+        error_ = errno;
+      }
       bytes.remove_prefix(n);
     }
   }

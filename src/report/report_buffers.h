@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/report_text.h"
+
 namespace skyl::report {
 
 // Where report text goes: a file, or the end of a string.
@@ -26,20 +28,15 @@ class Output {
   void SetDescriptor(int fd) { fd_ = fd; }
   // Writes bytes; once a write to the file has failed, later ones are dropped.
   void Write(std::string_view bytes);
-  // Whether a write to the file has failed.
+  // Whether a write to the file has failed, and its errno.
   bool failed() const { return failed_; }
+  int error() const { return error_; }
 
  private:
   std::string* text_;
   int fd_;
   bool failed_ = false;
-};
-
-// The end of an entry line after the name: the bracketed annotation, if any,
-// and the newline, in the first Length bytes of Text.
-struct LineEnd {
-  char Text[32];
-  std::size_t Length;
+  int error_ = 0;
 };
 
 // The line ends of every degree that fits in a byte, direct and retrograde,

@@ -2,56 +2,62 @@
 // people of a list who have that planet in that sign, in list order, with the
 // degree of a position near the start or end of its sign and a retrograde mark.
 //
-// The report is formatted on the threads of a work queue, in pieces that are
-// put together in order, so that its bytes are the same with any number of
-// threads. Everything it needs is allocated before its first byte is written.
+// The report is made in two steps: preparing it turns the people into columns
+// and lays the whole report out, allocating everything it needs; writing it
+// then allocates nothing, so that lack of memory can only stop a report before
+// its first byte. Both run their jobs on the workers of a work queue, in order,
+// so that the bytes are the same on any number of threads. Only the queue's
+// owner calls these functions. Nothing here prints: the caller tells the user.
 #ifndef SKYL_REPORT_REPORT_WRITER_H_
 #define SKYL_REPORT_REPORT_WRITER_H_
 
-#include <cstddef>
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "lls/lls.h"
+#include "work/run_policy.h"
 #include "work/work_queue.h"
 
 namespace skyl::report {
 
-// How the work is cut up; the bytes of the report do not depend on it.
-struct ReportPieces {
-  std::size_t ChunkPeople = 1024;  // people turned into columns in one task (1 to 65536)
-  std::size_t PieceChunks = 16;    // chunks of one planet formatted in one task (at least 1)
-  // Planets whose text may be held at once when the queue has workers; with
-  // none, one.
-  std::size_t PlanetsInFlight = 2;
+// A report prepared and not yet written. How tune's report numbers cut the
+// work up changes none of its bytes.
+class PreparedReport {
+ public:
+  class Job;  // of a list that holds someone
+
+  // Reads the person records of people (moving the list's cursor, changing
+  // no item) and prepares their report. Throws std::bad_alloc.
+  PreparedReport(lls::List people, work::WorkQueue& queue, const work::Tuning& tune);
+  ~PreparedReport();
+  PreparedReport(const PreparedReport&) = delete;
+  PreparedReport& operator=(const PreparedReport&) = delete;
+
+  // Whether the list was empty: the report then says there is no data.
+  bool empty() const { return job_ == nullptr; }
+
+ private:
+  friend int WriteReport(PreparedReport& report, int fd);
+  friend void FormatReport(lls::List people, std::string& out, work::WorkQueue& queue,
+                           const work::Tuning& tune);
+  std::unique_ptr<Job> job_;  // none for an empty list
 };
 
-enum class ReportStatus {
-  kWritten,
-  kOpenFailed,   // the file could not be opened; nothing written
-  kWriteFailed,  // a write or the close failed
-  kOutOfMemory,  // not enough memory; nothing written
-};
+// Prepares the report of people as PreparedReport does; null when memory runs
+// out (then nothing is left of it).
+std::unique_ptr<PreparedReport> PrepareReport(lls::List people, work::WorkQueue& queue,
+                                              const work::Tuning& tune);
 
-// Appends the report on the person records of people to out. Moves the list's
-// cursor but changes no item. Throws std::bad_alloc, with out unchanged.
+// Writes report, once, to fd, open for writing; fd stays open. Allocates
+// nothing. Returns 0, or the errno of the write that failed: the bytes before
+// it are written, none after it.
+int WriteReport(PreparedReport& report, int fd);
+
+// Appends the report on the person records of people to out, as
+// PreparedReport and WriteReport would write it. Throws std::bad_alloc, with
+// out unchanged.
 void FormatReport(lls::List people, std::string& out, work::WorkQueue& queue,
-                  const ReportPieces& pieces = ReportPieces{});
-
-// Appends the report to the file at path, creating it if need be. Prints its
-// progress line and, for an empty list, its no-data line to console, and on
-// failure the reason: "unable to open %s for writing\n", "unable to write
-// %s\n" or "out of memory\n". Everything the report needs is allocated before
-// the file is opened, so that lack of memory leaves it as it was (or absent);
-// no exception escapes.
-ReportStatus WriteReport(const char* path, lls::List people, std::FILE* console,
-                         work::WorkQueue& queue, const ReportPieces& pieces = ReportPieces{});
-
-// The same to fd, already open (standard output, when it is the file at
-// path), after flushing console so that the two keep their order; path names
-// the output in the messages. fd stays open.
-ReportStatus WriteReportTo(int fd, const char* path, lls::List people, std::FILE* console,
-                           work::WorkQueue& queue, const ReportPieces& pieces = ReportPieces{});
+                  const work::Tuning& tune = work::Tuning{});
 
 }  // namespace skyl::report
 

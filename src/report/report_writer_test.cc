@@ -1,6 +1,10 @@
 #include "report/report_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +19,8 @@
 #include "datafile/datafile_reader.h"
 #include "testing/record_models.h"
 #include "testing/test_util.h"
+#include "text/file_output.h"
+#include "work/run_policy.h"
 #include "work/work_queue.h"
 
 // Allocation failures on demand, for the out-of-memory tests: while
@@ -68,6 +74,28 @@ using chart::Person;
 using chart::PersonRecord;
 using chart::PlanetEntry;
 
+// How the work is cut up: people per chunk, chunks per piece, planets at once.
+work::Tuning Cut(std::size_t people, std::size_t chunks, std::size_t planets) {
+  work::Tuning tune;
+  tune.ReportChunkPeople = people;
+  tune.ReportPieceChunks = chunks;
+  tune.ReportPlanetsInFlight = planets;
+  return tune;
+}
+
+// Prepares the report of people and appends it to the file at path, as the
+// write command does. Returns the errno of a failed write, or -1 when
+// memory ran out before the file was opened.
+int AppendReport(const std::string& path, lls::List people, work::WorkQueue& queue,
+                 const work::Tuning& tune = work::Tuning{}) {
+  const std::unique_ptr<PreparedReport> report = PrepareReport(people, queue, tune);
+  if (report == nullptr) return -1;
+  const int fd = text::OpenForAppending(path.c_str());
+  if (fd < 0) return errno;
+  const int error = WriteReport(*report, fd);
+  return ::close(fd) == 0 ? error : errno;
+}
+
 const std::string kHeader =
     "*** A List of People's Planets in Each Sign\n\n"
     "*** Skyledger version 1.00\n"
@@ -88,14 +116,14 @@ class ReportTest : public ::testing::Test {
     std::string single;
     FormatReport(list_, single, none);
     work::WorkQueue some(3);
-    const ReportPieces cuts[] = {{}, {1, 1, 1}, {1, 1, 2}, {2, 3, 19}, {3, 1, 2}};
+    const work::Tuning cuts[] = {{}, Cut(1, 1, 1), Cut(1, 1, 2), Cut(2, 3, 19), Cut(3, 1, 2)};
     for (work::WorkQueue* queue : {&none, &some}) {
-      for (const ReportPieces& cut : cuts) {
+      for (const work::Tuning& cut : cuts) {
         std::string out = "before";
         FormatReport(list_, out, *queue, cut);
         EXPECT_EQ(out, "before" + single)
-            << queue->workers() << " workers, pieces of " << cut.ChunkPeople << " x "
-            << cut.PieceChunks << ", " << cut.PlanetsInFlight << " in flight";
+            << queue->workers() << " workers, pieces of " << cut.ReportChunkPeople << " x "
+            << cut.ReportPieceChunks << ", " << cut.ReportPlanetsInFlight << " in flight";
       }
     }
     return single;
@@ -202,7 +230,7 @@ TEST_F(ReportTest, SameAsTheWalkPerPlanetAndSignOnManyPeople) {
   EXPECT_EQ(Report(), Model());
 }
 
-TEST(WriteReportTest, AppendsToTheFileAndReportsFailures) {
+TEST(WriteReportTest, AppendsToTheFileAndReportsFailedWrites) {
   testing::TempDir dir;
   work::WorkQueue queue(2);
   const lls::List list = lls::CreateList(sizeof(PersonRecord));
@@ -210,10 +238,10 @@ TEST(WriteReportTest, AppendsToTheFileAndReportsFailures) {
   const std::string empty = kHeader + "\n\nNO DATA =(\n\n-- end of list\n";
 
   for (int run = 1; run <= 2; ++run) {
-    testing::CapturedConsole console;
-    EXPECT_EQ(WriteReport(path.c_str(), list, console.get(), queue), ReportStatus::kWritten);
-    EXPECT_EQ(console.Text(),
-              "Generating text " + path + "...\nnothing to write; no data available\n");
+    const std::unique_ptr<PreparedReport> report = PrepareReport(list, queue, work::Tuning{});
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->empty());
+    EXPECT_EQ(AppendReport(path, list, queue), 0);
   }
   EXPECT_EQ(testing::ReadFile(path), empty + empty);
 
@@ -224,25 +252,29 @@ TEST(WriteReportTest, AppendsToTheFileAndReportsFailures) {
     one += "\n** " + std::string(chart::PlanetNameTable[p]) + "\n";
   }
   one += "\n-- end of list\n";
-  testing::CapturedConsole console;
-  EXPECT_EQ(WriteReport(path.c_str(), list, console.get(), queue), ReportStatus::kWritten);
-  EXPECT_EQ(console.Text(), "Generating text " + path + "...\n");
+  EXPECT_FALSE(PrepareReport(list, queue, work::Tuning{})->empty());
+  EXPECT_EQ(AppendReport(path, list, queue), 0);
   EXPECT_EQ(testing::ReadFile(path), empty + empty + one);
 
-  struct Case {
-    std::string path;
-    ReportStatus status;
-    std::string failure;
-  } cases[] = {
-      {dir.path().string(), ReportStatus::kOpenFailed,
-       "unable to open " + dir.path().string() + " for writing\n"},
-      {"/dev/full", ReportStatus::kWriteFailed, "unable to write /dev/full\n"},
-  };
-  for (const Case& c : cases) {
-    testing::CapturedConsole failing;
-    EXPECT_EQ(WriteReport(c.path.c_str(), list, failing.get(), queue), c.status);
-    EXPECT_EQ(failing.Text(), "Generating text " + c.path + "...\n" + c.failure);
+  // The errno of the write that failed, for a list with someone and one
+  // without.
+  const struct {
+    const char* path;
+    int flags;
+    int error;
+  } cases[] = {{"/dev/full", O_WRONLY, ENOSPC}, {"/dev/null", O_RDONLY, EBADF}};
+  const lls::List nobody = lls::CreateList(sizeof(PersonRecord));
+  for (const auto& c : cases) {
+    for (const lls::List people : {list, nobody}) {
+      const std::unique_ptr<PreparedReport> report = PrepareReport(people, queue, Cut(1, 1, 1));
+      ASSERT_NE(report, nullptr);
+      const int fd = ::open(c.path, c.flags);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(WriteReport(*report, fd), c.error) << c.path;
+      ::close(fd);
+    }
   }
+  lls::DeleteList(nobody);
   lls::DeleteList(list);
 }
 
@@ -257,12 +289,12 @@ TEST(WriteReportTest, ExamplesOnAnyNumberOfThreads) {
   const std::string expected = testing::ReadFile(SKYL_SOURCE_DIR "/testdata/examples-report.txt");
   work::WorkQueue some(4);
   for (work::WorkQueue* queue : {&none, &some}) {
-    for (const ReportPieces& cut : {ReportPieces{}, ReportPieces{1, 1, 1}, ReportPieces{2, 2, 3}}) {
+    for (const work::Tuning& cut : {work::Tuning{}, Cut(1, 1, 1), Cut(2, 2, 3)}) {
       testing::TempDir dir;
       const std::string path = dir / "report.txt";
-      testing::CapturedConsole quiet;
-      EXPECT_EQ(WriteReport(path.c_str(), list, quiet.get(), *queue, cut), ReportStatus::kWritten);
-      EXPECT_EQ(testing::ReadFile(path), expected) << queue->workers() << " " << cut.ChunkPeople;
+      EXPECT_EQ(AppendReport(path, list, *queue, cut), 0);
+      EXPECT_EQ(testing::ReadFile(path), expected)
+          << queue->workers() << " " << cut.ReportChunkPeople;
     }
   }
   lls::DeleteList(list);
@@ -270,8 +302,9 @@ TEST(WriteReportTest, ExamplesOnAnyNumberOfThreads) {
 
 // As SQLite tests its allocation failures: fail the k-th allocation of a run,
 // for k from 0 up until the run succeeds. At every k, the run either writes
-// the complete report or prints "out of memory" and leaves the file as it
-// was; it never crashes and never leaves part of a report.
+// the complete report or fails to prepare it and leaves the file as it was;
+// it never crashes and never leaves part of a report. Writing allocates
+// nothing: where the workers cannot be handed a job, it runs on the caller.
 TEST(WriteReportTest, LackOfMemoryAtAnyAllocationLeavesTheFileAsItWas) {
 #ifdef SKYL_CANNOT_FAIL_ALLOCATIONS
   GTEST_SKIP() << "allocations cannot be made to fail here";
@@ -298,32 +331,35 @@ TEST(WriteReportTest, LackOfMemoryAtAnyAllocationLeavesTheFileAsItWas) {
   work::WorkQueue some(3);
   for (work::WorkQueue* queue : {&none, &some}) {
     for (bool rest : {false, true}) {
-      bool written = false;
+      // Until a run that never reaches its k-th allocation.
+      bool reached = true;
       int failures = 0;
-      for (long k = 0; !written && k < 100000; ++k) {
+      int absorbed = 0;  // runs that wrote the report all the same
+      for (long k = 0; reached && k < 100000; ++k) {
         testing::WriteFile(path, earlier);
-        testing::CapturedConsole console;
         fail_rest = rest;
         allocations_left = k;
-        const ReportStatus status =
-            WriteReport(path.c_str(), list, console.get(), *queue, ReportPieces{3, 2, 2});
+        const int status = AppendReport(path, list, *queue, Cut(3, 2, 2));
+        reached = allocations_left.load() < 0;
         StopFailingAllocations();
         const std::string where = std::to_string(queue->workers()) + " workers, allocation " +
                                   std::to_string(k) + (rest ? " and on" : "");
-        if (status == ReportStatus::kWritten) {
-          written = true;
-          EXPECT_EQ(console.Text(), "Generating text " + path + "...\n") << where;
+        if (status == 0) {
+          if (reached) ++absorbed;
           EXPECT_EQ(testing::ReadFile(path), earlier + report) << where;
         } else {
           ++failures;
-          EXPECT_EQ(status, ReportStatus::kOutOfMemory) << where;
-          EXPECT_EQ(console.Text(), "Generating text " + path + "...\nout of memory\n") << where;
+          EXPECT_EQ(status, -1) << where;
           EXPECT_EQ(testing::ReadFile(path), earlier) << where;
         }
       }
-      EXPECT_TRUE(written);
-      // The sweep did reach the report's own allocations.
+      EXPECT_FALSE(reached);
+      // The sweep did reach the report's own allocations, and the jobs that
+      // could not be queued for the workers ran on the caller instead.
       EXPECT_GT(failures, 20);
+      if (queue->workers() > 0) {
+        EXPECT_GT(absorbed, 0);
+      }
     }
   }
 
@@ -331,7 +367,7 @@ TEST(WriteReportTest, LackOfMemoryAtAnyAllocationLeavesTheFileAsItWas) {
   for (long k = 0; k < 5; ++k) {
     std::string out = "kept";
     allocations_left = k;
-    EXPECT_THROW(FormatReport(list, out, none, ReportPieces{3, 2, 2}), std::bad_alloc);
+    EXPECT_THROW(FormatReport(list, out, none, Cut(3, 2, 2)), std::bad_alloc);
     StopFailingAllocations();
     EXPECT_EQ(out, "kept");
   }

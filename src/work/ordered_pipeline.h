@@ -13,12 +13,14 @@
 #define SKYL_WORK_ORDERED_PIPELINE_H_
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -39,7 +41,11 @@ class OrderedPipeline {
     free_.reserve(slots_.size() + 1);
   }
   // Waits for every job still under way; never throws.
-  ~OrderedPipeline() { Clear(); }
+  ~OrderedPipeline() {
+    Clear();
+    // The last workers to end a step let go of the lock.
+    std::lock_guard lock(mutex_);
+  }
   OrderedPipeline(const OrderedPipeline&) = delete;
   OrderedPipeline& operator=(const OrderedPipeline&) = delete;
 
@@ -77,14 +83,14 @@ class OrderedPipeline {
   // it runs here too. Only when a job is prepared and the window is not full.
   void Submit() {
     assert(prepared_ != nullptr && !full());
-    Slot& slot = slots_[(head_ + count_) % slots_.size()];
-    slot.job = std::move(prepared_);
-    slot.error = nullptr;
-    Job* const job = slot.job.get();
+    Slot* const slot = &slots_[(head_ + count_) % slots_.size()];
+    slot->job = std::move(prepared_);
+    slot->error = nullptr;
+    slot->done.store(false, std::memory_order_relaxed);  // the queue hands it over
     try {
-      slot.done = queue_.Submit([this, job] { step_(*job); });
+      queue_.Post([this, slot] { Run(*slot); });
     } catch (const std::bad_alloc&) {
-      Run(slot);
+      Run(*slot);
     }
     ++count_;
   }
@@ -121,32 +127,42 @@ class OrderedPipeline {
  private:
   struct Slot {
     std::unique_ptr<Job> job;
-    std::future<void> done;  // valid until the step's end has been taken
-    std::exception_ptr error;
+    std::exception_ptr error;  // the step's, set before done
+    std::atomic<bool> done{true};
   };
 
-  void Run(Slot& slot) {
+  // Runs the step of slot's job, on whichever thread, and tells its end.
+  void Run(Slot& slot) noexcept {
     try {
       step_(*slot.job);
     } catch (...) {
       slot.error = std::current_exception();
     }
+    // Under the lock, which the owner takes before the pipeline goes: a
+    // worker may touch the pipeline after done only until it lets go of it.
+    std::lock_guard lock(mutex_);
+    slot.done.store(true, std::memory_order_release);
+    if (waiting_) ended_.notify_one();
   }
 
-  // Waits for the step of slot, if it was queued, and keeps its exception.
-  void Settle(Slot& slot) {
-    if (!slot.done.valid()) return;
-    queue_.Wait(slot.done);
-    try {
-      slot.done.get();
-    } catch (...) {
-      slot.error = std::current_exception();
+  // Waits for the step of slot to end, running queued tasks meanwhile. With
+  // none queued, every step still to end runs on a worker.
+  void Settle(const Slot& slot) {
+    while (!slot.done.load(std::memory_order_acquire)) {
+      if (queue_.RunOne()) continue;
+      std::unique_lock lock(mutex_);
+      waiting_ = true;
+      ended_.wait(lock, [&slot] { return slot.done.load(std::memory_order_relaxed); });
+      waiting_ = false;
     }
   }
 
   WorkQueue& queue_;
   const std::function<void(Job&)> step_;
-  std::vector<Slot> slots_;  // a ring: count_ jobs from head_
+  std::mutex mutex_;
+  std::condition_variable ended_;  // a step ended while the owner waits
+  bool waiting_ = false;           // guarded by mutex_
+  std::vector<Slot> slots_;        // a ring: count_ jobs from head_
   std::size_t head_ = 0;
   std::size_t count_ = 0;
   std::unique_ptr<Job> prepared_;

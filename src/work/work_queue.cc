@@ -1,12 +1,6 @@
 #include "work/work_queue.h"
 
-#include <sched.h>
-
-#include <charconv>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <system_error>
 #include <utility>
 
 namespace skyl::work {
@@ -39,61 +33,72 @@ WorkQueue::~WorkQueue() {
 }
 
 std::future<void> WorkQueue::Submit(std::function<void()> task) {
-  std::packaged_task<void()> packaged(std::move(task));
-  std::future<void> done = packaged.get_future();
+  Task queued;
+  queued.Submitted = std::packaged_task<void()>(std::move(task));
+  std::future<void> done = queued.Submitted.get_future();
   if (threads_.empty()) {
-    packaged();
-    return done;
+    queued.Run();
+  } else {
+    Queue(std::move(queued));
   }
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(packaged));
-  }
-  ready_.notify_one();
   return done;
 }
 
-void WorkQueue::Wait(const std::future<void>& done) {
-  while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-    std::packaged_task<void()> task;
-    {
-      std::lock_guard lock(mutex_);
-      if (tasks_.empty()) break;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
+void WorkQueue::Post(std::function<void()> task) {
+  if (threads_.empty()) {
     task();
+    return;
+  }
+  Task queued;
+  queued.Posted = std::move(task);
+  Queue(std::move(queued));
+}
+
+void WorkQueue::Queue(Task task) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    // A busy worker takes the task once it is done: only an idle one needs
+    // waking, which costs a system call. The tasks queued before this one
+    // have woken as many idle workers as there are of them.
+    wake = idle_ >= tasks_.size();
+  }
+  if (wake) ready_.notify_one();
+}
+
+bool WorkQueue::RunOne() {
+  Task task;
+  {
+    std::lock_guard lock(mutex_);
+    if (tasks_.empty()) return false;
+    task = std::move(tasks_.front());
+    tasks_.pop_front();
+  }
+  task.Run();
+  return true;
+}
+
+void WorkQueue::Wait(const std::future<void>& done) {
+  while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready && RunOne()) {
   }
   done.wait();
 }
 
 void WorkQueue::Work() {
   for (;;) {
-    std::packaged_task<void()> task;
+    Task task;
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      --idle_;
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    task();
+    task.Run();
   }
-}
-
-int ThreadCount() {
-  if (const char* setting = std::getenv("SKYL_THREADS")) {
-    int value = 0;
-    const char* end = setting + std::strlen(setting);
-    const auto [at, error] = std::from_chars(setting, end, value);
-    if (error == std::errc() && at == end && value >= 1 && value <= 1024) return value;
-  }
-  cpu_set_t cores;
-  if (::sched_getaffinity(0, sizeof cores, &cores) == 0) {
-    const int count = CPU_COUNT(&cores);
-    if (count >= 1) return count;
-  }
-  return 1;
 }
 
 }  // namespace skyl::work

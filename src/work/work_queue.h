@@ -1,12 +1,13 @@
 // A small pool of worker threads that run tasks in the order given, for the
 // readers and writers that split their work into pieces and put the results
-// back together in order. Submit, Wait and the futures that Submit returns
-// may be used from one thread at a time (the pool's owner); the tasks run on
-// the workers, and on the owner while it waits.
+// back together in order. Submit, Post, Wait, RunOne and the futures that
+// Submit returns may be used from one thread at a time (the pool's owner);
+// the tasks run on the workers, and on the owner while it waits.
 #ifndef SKYL_WORK_WORK_QUEUE_H_
 #define SKYL_WORK_WORK_QUEUE_H_
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <future>
@@ -19,37 +20,58 @@ namespace skyl::work {
 class WorkQueue {
  public:
   // Starts up to workers threads. Threads that the system will not give are
-  // done without: with none, Submit runs each task at once on the caller.
+  // done without: with none, Submit and Post run each task at once on the
+  // caller.
   explicit WorkQueue(int workers);
-  // Runs what was submitted to its end, then stops the workers.
+  // Runs what was queued to its end, then stops the workers.
   ~WorkQueue();
   WorkQueue(const WorkQueue&) = delete;
   WorkQueue& operator=(const WorkQueue&) = delete;
 
   // Queues task. Its future is ready when it has run, and gives back any
-  // exception that it threw (std::bad_alloc among them).
+  // exception that it threw (std::bad_alloc among them). Throws
+  // std::bad_alloc, and then task does not run.
   std::future<void> Submit(std::function<void()> task);
+
+  // Queues task, which must not throw, with no future: for the owner that
+  // tells its end itself (the ordered pipeline), at less cost. Throws
+  // std::bad_alloc, and then task does not run.
+  void Post(std::function<void()> task);
 
   // Waits until done is ready, running queued tasks on the calling thread
   // meanwhile, so that the pool's owner works rather than waits.
   void Wait(const std::future<void>& done);
 
+  // Runs the oldest queued task on the calling thread, if there is one.
+  // Returns whether there was.
+  bool RunOne();
+
   int workers() const { return static_cast<int>(threads_.size()); }
 
  private:
+  // One of the two: a task of Post, or one of Submit.
+  struct Task {
+    std::function<void()> Posted;
+    std::packaged_task<void()> Submitted;
+    void Run() {
+      if (Posted) {
+        Posted();
+      } else {
+        Submitted();
+      }
+    }
+  };
+
+  void Queue(Task task);
   void Work();
 
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<std::packaged_task<void()>> tasks_;
+  std::deque<Task> tasks_;
   bool stopping_ = false;
+  std::size_t idle_ = 0;  // workers waiting for a task
   std::vector<std::thread> threads_;
 };
-
-// The number of threads a run may use: SKYL_THREADS from the environment
-// when it is a number from 1 to 1024, else the number of cores that the
-// process may run on.
-int ThreadCount();
 
 }  // namespace skyl::work
 

@@ -1,7 +1,5 @@
 #include "work/work_queue.h"
 
-#include <stdlib.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -14,6 +12,14 @@
 
 namespace skyl::work {
 namespace {
+
+TEST(WorkQueueTest, StartsTheWorkersItIsGiven) {
+  const struct {
+    int asked;
+    int started;
+  } cases[] = {{0, 0}, {1, 1}, {5, 5}, {-3, 0}};
+  for (const auto& c : cases) EXPECT_EQ(WorkQueue(c.asked).workers(), c.started) << c.asked;
+}
 
 TEST(WorkQueueTest, RunsEveryTaskAndHandsBackExceptions) {
   for (int workers : {0, 1, 4}) {
@@ -64,20 +70,58 @@ TEST(WorkQueueTest, TheOwnerRunsQueuedTasksWhileItWaits) {
   held.get();
 }
 
-TEST(WorkQueueTest, ThreadCountFromTheEnvironmentOrTheCores) {
-  const struct {
-    const char* setting;
-    bool taken;
-  } cases[] = {{"1", true},   {"7", true},   {"1024", true}, {"0", false},
-               {"-2", false}, {"3x", false}, {"", false},    {"1025", false}};
-  ::unsetenv("SKYL_THREADS");
-  const int cores = ThreadCount();
-  EXPECT_GE(cores, 1);
-  for (const auto& c : cases) {
-    ::setenv("SKYL_THREADS", c.setting, 1);
-    EXPECT_EQ(ThreadCount(), c.taken ? std::atoi(c.setting) : cores) << c.setting;
+// Posted tasks have no future: they run on the workers, or at once on the
+// caller with none, and the caller can run a queued one itself.
+TEST(WorkQueueTest, PostedTasksRunOnTheWorkersOrAtOnce) {
+  for (int workers : {0, 1, 4}) {
+    WorkQueue queue(workers);
+    std::vector<std::atomic<int>> ran(50);
+    for (std::size_t i = 0; i < ran.size(); ++i) {
+      queue.Post([&ran, i] { ++ran[i]; });
+      if (workers == 0) {
+        EXPECT_EQ(ran[i].load(), 1) << i;
+      }
+    }
+    // Whatever is left: here, or on the workers.
+    while (queue.RunOne()) {
+    }
+    for (std::size_t i = 0; i < ran.size(); ++i) {
+      while (ran[i].load() == 0) std::this_thread::yield();
+    }
+    // Each once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (std::size_t i = 0; i < ran.size(); ++i) {
+      EXPECT_EQ(ran[i].load(), 1) << workers << " workers, task " << i;
+    }
   }
-  ::unsetenv("SKYL_THREADS");
+}
+
+TEST(WorkQueueTest, RunOneRunsTheOldestQueuedTaskHere) {
+  WorkQueue queue(1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> started;
+  queue.Post([&started, released] {
+    started.set_value();
+    released.wait();
+  });
+  started.get_future().wait();
+  EXPECT_FALSE(queue.RunOne());
+  std::vector<int> order;
+  std::thread::id ran_on;
+  queue.Post([&order] { order.push_back(1); });
+  std::future<void> second = queue.Submit([&order, &ran_on] {
+    order.push_back(2);
+    ran_on = std::this_thread::get_id();
+  });
+  EXPECT_TRUE(queue.RunOne());
+  EXPECT_EQ(order, std::vector<int>{1});
+  EXPECT_TRUE(queue.RunOne());
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_EQ(ran_on, std::this_thread::get_id());
+  EXPECT_TRUE(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+  EXPECT_FALSE(queue.RunOne());
+  release.set_value();
 }
 
 }  // namespace
