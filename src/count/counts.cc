@@ -43,7 +43,7 @@ void GroupCounter::Step(const datafile::RecordBatch& batch, Result& result) cons
   }
 }
 
-std::size_t GroupCounter::Join(datafile::RecordBatch& batch, Result& result) {
+std::size_t GroupCounter::Join(datafile::RecordBatch&, Result& result) {
   for (int p = 0; p < chart::PlanetCount; ++p) {
     for (int s = 0; s < chart::SignCount; ++s) {
       counts_.Observed[p][s] += result.Counted.Observed[p][s];
@@ -54,7 +54,7 @@ std::size_t GroupCounter::Join(datafile::RecordBatch& batch, Result& result) {
   tally_.Duplicates += result.Tally.Duplicates;
   tally_.Overlap += result.Tally.Overlap;
   tally_.Counted += result.Tally.Counted;
-  return batch.size();
+  return static_cast<std::size_t>(result.Tally.Records);
 }
 
 }  // namespace skyl::count

@@ -52,6 +52,8 @@ class GroupCounter {
     Counts Counted;
     GroupTally Tally;
   };
+  // The join adds up what the steps counted.
+  static constexpr bool kJoinReadsRecords = false;
 
   GroupCounter(bool leave_out_duplicates, const datafile::SharedDigestSet* other,
                const work::Tuning& tune = {});

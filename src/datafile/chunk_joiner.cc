@@ -39,13 +39,23 @@ void ExamineChunk(Chunk& chunk, std::string_view file, const BatchRun& run) {
         break;
       case LineFacts::kName: {
         found.FirstNameLine = number;
-        found.Body.File = file;
+        // Records that the join does not read are made in the worker's own
+        // batch, which its caches keep: made in the chunk's, they went to
+        // memory that another worker had held last, a miss a line.
+        thread_local RecordBatch own;
+        RecordBatch& body = run.JoinReadsRecords() ? found.Body : own;
+        body.Clear();
+        body.File = file;
         RecordAssembler& tail = found.Tail;
-        tail = RecordAssembler(found.Body);
+        tail = RecordAssembler(body);
         tail.SkipLines(number - 1);
         tail.Take(facts);
         while (text::ReadLinePiece(lines, kDatafileLineLimit, line)) tail.Take(ExamineLine(line));
-        run.Step(found.Slot, found.Body);
+        run.Step(found.Slot, body);
+        if (&body != &found.Body) {
+          found.Body.File = file;
+          found.Body.Warnings = body.Warnings;
+        }
         return;
       }
       case LineFacts::kPlanet:

@@ -172,5 +172,61 @@ TEST(ParallelReaderTest, TheStepsOfTheReadReachEveryRecordOnEveryRoad) {
   }
 }
 
+// A consumer whose join reads only its steps' results: the records need not
+// reach the join, but their number, the warnings and the order do.
+struct NameLengths {
+  struct Result {
+    std::size_t Records = 0;
+    std::size_t Bytes = 0;
+  };
+  static constexpr bool kJoinReadsRecords = false;
+  void Step(const RecordBatch& batch, Result& result) const {
+    result = {batch.size(), 0};
+    for (const chart::PersonRecord& person : batch.Records) {
+      result.Bytes += std::string_view(person.PersonName).size();
+    }
+  }
+  std::size_t Join(RecordBatch&, Result& result) {
+    records += result.Records;
+    bytes += result.Bytes;
+    return result.Records;
+  }
+  std::size_t records = 0;
+  std::size_t bytes = 0;
+};
+
+TEST(ParallelReaderTest, AJoinThatReadsNoRecordsGetsTheirNumberAndWarnings) {
+  testing::TempDir dir;
+  const std::string path = dir / "people.dat";
+  std::mt19937 random(5);
+  const std::string text = DamagedDatafile(random, 300);
+  testing::WriteFile(path, text);
+  const Recording expected = RecordFile(path, nullptr);
+  std::size_t records = 0;
+  std::size_t bytes = 0;
+  for (std::size_t at = 0; (at = expected.Events.find("record ", at)) != std::string::npos;) {
+    const std::size_t name = expected.Events.find(' ', at + 7) + 1;
+    const std::size_t end = expected.Events.find('\n', name);
+    ++records;
+    bytes += end - name;
+    at = end;
+  }
+  ASSERT_GT(records, 200u);
+  work::WorkQueue queue(3);
+  for (const std::size_t chunk : {std::size_t{50}, std::size_t{1000}}) {
+    NameLengths lengths;
+    Recorder warnings;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    int error = 0;
+    EXPECT_EQ(
+        ReadRecordsInParallel(fd, path, lengths, {{}, &warnings}, queue, ChunksOf(chunk), error),
+        ReadStatus::kDone);
+    ::close(fd);
+    EXPECT_EQ(lengths.records, records) << chunk;
+    EXPECT_EQ(lengths.bytes, bytes) << chunk;
+    EXPECT_EQ(warnings.warned, expected.Warned) << chunk;
+  }
+}
+
 }  // namespace
 }  // namespace skyl::datafile

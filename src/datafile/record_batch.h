@@ -84,6 +84,22 @@ struct RecordBatch {
 // could not keep the next), fewer. Join may take the batch's Records and
 // Lines (swapping in vectors of its own). A result is reused for later
 // batches with what it held: Step sets what it uses.
+//
+// A consumer whose join reads only the results of its steps declares
+// static constexpr bool kJoinReadsRecords = false: its batches may then come
+// to the join without their records (the warnings and LinesBefore stay),
+// the records stepped on a worker in memory of the worker's own, which
+// stays in its caches; its Join returns the number of records that the step
+// took.
+template <class C>
+constexpr bool JoinReadsRecords() {
+  if constexpr (requires { C::kJoinReadsRecords; }) {
+    return C::kJoinReadsRecords;
+  } else {
+    return true;
+  }
+}
+
 template <class C>
 concept BatchConsumer = std::default_initializable<typename C::Result> &&
     requires(const C& worker_side, C& join_side, const RecordBatch& batch, RecordBatch& owned,
@@ -134,6 +150,9 @@ class BatchRun {
   virtual void Open(std::size_t slots) = 0;
   // On a worker: the read's steps, then the consumer's.
   void Step(std::size_t slot, RecordBatch& batch) const;
+  // Whether the join may be given a batch without its records (see
+  // JoinReadsRecords).
+  virtual bool JoinReadsRecords() const = 0;
   // On the calling thread, in file order: the steps' Settle, the consumer's
   // join, then the warnings. Returns false when the join stopped reading.
   bool Join(std::size_t slot, RecordBatch& batch);
@@ -159,6 +178,7 @@ class ConsumerRun final : public BatchRun {
   void Open(std::size_t slots) override {
     while (results_.size() < slots) results_.push_back(std::make_unique<typename C::Result>());
   }
+  bool JoinReadsRecords() const override { return datafile::JoinReadsRecords<C>(); }
 
  private:
   void StepConsumer(std::size_t slot, const RecordBatch& batch) const override {
