@@ -112,7 +112,9 @@ concept BatchConsumer = std::default_initializable<typename C::Result> &&
 // it: Mark on a worker, beside other batches' Mark, then Settle on the
 // calling thread in file order, before the join. A step may fill the
 // batch's Digests, Repeats and LeftOut (adding to what earlier steps left
-// out, never taking it back); what Settle finds only the join sees.
+// out, never taking it back); what Settle finds only the join sees, and for
+// a consumer whose join reads no records (above) Settle sees none, so that
+// such a consumer's steps do their work in Mark.
 class RecordStep {
  public:
   virtual ~RecordStep() = default;
