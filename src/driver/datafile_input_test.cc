@@ -20,19 +20,19 @@ TEST(DatafileInputTest, ExpandsPatternsInOrderAndFailsOnOneThatMatchesNothing) {
   std::filesystem::create_directory(dir / "sub.dat");
   std::filesystem::create_symlink("loop", dir / "loop");
   const std::string all = dir / "*.dat";
-  const std::string c = dir / "c.txt";
+  const std::string c_txt = dir / "c.txt";
   const struct {
     std::vector<std::string> patterns;
     std::string files;  // or the error
   } cases[] = {
-      {{c, all}, c + " " + (dir / "a.dat") + " " + (dir / "b.dat") + " "},
-      {{c, dir / "*.none"}, "skyl: " + (dir / "*.none") + ": no file matches\n"},
+      {{c_txt, all}, c_txt + " " + (dir / "a.dat") + " " + (dir / "b.dat") + " "},
+      {{c_txt, dir / "*.none"}, "skyl: " + (dir / "*.none") + ": no file matches\n"},
       {{dir / "gone.dat"}, "skyl: " + (dir / "gone.dat") + ": No such file or directory\n"},
       {{dir / "sub.dat"}, "skyl: " + (dir / "sub.dat") + ": Is a directory\n"},
       {{dir / "c.txt/x"}, "skyl: " + (dir / "c.txt/x") + ": Not a directory\n"},
       // Kept, so that opening it tells why it cannot be read.
       {{dir / "loop"}, (dir / "loop") + " "},
-      {{c, dir / "loop/*.dat"},
+      {{c_txt, dir / "loop/*.dat"},
        "skyl: unable to read directory " + (dir / "loop") +
            ": Too many levels of symbolic links\n"},
   };
