@@ -25,7 +25,8 @@ struct Tuning {
   // Records that a count part looks up in the control at once.
   std::size_t CountBatch = 1024;
   // People that one report job turns into columns (1 to 65536), and most of
-  // those jobs under way, however many workers there are.
+  // those jobs under way: one per worker and two more, up to this however
+  // many workers there are.
   std::size_t ReportChunkPeople = 1024;
   std::size_t ReportChunkWindow = 64;
   // Chunks of people of one planet that one report job formats (at least 1).
