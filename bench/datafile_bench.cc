@@ -60,7 +60,7 @@ BENCHMARK(BM_ClassifyLine);
 void BM_ReadLinePiece(benchmark::State& state) {
   std::int64_t lines = 0;
   for (auto _ : state) {
-    skyl::text::LineReader reader;
+    skyl::text::LineCursor reader;
     skyl::text::OpenTextLines(reader, Datafile());
     std::string_view piece;
     while (skyl::text::ReadLinePiece(reader, skyl::datafile::kDatafileLineLimit, piece)) {
@@ -76,7 +76,7 @@ void BM_LoadDatafile(benchmark::State& state) {
   std::int64_t people = 0;
   for (auto _ : state) {
     const skyl::lls::List list = skyl::lls::CreateList(sizeof(PersonRecord));
-    skyl::text::LineReader reader;
+    skyl::text::LineCursor reader;
     skyl::text::OpenTextLines(reader, Datafile());
     std::int32_t count = 0;
     skyl::datafile::LoadDatafileLines(reader, list, count, stdout);
@@ -91,7 +91,7 @@ BENCHMARK(BM_LoadDatafile);
 
 void BM_FormatReport(benchmark::State& state) {
   const skyl::lls::List list = skyl::lls::CreateList(sizeof(PersonRecord));
-  skyl::text::LineReader reader;
+  skyl::text::LineCursor reader;
   skyl::text::OpenTextLines(reader, Datafile());
   std::int32_t count = 0;
   skyl::datafile::LoadDatafileLines(reader, list, count, stdout);

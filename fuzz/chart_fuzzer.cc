@@ -95,7 +95,7 @@ void CheckRoundTrip(const PersonRecord& person) {
   char* console_text = nullptr;
   std::size_t console_size = 0;
   std::FILE* console = open_memstream(&console_text, &console_size);
-  text::LineReader reader;
+  text::LineCursor reader;
   text::OpenTextLines(reader, text);
   std::int32_t count = 0;
   const datafile::LoadStatus status = datafile::LoadDatafileLines(reader, list, count, console);

@@ -35,7 +35,7 @@ using chart::SignCount;
 std::vector<PersonRecord> WriteList(std::string_view text) {
   const lls::List list = lls::CreateList(sizeof(PersonRecord));
   SKYL_FUZZ_CHECK(list >= 0, "no list");
-  static text::LineReader reader;  // large; one is enough
+  text::LineCursor reader;
   text::OpenTextLines(reader, text);
   std::FILE* console = std::fopen("/dev/null", "w");
   std::int32_t count = 0;
@@ -92,9 +92,11 @@ Model ModelCounts(const std::vector<PersonRecord>& people, bool unique,
 }
 
 void Count(std::string_view text, count::GroupCounter& counter) {
-  static text::LineReader reader;
-  text::OpenTextLines(reader, text);
-  SKYL_FUZZ_CHECK(datafile::ReadRecords(reader, "fuzz.dat", counter) == datafile::ReadStatus::kDone,
+  text::LineCursor lines;
+  text::OpenTextLines(lines, text);
+  datafile::RecordStep* const steps[] = {&counter.repeats()};
+  SKYL_FUZZ_CHECK(datafile::ReadRecords(lines, "fuzz.dat", counter, {steps, nullptr}) ==
+                      datafile::ReadStatus::kDone,
                   "read status");
 }
 

@@ -41,8 +41,9 @@ std::string Load(std::string_view text, lls::List list, std::int32_t& count,
   char* console_text = nullptr;
   std::size_t console_size = 0;
   std::FILE* console = open_memstream(&console_text, &console_size);
-  static text::LineReader reader;  // large; one is enough
+  static text::FileLineReader reader;  // large; one is enough
   int fd = -1;
+  datafile::LoadStatus status;
   if (from_file) {
     fd = memfd_create("datafile", MFD_CLOEXEC);
     SKYL_FUZZ_CHECK(fd >= 0 &&
@@ -50,10 +51,12 @@ std::string Load(std::string_view text, lls::List list, std::int32_t& count,
                         lseek(fd, 0, SEEK_SET) == 0,
                     "no file for the input");
     text::OpenFileLines(reader, fd);
+    status = datafile::LoadDatafileLines(reader, list, count, console);
   } else {
-    text::OpenTextLines(reader, text);
+    text::LineCursor lines;
+    text::OpenTextLines(lines, text);
+    status = datafile::LoadDatafileLines(lines, list, count, console);
   }
-  const datafile::LoadStatus status = datafile::LoadDatafileLines(reader, list, count, console);
   if (fd >= 0) close(fd);
   std::fclose(console);
   SKYL_FUZZ_CHECK(status == datafile::LoadStatus::kLoaded, "load status %d",
@@ -65,17 +68,19 @@ std::string Load(std::string_view text, lls::List list, std::int32_t& count,
 
 // Collects what a reader hands over: the records, and the warnings as the
 // write command prints them.
-class Collector final : public datafile::RecordConsumer {
+class Collector final : public datafile::WarningSink {
  public:
-  bool Record(const PersonRecord& person, const datafile::RecordPlace&) override {
-    records.push_back(person);
-    return true;
+  struct Result {};
+  void Step(const datafile::RecordBatch&, Result&) const {}
+  std::size_t Join(datafile::RecordBatch& batch, Result&) {
+    records.insert(records.end(), batch.Records.begin(), batch.Records.end());
+    return batch.size();
   }
-  void Warn(datafile::Warning warning, const datafile::RecordPlace& place) override {
+  void Warn(datafile::Warning warning, long long line) override {
     const std::string_view text = datafile::WarningText(warning);
     printed += "warning: " + std::string(text);
     if (warning != datafile::Warning::kMissingEndAtEof) {
-      printed += " (line " + std::to_string(place.Line) + ")";
+      printed += " (line " + std::to_string(line) + ")";
     }
     printed += "\n";
   }
@@ -137,8 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t target = size == 0 ? 1 : 1 + data[size - 1] % 97;
     Collector collector;
     int error = 0;
-    const datafile::ReadStatus status =
-        datafile::ReadRecordsInParallel(fd, "fuzz", collector, queue, error, {target});
+    work::Tuning tune;
+    tune.ChunkBytes = target;
+    const datafile::ReadStatus status = datafile::ReadRecordsInParallel(
+        fd, "fuzz", collector, {{}, &collector}, queue, tune, error);
     close(fd);
     SKYL_FUZZ_CHECK(status == datafile::ReadStatus::kDone, "parallel status %d",
                     static_cast<int>(status));

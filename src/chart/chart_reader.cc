@@ -47,15 +47,22 @@ void ReadPlanetLine(std::string_view line, PersonRecord& person) {
   entry.Retrograde = text::ColumnChar(line, 14) == 'R' ? 1 : 0;
 }
 
-}  // namespace
+// Read errors come only from a file.
+int ReadError(const text::LineCursor&) {
+  return 0;
+}
+int ReadError(const text::FileLineReader& reader) {
+  return reader.Error;
+}
 
-ChartResult ReadChartLines(text::LineReader& reader, PersonRecord& person) {
+template <class Lines>
+ChartResult ReadChartFrom(Lines& reader, PersonRecord& person) {
   std::memset(&person, 0, sizeof person);
   ChartResult result{ChartStatus::kRead, false};
 
   std::string_view first;
   if (!text::ReadLinePiece(reader, kChartLineLimit, first)) first = {};
-  if (reader.Error != 0) return {ChartStatus::kReadError, false};
+  if (ReadError(reader) != 0) return {ChartStatus::kReadError, false};
   constexpr std::string_view kMarker = "chart for";
   const std::size_t marker = first.find(kMarker);
   if (marker == std::string_view::npos) return {ChartStatus::kNoName, false};
@@ -75,21 +82,27 @@ ChartResult ReadChartLines(text::LineReader& reader, PersonRecord& person) {
 
   std::string_view line;
   while (text::ReadLinePiece(reader, kChartLineLimit, line)) ReadPlanetLine(line, person);
-  if (reader.Error != 0) result.Status = ChartStatus::kReadError;
+  if (ReadError(reader) != 0) result.Status = ChartStatus::kReadError;
   return result;
 }
 
+}  // namespace
+
+ChartResult ReadChartLines(text::FileLineReader& reader, PersonRecord& person) {
+  return ReadChartFrom(reader, person);
+}
+
 ChartResult ReadChartText(std::string_view text, PersonRecord& person) {
-  text::LineReader reader;
-  text::OpenTextLines(reader, text);
-  return ReadChartLines(reader, person);
+  text::LineCursor cursor;
+  text::OpenTextLines(cursor, text);
+  return ReadChartFrom(cursor, person);
 }
 
 ChartResult ReadChartFile(const char* path, PersonRecord& person) {
   std::memset(&person, 0, sizeof person);
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {ChartStatus::kOpenError, false};
-  text::LineReader reader;
+  text::FileLineReader reader;
   text::OpenFileLines(reader, fd);
   const ChartResult result = ReadChartLines(reader, person);
   ::close(fd);

@@ -26,7 +26,7 @@ struct ChartResult {
 };
 
 // Fills person (cleared first) from the lines of one chart.
-ChartResult ReadChartLines(text::LineReader& reader, PersonRecord& person);
+ChartResult ReadChartLines(text::FileLineReader& reader, PersonRecord& person);
 // The same for a chart held in memory.
 ChartResult ReadChartText(std::string_view text, PersonRecord& person);
 

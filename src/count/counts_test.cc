@@ -34,9 +34,11 @@ constexpr std::string_view kControl =
     "Name=Dora\nSun= 1Ari 0 \nEnd\n";
 
 void Feed(GroupCounter& counter, std::string_view text) {
-  text::LineReader reader;
-  text::OpenTextLines(reader, text);
-  ASSERT_EQ(datafile::ReadRecords(reader, "x.dat", counter), datafile::ReadStatus::kDone);
+  text::LineCursor lines;
+  text::OpenTextLines(lines, text);
+  datafile::RecordStep* const steps[] = {&counter.repeats()};
+  ASSERT_EQ(datafile::ReadRecords(lines, "x.dat", counter, {steps, nullptr}),
+            datafile::ReadStatus::kDone);
 }
 
 TEST(CountsTest, AddRecordCountsKnownPositionsOnly) {
@@ -98,9 +100,9 @@ TEST(CountsTest, OverlapCountsGroupRecordsFoundInTheOther) {
   EXPECT_EQ(unique.tally().Overlap, 1u);
 }
 
-// Parts count on worker threads, the records of each piece of the file out
-// of order with the others: the same counts and tallies as one pass.
-TEST(CountsTest, PartsOnWorkerThreadsCountAsOnePass) {
+// Batches counted on worker threads, the records of each piece of the file
+// out of order with the others: the same counts and tallies as one pass.
+TEST(CountsTest, BatchesOnWorkerThreadsCountAsOnePass) {
   testing::TempDir dir;
   std::mt19937 random(8);
   std::string group_text;
@@ -121,8 +123,8 @@ TEST(CountsTest, PartsOnWorkerThreadsCountAsOnePass) {
     Feed(control, std::string(kControl) + group_text.substr(0, 500));
     GroupCounter expected(unique, &control.digests());
     Feed(expected, group_text);
-    // The largest chunk holds the whole file: its part settles its lookups
-    // in more than one batch.
+    // The largest chunk holds the whole file: its batch is looked up in
+    // more than one run.
     for (const std::size_t chunk :
          {std::size_t{16}, std::size_t{100}, std::size_t{5000}, std::size_t{1} << 20}) {
       SCOPED_TRACE(chunk);
@@ -133,7 +135,11 @@ TEST(CountsTest, PartsOnWorkerThreadsCountAsOnePass) {
            {std::pair{"control.dat", &parallel_control}, std::pair{"group.dat", &parallel}}) {
         const int fd = ::open((dir / file).c_str(), O_RDONLY);
         int error = 0;
-        EXPECT_EQ(datafile::ReadRecordsInParallel(fd, file, *counter, queue, error, {chunk}),
+        datafile::RecordStep* const steps[] = {&counter->repeats()};
+        work::Tuning tune;
+        tune.ChunkBytes = chunk;
+        EXPECT_EQ(datafile::ReadRecordsInParallel(fd, file, *counter, {steps, nullptr}, queue, tune,
+                                                  error),
                   datafile::ReadStatus::kDone);
         ::close(fd);
       }

@@ -14,33 +14,41 @@ namespace {
 
 // Inserts each record after the list's current item, so that a file's records
 // keep their order after the item the load started from.
-class ListLoader final : public RecordConsumer {
+class ListLoader {
  public:
-  ListLoader(lls::List people, std::int32_t& count, std::FILE* console)
-      : people_(people), count_(count), console_(console) {}
+  struct Result {};
 
-  bool Record(const chart::PersonRecord& person, const RecordPlace&) override {
-    if (lls::InsertAfterCurrent(people_, &person) != 0) return false;
-    ++count_;
-    return true;
-  }
-  void Warn(Warning warning, const RecordPlace& place) override {
-    PrintWarning(console_, "", warning, place.Line);
+  ListLoader(lls::List people, std::int32_t& count) : people_(people), count_(count) {}
+
+  void Step(const RecordBatch&, Result&) const {}
+  std::size_t Join(RecordBatch& batch, Result&) {
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (lls::InsertAfterCurrent(people_, &batch.Records[i]) != 0) return i;
+      ++count_;
+    }
+    return batch.size();
   }
 
  private:
   lls::List people_;
   std::int32_t& count_;
+};
+
+class ConsoleWarnings final : public WarningSink {
+ public:
+  explicit ConsoleWarnings(std::FILE* console) : console_(console) {}
+  void Warn(Warning warning, long long line) override { PrintWarning(console_, "", warning, line); }
+
+ private:
   std::FILE* console_;
 };
 
-}  // namespace
-
-LoadStatus LoadDatafileLines(text::LineReader& reader, lls::List people, std::int32_t& count,
-                             std::FILE* console) {
+template <class Lines>
+LoadStatus LoadLines(Lines& lines, lls::List people, std::int32_t& count, std::FILE* console) {
   lls::GoFirst(people);
-  ListLoader loader(people, count, console);
-  switch (ReadRecords(reader, "", loader)) {
+  ListLoader loader(people, count);
+  ConsoleWarnings warnings(console);
+  switch (ReadRecords(lines, "", loader, {{}, &warnings})) {
     case ReadStatus::kDone:
       return LoadStatus::kLoaded;
     case ReadStatus::kStopped:
@@ -51,19 +59,32 @@ LoadStatus LoadDatafileLines(text::LineReader& reader, lls::List people, std::in
   return LoadStatus::kReadError;
 }
 
+}  // namespace
+
+LoadStatus LoadDatafileLines(text::LineCursor& lines, lls::List people, std::int32_t& count,
+                             std::FILE* console) {
+  return LoadLines(lines, people, count, console);
+}
+
+LoadStatus LoadDatafileLines(text::FileLineReader& lines, lls::List people, std::int32_t& count,
+                             std::FILE* console) {
+  return LoadLines(lines, people, count, console);
+}
+
 bool LoadDatafile(const char* path, lls::List people, std::int32_t& count, std::FILE* console,
-                  work::WorkQueue& queue) {
+                  work::WorkQueue& queue, const work::Tuning& tune) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     std::fprintf(console, "unable to open %s for reading\n", path);
     return false;
   }
   lls::GoFirst(people);
-  ListLoader loader(people, count, console);
+  ListLoader loader(people, count);
+  ConsoleWarnings warnings(console);
   ReadStatus status = ReadStatus::kStopped;
   int error = 0;
   try {
-    status = ReadRecordsInParallel(fd, "", loader, queue, error);
+    status = ReadRecordsInParallel(fd, "", loader, {{}, &warnings}, queue, tune, error);
   } catch (const std::bad_alloc&) {
     // A chunk's buffers, like the list's nodes, may not fit.
     status = ReadStatus::kStopped;

@@ -8,6 +8,7 @@
 
 #include "lls/lls.h"
 #include "text/line_reader.h"
+#include "work/run_policy.h"
 #include "work/work_queue.h"
 
 namespace skyl::datafile {
@@ -15,13 +16,15 @@ namespace skyl::datafile {
 enum class LoadStatus {
   kLoaded,       // every record of the input is in the list
   kOutOfMemory,  // the list could not take a record; loading stopped
-  kReadError,    // reading failed part-way; reader.Error tells why
+  kReadError,    // reading failed part-way
 };
 
 // Reads the lines of one datafile and adds each record after the current item
 // of people (starting after its first item), counting it in count. Warnings go
 // to console.
-LoadStatus LoadDatafileLines(text::LineReader& reader, lls::List people, std::int32_t& count,
+LoadStatus LoadDatafileLines(text::LineCursor& lines, lls::List people, std::int32_t& count,
+                             std::FILE* console);
+LoadStatus LoadDatafileLines(text::FileLineReader& lines, lls::List people, std::int32_t& count,
                              std::FILE* console);
 
 // Loads the datafile at path into people, its lines examined on the workers
@@ -29,7 +32,7 @@ LoadStatus LoadDatafileLines(text::LineReader& reader, lls::List people, std::in
 // console, when the file cannot be opened or read or the records do not fit
 // in memory; the run must then stop.
 bool LoadDatafile(const char* path, lls::List people, std::int32_t& count, std::FILE* console,
-                  work::WorkQueue& queue);
+                  work::WorkQueue& queue, const work::Tuning& tune = {});
 
 }  // namespace skyl::datafile
 

@@ -38,9 +38,9 @@ Loaded Load(const std::vector<std::string>& texts) {
   Loaded loaded;
   testing::CapturedConsole console;
   for (const std::string& text : texts) {
-    text::LineReader reader;
-    text::OpenTextLines(reader, text);
-    loaded.status = LoadDatafileLines(reader, list, loaded.count, console.get());
+    text::LineCursor lines;
+    text::OpenTextLines(lines, text);
+    loaded.status = LoadDatafileLines(lines, list, loaded.count, console.get());
   }
   loaded.people = testing::Items(list);
   loaded.console = console.Text();

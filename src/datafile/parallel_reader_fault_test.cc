@@ -9,48 +9,19 @@
 #include <gtest/gtest.h>
 
 #include "datafile/parallel_reader.h"
+#include "datafile/record_test_util.h"
 #include "testing/failing_reads.h"
 #include "testing/test_util.h"
 
 namespace skyl::datafile {
 namespace {
 
-class Transcript final : public RecordConsumer {
- public:
-  bool Record(const chart::PersonRecord& person, const RecordPlace& place) override {
-    text += "R" + std::to_string(place.Line) + ":" + person.PersonName + "\n";
-    return true;
-  }
-  void Warn(Warning warning, const RecordPlace& place) override {
-    text += "W" + std::to_string(place.Line) + ":" + std::string(WarningText(warning)) + "\n";
-  }
-  std::string text;
-};
-
-struct Read {
-  ReadStatus status;
-  int error;
-  std::string transcript;
-};
-
-Read FailingAfter(const std::string& path, long long bytes, work::WorkQueue* queue,
-                  const ChunkSizes& sizes) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
+Recording FailingAfter(const std::string& path, long long bytes, work::WorkQueue* queue,
+                       std::size_t chunk_bytes) {
   EXPECT_TRUE(testing::FailReadsOf(path, bytes));
-  Transcript transcript;
-  Read result{};
-  if (queue == nullptr) {
-    text::LineReader reader;
-    text::OpenFileLines(reader, fd);
-    result.status = ReadRecords(reader, path, transcript);
-    result.error = reader.Error;
-  } else {
-    result.status = ReadRecordsInParallel(fd, path, transcript, *queue, result.error, sizes);
-  }
+  const Recording recording = RecordFile(path, queue, 0, false, ChunksOf(chunk_bytes));
   testing::StopFailingReads();
-  ::close(fd);
-  result.transcript = transcript.text;
-  return result;
+  return recording;
 }
 
 TEST(ParallelReaderFaultTest, AFailedReadStopsWhereOnePassStops) {
@@ -67,14 +38,16 @@ TEST(ParallelReaderFaultTest, AFailedReadStopsWhereOnePassStops) {
   work::WorkQueue queue(3);
   for (const long long bytes : {0LL, 150LL, 201LL, 5000LL, 65536LL, 65600LL, 100000LL}) {
     SCOPED_TRACE(bytes);
-    const Read one = FailingAfter(path, bytes, nullptr, {});
-    ASSERT_EQ(one.status, ReadStatus::kReadError);
-    EXPECT_EQ(one.error, EIO);
-    for (const ChunkSizes& sizes : {ChunkSizes{}, ChunkSizes{1000}, ChunkSizes{64}}) {
-      const Read parallel = FailingAfter(path, bytes, &queue, sizes);
-      EXPECT_EQ(parallel.status, ReadStatus::kReadError);
-      EXPECT_EQ(parallel.error, EIO);
-      EXPECT_EQ(parallel.transcript, one.transcript) << sizes.Target;
+    const Recording one = FailingAfter(path, bytes, nullptr, work::Tuning{}.ChunkBytes);
+    ASSERT_EQ(one.Status, ReadStatus::kReadError);
+    EXPECT_EQ(one.Error, EIO);
+    for (const std::size_t chunk :
+         {work::Tuning{}.ChunkBytes, std::size_t{1000}, std::size_t{64}}) {
+      const Recording parallel = FailingAfter(path, bytes, &queue, chunk);
+      EXPECT_EQ(parallel.Status, ReadStatus::kReadError);
+      EXPECT_EQ(parallel.Error, EIO);
+      EXPECT_EQ(parallel.Events, one.Events) << chunk;
+      EXPECT_EQ(parallel.Warned, one.Warned) << chunk;
     }
   }
 }

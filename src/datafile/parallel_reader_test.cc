@@ -8,34 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "datafile/record_test_util.h"
 #include "testing/test_util.h"
 
 namespace skyl::datafile {
 namespace {
-
-// Everything the reader hands over, as text.
-class Transcript final : public RecordConsumer {
- public:
-  explicit Transcript(int refuse_at = 0) : refuse_at_(refuse_at) {}
-  bool Record(const chart::PersonRecord& person, const RecordPlace& place) override {
-    if (++records_ == refuse_at_) return false;
-    text += "R" + std::to_string(place.Line) + ":" + person.PersonName;
-    for (const chart::PlanetEntry& e : person.Planets) {
-      text += " " + std::to_string(e.SignCode) + "," + std::to_string(e.Degree) + "," +
-              std::to_string(e.Minute) + "," + std::to_string(e.Retrograde);
-    }
-    text += "\n";
-    return true;
-  }
-  void Warn(Warning warning, const RecordPlace& place) override {
-    text += "W" + std::to_string(place.Line) + ":" + std::string(WarningText(warning)) + "\n";
-  }
-  std::string text;
-
- private:
-  int refuse_at_;
-  int records_ = 0;
-};
 
 // A datafile as the writer makes it, then damaged line by line: bytes
 // inserted, dropped and flipped, carriage returns, NULs and long lines.
@@ -78,48 +55,24 @@ std::string DamagedDatafile(std::mt19937& random, int people) {
   return text;
 }
 
-struct Read {
-  ReadStatus status;
-  std::string transcript;
-};
-
-Read InOnePass(const std::string& path, int refuse_at) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  text::LineReader reader;
-  text::OpenFileLines(reader, fd);
-  Transcript transcript(refuse_at);
-  const ReadStatus status = ReadRecords(reader, path, transcript);
-  ::close(fd);
-  return {status, transcript.text};
-}
-
-Read InParallel(const std::string& path, int refuse_at, work::WorkQueue& queue,
-                const ChunkSizes& sizes) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  Transcript transcript(refuse_at);
-  int error = -1;
-  const ReadStatus status = ReadRecordsInParallel(fd, path, transcript, queue, error, sizes);
-  ::close(fd);
-  EXPECT_EQ(error, 0);
-  return {status, transcript.text};
-}
-
 TEST(ParallelReaderTest, ReadsExactlyAsOnePassWhereverTheChunksAreCut) {
   testing::TempDir dir;
   const std::string path = dir / "people.dat";
   std::mt19937 random(3);
   work::WorkQueue queue(3);
   // A size of 0 reads as 1.
-  const ChunkSizes sizes[] = {{0}, {1}, {7}, {50}, {333}, {1 << 20}};
+  const std::size_t sizes[] = {0, 1, 7, 50, 333, 1 << 20};
   for (int round = 0; round < 40; ++round) {
     const std::string text = DamagedDatafile(random, 1 + random() % 30);
     testing::WriteFile(path, text);
     const int refuse_at = round % 4 == 0 ? 1 + random() % 5 : 0;
-    const Read expected = InOnePass(path, refuse_at);
-    for (const ChunkSizes& size : sizes) {
-      const Read got = InParallel(path, refuse_at, queue, size);
-      ASSERT_EQ(got.status, expected.status) << round << " " << size.Target;
-      ASSERT_EQ(got.transcript, expected.transcript) << round << " " << size.Target;
+    const Recording expected = RecordFile(path, nullptr, refuse_at, true);
+    for (const std::size_t size : sizes) {
+      const Recording got = RecordFile(path, &queue, refuse_at, true, ChunksOf(size));
+      ASSERT_EQ(got.Status, expected.Status) << round << " " << size;
+      ASSERT_EQ(got.Events, expected.Events) << round << " " << size;
+      ASSERT_EQ(got.Warned, expected.Warned) << round << " " << size;
+      EXPECT_EQ(got.Error, 0);
     }
   }
 }
@@ -129,22 +82,27 @@ TEST(ParallelReaderTest, EmptyFilesAndPipesAndNoWorkers) {
   const std::string path = dir / "people.dat";
   testing::WriteFile(path, "");
   work::WorkQueue queue(2);
-  EXPECT_EQ(InParallel(path, 0, queue, {4}).transcript, "");
+  EXPECT_EQ(RecordFile(path, &queue, 0, false, ChunksOf(4)).Events, "");
 
-  testing::WriteFile(path, "Name=A\nSun=01Ari02 R\nEnd\nEnd\n");
+  constexpr std::string_view kText = "Name=A\nSun=01Ari02 R\nEnd\nEnd\n";
+  testing::WriteFile(path, std::string(kText));
+  const std::string expected =
+      "record " + path + ":1 A\n" + "warn " + path + ":4 misplaced END marker detected\n";
   work::WorkQueue none(0);
-  const Read expected = InOnePass(path, 0);
-  EXPECT_EQ(InParallel(path, 0, none, {4}).transcript, expected.transcript);
+  EXPECT_EQ(RecordFile(path, &none, 0, false, ChunksOf(4)).Events, expected);
+  EXPECT_EQ(RecordFile(path, &queue, 0, false, ChunksOf(4)).Events, expected);
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
-  ASSERT_EQ(::write(pipe_ends[1], "Name=A\nSun=01Ari02 R\nEnd\nEnd\n", 29), 29);
+  ASSERT_EQ(::write(pipe_ends[1], kText.data(), kText.size()), static_cast<ssize_t>(kText.size()));
   ::close(pipe_ends[1]);
-  Transcript transcript;
+  Recorder recorder;
   int error = -1;
-  EXPECT_EQ(ReadRecordsInParallel(pipe_ends[0], path, transcript, queue, error, {4}),
+  EXPECT_EQ(ReadRecordsInParallel(pipe_ends[0], path, recorder, {{}, &recorder}, queue, ChunksOf(4),
+                                  error),
             ReadStatus::kDone);
   ::close(pipe_ends[0]);
-  EXPECT_EQ(transcript.text, expected.transcript);
+  EXPECT_EQ(recorder.events, expected);
+  EXPECT_EQ(error, 0);
 }
 
 TEST(ParallelReaderTest, AReadErrorIsReported) {
@@ -153,12 +111,121 @@ TEST(ParallelReaderTest, AReadErrorIsReported) {
   const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   work::WorkQueue queue(2);
-  Transcript transcript;
+  Recorder recorder;
   int error = 0;
-  EXPECT_EQ(ReadRecordsInParallel(fd, "dir", transcript, queue, error, {4}),
+  EXPECT_EQ(ReadRecordsInParallel(fd, "dir", recorder, {{}, &recorder}, queue, ChunksOf(4), error),
             ReadStatus::kReadError);
   EXPECT_EQ(error, EISDIR);
   ::close(fd);
+}
+
+// Each chunk's body is stepped on a worker, the records that the calling
+// thread joins there: every batch is stepped before its join, and the steps
+// of the read go with it on both roads.
+class MarkAll final : public RecordStep {
+ public:
+  void Mark(RecordBatch& batch) const override { batch.LeftOut.assign(batch.size(), 1); }
+  void Settle(RecordBatch& batch) override { settled += batch.size(); }
+  std::size_t settled = 0;
+};
+
+struct KeptCounter {
+  struct Result {
+    std::size_t Kept = 0;
+  };
+  void Step(const RecordBatch& batch, Result& result) const {
+    result.Kept = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) result.Kept += batch.Kept(i) ? 1 : 0;
+  }
+  std::size_t Join(RecordBatch& batch, Result& result) {
+    kept += result.Kept;
+    records += batch.size();
+    return batch.size();
+  }
+  std::size_t kept = 0;
+  std::size_t records = 0;
+};
+
+TEST(ParallelReaderTest, TheStepsOfTheReadReachEveryRecordOnEveryRoad) {
+  testing::TempDir dir;
+  const std::string path = dir / "people.dat";
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "Name=P" + std::to_string(i) + "\nSun=01Ari02 \nEnd\n";
+  testing::WriteFile(path, text);
+  work::WorkQueue queue(3);
+  for (work::WorkQueue* q : {static_cast<work::WorkQueue*>(nullptr), &queue}) {
+    for (const std::size_t chunk : {std::size_t{10}, std::size_t{1000}, std::size_t{1} << 20}) {
+      MarkAll mark;
+      RecordStep* const steps[] = {&mark};
+      KeptCounter counter;
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      work::WorkQueue none(0);
+      int error = 0;
+      EXPECT_EQ(ReadRecordsInParallel(fd, path, counter, {steps, nullptr}, q ? *q : none,
+                                      ChunksOf(chunk), error),
+                ReadStatus::kDone);
+      ::close(fd);
+      EXPECT_EQ(counter.records, 3000u);
+      EXPECT_EQ(counter.kept, 0u);
+      EXPECT_EQ(mark.settled, 3000u);
+    }
+  }
+}
+
+// A consumer whose join reads only its steps' results: the records need not
+// reach the join, but their number, the warnings and the order do.
+struct NameLengths {
+  struct Result {
+    std::size_t Records = 0;
+    std::size_t Bytes = 0;
+  };
+  static constexpr bool kJoinReadsRecords = false;
+  void Step(const RecordBatch& batch, Result& result) const {
+    result = {batch.size(), 0};
+    for (const chart::PersonRecord& person : batch.Records) {
+      result.Bytes += std::string_view(person.PersonName).size();
+    }
+  }
+  std::size_t Join(RecordBatch&, Result& result) {
+    records += result.Records;
+    bytes += result.Bytes;
+    return result.Records;
+  }
+  std::size_t records = 0;
+  std::size_t bytes = 0;
+};
+
+TEST(ParallelReaderTest, AJoinThatReadsNoRecordsGetsTheirNumberAndWarnings) {
+  testing::TempDir dir;
+  const std::string path = dir / "people.dat";
+  std::mt19937 random(5);
+  const std::string text = DamagedDatafile(random, 300);
+  testing::WriteFile(path, text);
+  const Recording expected = RecordFile(path, nullptr);
+  std::size_t records = 0;
+  std::size_t bytes = 0;
+  for (std::size_t at = 0; (at = expected.Events.find("record ", at)) != std::string::npos;) {
+    const std::size_t name = expected.Events.find(' ', at + 7) + 1;
+    const std::size_t end = expected.Events.find('\n', name);
+    ++records;
+    bytes += end - name;
+    at = end;
+  }
+  ASSERT_GT(records, 200u);
+  work::WorkQueue queue(3);
+  for (const std::size_t chunk : {std::size_t{50}, std::size_t{1000}}) {
+    NameLengths lengths;
+    Recorder warnings;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    int error = 0;
+    EXPECT_EQ(
+        ReadRecordsInParallel(fd, path, lengths, {{}, &warnings}, queue, ChunksOf(chunk), error),
+        ReadStatus::kDone);
+    ::close(fd);
+    EXPECT_EQ(lengths.records, records) << chunk;
+    EXPECT_EQ(lengths.bytes, bytes) << chunk;
+    EXPECT_EQ(warnings.warned, expected.Warned) << chunk;
+  }
 }
 
 }  // namespace

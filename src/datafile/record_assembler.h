@@ -1,8 +1,8 @@
 // The record state machine of the datafile reader, fed one line piece at a
 // time: what a line says (ExamineLine) is found apart from what it does to
 // the record being built (RecordAssembler), so that lines can be examined on
-// worker threads and assembled in file order on one. Internal to the
-// datafile readers.
+// worker threads and assembled in file order on one. The records and
+// warnings go into a batch. Internal to the datafile readers.
 #ifndef SKYL_DATAFILE_RECORD_ASSEMBLER_H_
 #define SKYL_DATAFILE_RECORD_ASSEMBLER_H_
 
@@ -12,7 +12,7 @@
 
 #include "chart/person.h"
 #include "datafile/line_kind.h"
-#include "datafile/record_reader.h"
+#include "datafile/record_batch.h"
 #include "datafile/writer_lines.h"
 
 namespace skyl::datafile {
@@ -58,61 +58,61 @@ LineFacts ExamineOtherLine(std::string_view line);
   return ExamineOtherLine(line);
 }
 
-// Builds records from the facts of consecutive line pieces of one datafile.
+// Builds records from the facts of consecutive line pieces of one datafile,
+// into the batch that it is given; its lines count from its start.
 class RecordAssembler {
  public:
-  RecordAssembler(std::string_view file, RecordConsumer& consumer)
-      : file_(file), consumer_(consumer) {}
+  explicit RecordAssembler(RecordBatch& out) : out_(&out) {}
+
+  // Where the records and warnings go from now on.
+  void SendTo(RecordBatch& out) { out_ = &out; }
 
   // Lines that are known to say nothing, counted only.
   void SkipLines(long long count) { line_number_ += count; }
 
-  // Takes the next line piece. Returns false when the consumer refused a
-  // record; nothing more may then be given.
-  [[gnu::always_inline]] bool Take(const LineFacts& facts) {
+  // Takes the next line piece.
+  [[gnu::always_inline]] void Take(const LineFacts& facts) {
     ++line_number_;
     // Most lines are planet lines: tested first, with a branch that guesses
     // right, rather than through the switch's table of jumps.
     if (facts.What == LineFacts::kPlanet) [[likely]] {
       working_.Planets[facts.Planet] = facts.Entry;
-      return true;
+      return;
     }
     switch (facts.What) {
       case LineFacts::kSkip:
-        return true;
+        return;
       case LineFacts::kNameWithoutEquals:
-        consumer_.Warn(Warning::kNameWithoutEquals, {file_, line_number_});
-        return true;
+        Warn(Warning::kNameWithoutEquals, line_number_);
+        return;
       case LineFacts::kName:  // opens a record
-        if (!CloseForNameAt(line_number_)) return false;
+        CloseForNameAt(line_number_);
         active_ = true;
         name_line_ = line_number_;
         working_ = chart::PersonRecord{};
-        if (chart::SetPersonName(working_, facts.Name)) {
-          consumer_.Warn(Warning::kLongNameCut, {file_, line_number_});
-        }
-        return true;
+        if (chart::SetPersonName(working_, facts.Name)) Warn(Warning::kLongNameCut, line_number_);
+        return;
       case LineFacts::kEnd:  // closes it
         if (active_) {
           active_ = false;
-          return consumer_.Record(working_, {file_, name_line_});
+          Keep();
+          return;
         }
-        consumer_.Warn(Warning::kMisplacedEnd, {file_, line_number_});
-        return true;
+        Warn(Warning::kMisplacedEnd, line_number_);
+        return;
       case LineFacts::kPlanet:
         working_.Planets[facts.Planet] = facts.Entry;
-        return true;
+        return;
     }
-    return true;
   }
 
   // What a name line at line does to a record still open: it is handed over,
-  // with a warning. Returns false when the consumer refused it.
-  bool CloseForNameAt(long long line) {
-    if (!active_) return true;
+  // with a warning.
+  void CloseForNameAt(long long line) {
+    if (!active_) return;
     active_ = false;
-    consumer_.Warn(Warning::kChartAlreadyActive, {file_, line});
-    return consumer_.Record(working_, {file_, name_line_});
+    Warn(Warning::kChartAlreadyActive, line);
+    Keep();
   }
 
   // Takes over the state that other reached after its own lines, which
@@ -126,18 +126,24 @@ class RecordAssembler {
 
   long long lines() const { return line_number_; }
 
-  // Ends the input: a record still open is kept. Returns false when the
-  // consumer refused it.
-  bool Finish() {
-    if (!active_) return true;
+  // Ends the input: a record still open is kept.
+  void Finish() {
+    if (!active_) return;
     active_ = false;
-    consumer_.Warn(Warning::kMissingEndAtEof, {file_, line_number_});
-    return consumer_.Record(working_, {file_, name_line_});
+    Warn(Warning::kMissingEndAtEof, line_number_);
+    Keep();
   }
 
  private:
-  std::string_view file_;
-  RecordConsumer& consumer_;
+  void Warn(Warning warning, long long line) {
+    out_->Warnings.push_back({warning, static_cast<std::uint32_t>(out_->Records.size()), line});
+  }
+  [[gnu::always_inline]] void Keep() {
+    out_->Records.push_back(working_);
+    out_->Lines.push_back(name_line_);
+  }
+
+  RecordBatch* out_;
   chart::PersonRecord working_{};
   bool active_ = false;
   // Wide enough that no datafile can make it overflow.

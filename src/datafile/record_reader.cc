@@ -28,14 +28,51 @@ LineFacts ExamineOtherLine(std::string_view line) {
   return {LineFacts::kSkip, 0, {}, {}};
 }
 
-ReadStatus ReadRecords(text::LineReader& reader, std::string_view file, RecordConsumer& consumer) {
-  RecordAssembler assembler(file, consumer);
+namespace {
+
+int ReadError(const text::LineCursor&) {
+  return 0;
+}
+int ReadError(const text::FileLineReader& lines) {
+  return lines.Error;
+}
+
+template <class Lines>
+ReadStatus ReadInOnePass(Lines& lines, std::string_view file, BatchRun& run,
+                         const work::Tuning& tune) {
+  const std::size_t most = tune.CountBatch == 0 ? 1 : tune.CountBatch;
+  run.Open(1);
+  RecordBatch batch;
+  batch.File = file;
+  RecordAssembler assembler(batch);
   std::string_view line;
-  while (text::ReadLinePiece(reader, kDatafileLineLimit, line)) {
-    if (!assembler.Take(ExamineLine(line))) return ReadStatus::kStopped;
+  while (text::ReadLinePiece(lines, kDatafileLineLimit, line)) {
+    const LineFacts facts = ExamineLine(line);
+    assembler.Take(facts);
+    // Only a line that is not a planet's adds a record or a warning.
+    if (facts.What != LineFacts::kPlanet && batch.Records.size() + batch.Warnings.size() >= most)
+        [[unlikely]] {
+      if (!run.StepAndJoin(0, batch)) return ReadStatus::kStopped;
+      batch.Clear();
+    }
   }
-  if (reader.Error != 0) return ReadStatus::kReadError;
-  return assembler.Finish() ? ReadStatus::kDone : ReadStatus::kStopped;
+  if (ReadError(lines) != 0) {
+    return run.StepAndJoin(0, batch) ? ReadStatus::kReadError : ReadStatus::kStopped;
+  }
+  assembler.Finish();
+  return run.StepAndJoin(0, batch) ? ReadStatus::kDone : ReadStatus::kStopped;
+}
+
+}  // namespace
+
+ReadStatus ReadBatches(text::LineCursor& lines, std::string_view file, BatchRun& run,
+                       const work::Tuning& tune) {
+  return ReadInOnePass(lines, file, run, tune);
+}
+
+ReadStatus ReadBatches(text::FileLineReader& lines, std::string_view file, BatchRun& run,
+                       const work::Tuning& tune) {
+  return ReadInOnePass(lines, file, run, tune);
 }
 
 std::string_view WarningText(Warning warning) {

@@ -155,7 +155,8 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console,
     std::fprintf(console, "  %s\n", path);
     if (IsTheOutputFile(search, files::FileIdOfPath(outfile), console)) continue;
     try {
-      if (!datafile::LoadDatafile(path, PeopleList, PeopleCount, console, queue)) return 1;
+      if (!datafile::LoadDatafile(path, PeopleList, PeopleCount, console, queue, policy.Tune))
+        return 1;
     } catch (const std::bad_alloc&) {
       std::fprintf(console, "out of memory reading %s\n", path);
       return 1;

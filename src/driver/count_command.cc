@@ -125,8 +125,9 @@ bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counte
   // Room made in advance is room that a run under a memory limit may need
   // for other things.
   if (policy.ReserveAhead) counter.ExpectBytes(bytes, queue);
+  datafile::RecordStep* const steps[] = {&counter.repeats()};
   for (const std::string& file : group.Files) {
-    if (!ReadDatafileRecords(file, counter, err, &queue)) return false;
+    if (!ReadDatafileRecords(file, counter, steps, err, &queue, policy.Tune)) return false;
   }
   return true;
 }
@@ -177,10 +178,10 @@ int Count(std::span<const char* const> args, std::FILE* err, const work::RunPoli
   // word to other threads.
   work::WorkQueue queue(policy.Workers);
   // The control first, so that each group record can be looked up in it.
-  control = std::make_unique<count::GroupCounter>(unique, nullptr);
+  control = std::make_unique<count::GroupCounter>(unique, nullptr, policy.Tune);
   if (report.HasControl && !ReadGroup(report.Control, *control, queue, policy, err)) return 1;
-  group = std::make_unique<count::GroupCounter>(unique,
-                                                report.HasControl ? &control->digests() : nullptr);
+  group = std::make_unique<count::GroupCounter>(
+      unique, report.HasControl ? &control->digests() : nullptr, policy.Tune);
   if (!ReadGroup(report.Group, *group, queue, policy, err)) return 1;
   report.Group.Tally = group->tally();
   report.Control.Tally = control->tally();

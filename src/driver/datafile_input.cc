@@ -17,28 +17,6 @@ namespace skyl::driver {
 
 namespace {
 
-// Prints the reader's warnings with the file's name before each; records go
-// on to the consumer.
-class PrefixedWarnings final : public datafile::RecordConsumer {
- public:
-  PrefixedWarnings(datafile::RecordConsumer& records, std::string prefix, std::FILE* err)
-      : records_(records), prefix_(std::move(prefix)), err_(err) {}
-  bool Record(const chart::PersonRecord& person, const datafile::RecordPlace& place) override {
-    return records_.Record(person, place);
-  }
-  void Warn(datafile::Warning warning, const datafile::RecordPlace& place) override {
-    datafile::PrintWarning(err_, prefix_, warning, place.Line);
-  }
-  std::unique_ptr<datafile::RecordConsumer> NewPart() override { return records_.NewPart(); }
-  void JoinPart(datafile::RecordConsumer& part, long long lines_before) override {
-    records_.JoinPart(part, lines_before);
-  }
-
- private:
-  datafile::RecordConsumer& records_;
-  std::string prefix_;
-  std::FILE* err_;
-};
 
 }  // namespace
 
@@ -97,19 +75,25 @@ bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view o
   return false;
 }
 
-bool ReadDatafileRecords(const std::string& path, datafile::RecordConsumer& consumer,
-                         std::FILE* err, work::WorkQueue* queue) {
+FileWarnings::FileWarnings(const std::string& path, std::FILE* err)
+    : prefix_("skyl: " + path + ": "), err_(err) {}
+
+void FileWarnings::Warn(datafile::Warning warning, long long line) {
+  datafile::PrintWarning(err_, prefix_, warning, line);
+}
+
+bool ReadDatafileBatches(const std::string& path, datafile::BatchRun& run, std::FILE* err,
+                         work::WorkQueue* queue, const work::Tuning& tune) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
-  PrefixedWarnings warnings(consumer, "skyl: " + path + ": ", err);
   work::WorkQueue none(0);
   int error = 0;
   datafile::ReadStatus status;
   try {
-    status = datafile::ReadRecordsInParallel(fd, path, warnings, queue ? *queue : none, error);
+    status = datafile::ReadFileBatches(fd, path, run, queue ? *queue : none, tune, error);
   } catch (...) {
     ::close(fd);
     throw;

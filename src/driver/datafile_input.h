@@ -1,7 +1,7 @@
 // The inputs of the data commands (count, export): datafile patterns expanded
-// in the order given, and each file's records handed to a consumer, with the
-// reader's warnings and every failure on the error stream as
-// "skyl: FILE: ...".
+// in the order given, and each file's records handed to a consumer in
+// batches, through the steps of the read, with the reader's warnings and
+// every failure on the error stream as "skyl: FILE: ...".
 #ifndef SKYL_DRIVER_DATAFILE_INPUT_H_
 #define SKYL_DRIVER_DATAFILE_INPUT_H_
 
@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/record_reader.h"
+#include "datafile/record_batch.h"
+#include "work/run_policy.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -43,13 +44,36 @@ bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FI
 bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view output,
                   std::vector<std::string>& files, std::FILE* err);
 
-// Hands the records of the datafile at path to consumer, in file order, and
-// prints the reader's warnings to err. Returns false after printing the reason
-// when the file cannot be opened or read to its end, or when consumer refused
-// a record (the consumer then tells why). With a queue that has workers, the
-// file's lines are examined on them; the consumer still runs on this thread.
-bool ReadDatafileRecords(const std::string& path, datafile::RecordConsumer& consumer,
-                         std::FILE* err, work::WorkQueue* queue = nullptr);
+// Prints the reader's warnings of one file to err, as
+// "skyl: FILE: warning: ...".
+class FileWarnings final : public datafile::WarningSink {
+ public:
+  FileWarnings(const std::string& path, std::FILE* err);
+  void Warn(datafile::Warning warning, long long line) override;
+
+ private:
+  std::string prefix_;
+  std::FILE* err_;
+};
+
+// Hands the records of the datafile at path to run, in file order, and
+// prints the reader's warnings to err. Returns false after printing the
+// reason when the file cannot be opened or read to its end, or when the
+// consumer refused a record (the consumer then tells why). With a queue that
+// has workers, the file's lines are examined and the consumer's steps run on
+// them; its joins still run on this thread.
+bool ReadDatafileBatches(const std::string& path, datafile::BatchRun& run, std::FILE* err,
+                         work::WorkQueue* queue, const work::Tuning& tune);
+
+// The same for a consumer, each record going through steps first.
+template <datafile::BatchConsumer C>
+bool ReadDatafileRecords(const std::string& path, C& consumer,
+                         std::span<datafile::RecordStep* const> steps, std::FILE* err,
+                         work::WorkQueue* queue = nullptr, const work::Tuning& tune = {}) {
+  FileWarnings warnings(path, err);
+  datafile::ConsumerRun<C> run(consumer, {steps, &warnings});
+  return ReadDatafileBatches(path, run, err, queue, tune);
+}
 
 }  // namespace skyl::driver
 

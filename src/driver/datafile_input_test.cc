@@ -8,20 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "datafile/record_test_util.h"
 #include "testing/test_util.h"
 
 namespace skyl::driver {
 namespace {
-
-class Names final : public datafile::RecordConsumer {
- public:
-  bool Record(const chart::PersonRecord& person, const datafile::RecordPlace& place) override {
-    text += std::string(person.PersonName) + "@" + std::to_string(place.Line) + " ";
-    return true;
-  }
-  void Warn(datafile::Warning, const datafile::RecordPlace&) override { text += "unexpected "; }
-  std::string text;
-};
 
 TEST(DatafileInputTest, ExpandsPatternsInOrderAndFailsOnOneThatMatchesNothing) {
   testing::TempDir dir;
@@ -29,19 +20,19 @@ TEST(DatafileInputTest, ExpandsPatternsInOrderAndFailsOnOneThatMatchesNothing) {
   std::filesystem::create_directory(dir / "sub.dat");
   std::filesystem::create_symlink("loop", dir / "loop");
   const std::string all = dir / "*.dat";
-  const std::string c = dir / "c.txt";
+  const std::string c_txt = dir / "c.txt";
   const struct {
     std::vector<std::string> patterns;
     std::string files;  // or the error
   } cases[] = {
-      {{c, all}, c + " " + (dir / "a.dat") + " " + (dir / "b.dat") + " "},
-      {{c, dir / "*.none"}, "skyl: " + (dir / "*.none") + ": no file matches\n"},
+      {{c_txt, all}, c_txt + " " + (dir / "a.dat") + " " + (dir / "b.dat") + " "},
+      {{c_txt, dir / "*.none"}, "skyl: " + (dir / "*.none") + ": no file matches\n"},
       {{dir / "gone.dat"}, "skyl: " + (dir / "gone.dat") + ": No such file or directory\n"},
       {{dir / "sub.dat"}, "skyl: " + (dir / "sub.dat") + ": Is a directory\n"},
       {{dir / "c.txt/x"}, "skyl: " + (dir / "c.txt/x") + ": Not a directory\n"},
       // Kept, so that opening it tells why it cannot be read.
       {{dir / "loop"}, (dir / "loop") + " "},
-      {{c, dir / "loop/*.dat"},
+      {{c_txt, dir / "loop/*.dat"},
        "skyl: unable to read directory " + (dir / "loop") +
            ": Too many levels of symbolic links\n"},
   };
@@ -105,10 +96,15 @@ TEST(DatafileInputTest, RecordsGoToTheConsumerAndWarningsNameTheFile) {
   testing::WriteFile(path, "End\nName=Anna\nEnd\nName=Ben\n");
   work::WorkQueue queue(2);
   for (work::WorkQueue* q : {static_cast<work::WorkQueue*>(nullptr), &queue}) {
-    Names names;
+    datafile::Recorder recorder;
     testing::CapturedConsole err;
-    EXPECT_TRUE(ReadDatafileRecords(path, names, err.get(), q));
-    EXPECT_EQ(names.text, "Anna@2 Ben@4 ");
+    EXPECT_TRUE(ReadDatafileRecords(path, recorder, {}, err.get(), q));
+    EXPECT_EQ(recorder.events, "warn " + path + ":1 misplaced END marker detected\n" + "record " +
+                                   path + ":2 Anna\n" + "warn " + path +
+                                   ":4 missing END marker detected at EOF\n" + "record " + path +
+                                   ":4 Ben\n");
+    // The warnings go to err, not to the consumer's sink.
+    EXPECT_EQ(recorder.warned, "");
     EXPECT_EQ(err.Text(), "skyl: " + path + ": warning: misplaced END marker detected (line 1)\n" +
                               "skyl: " + path + ": warning: missing END marker detected at EOF\n");
   }
@@ -116,13 +112,13 @@ TEST(DatafileInputTest, RecordsGoToTheConsumerAndWarningsNameTheFile) {
 
 TEST(DatafileInputTest, FilesThatCannotBeOpenedOrReadAreErrors) {
   testing::TempDir dir;
-  Names names;
+  datafile::Recorder recorder;
   testing::CapturedConsole err;
-  EXPECT_FALSE(ReadDatafileRecords(dir / "gone.dat", names, err.get()));
-  EXPECT_FALSE(ReadDatafileRecords(dir.path().string(), names, err.get()));
+  EXPECT_FALSE(ReadDatafileRecords(dir / "gone.dat", recorder, {}, err.get()));
+  EXPECT_FALSE(ReadDatafileRecords(dir.path().string(), recorder, {}, err.get()));
   EXPECT_EQ(err.Text(), "skyl: " + (dir / "gone.dat") + ": No such file or directory\n" +
                             "skyl: " + dir.path().string() + ": read error: Is a directory\n");
-  EXPECT_EQ(names.text, "");
+  EXPECT_EQ(recorder.events, "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "datafile/record_steps.h"
 #include "driver/datafile_input.h"
 #include "driver/options.h"
 #include "export/exporter.h"
@@ -91,9 +92,15 @@ int Run(std::span<const char* const> args, std::FILE* err, const work::RunPolicy
   // The workers read the files and format their records; this thread
   // writes them, in order.
   work::WorkQueue queue(policy.Workers);
-  exporting::RecordExporter exporter(format->Writer, unique, sink, &queue);
+  exporting::RecordExporter exporter(format->Writer, sink, &queue, policy.Tune);
+  // --unique leaves out each record that repeats an earlier one of any file.
+  datafile::OrderedRepeats repeats(/*leave_out=*/true);
+  datafile::RecordStep* const unique_steps[] = {&repeats};
+  const std::span<datafile::RecordStep* const> steps =
+      unique ? std::span<datafile::RecordStep* const>(unique_steps)
+             : std::span<datafile::RecordStep* const>();
   for (const std::string& file : files) {
-    if (!ReadDatafileRecords(file, exporter, err, &queue)) {
+    if (!ReadDatafileRecords(file, exporter, steps, err, &queue, policy.Tune)) {
       // Standard output gets every record read before the failure, however
       // many threads read them.
       exporter.Flush();

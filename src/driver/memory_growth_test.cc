@@ -69,13 +69,15 @@ TEST(MemoryGrowthTest, EachDistinctRecordTakesAtMostSixteenBytes) {
   }
   for (int c = 0; c < 2; ++c) {
     SCOPED_TRACE(commands[c].command);
-    for (int s = 1; s < 3; ++s) {
-      EXPECT_LE((peak_kib[s][c] - peak_kib[0][c]) * kKib, 16 * sizes[s])
-          << peak_kib[0][c] << " KiB at " << sizes[0] << " records, " << peak_kib[s][c]
-          << " KiB at " << sizes[s];
+    // From a million records on, the readers' window of batches is full: what
+    // grows beyond it is the digests alone.
+    EXPECT_LE((peak_kib[2][c] - peak_kib[1][c]) * kKib, 16 * (sizes[2] - sizes[1]))
+        << peak_kib[1][c] << " KiB at " << sizes[1] << " records, " << peak_kib[2][c]
+        << " KiB at " << sizes[2];
+    for (int s = 0; s < 3; ++s) {
+      EXPECT_LE(peak_kib[s][c] * kKib, 64 * kKib * kKib + 16 * sizes[s])
+          << peak_kib[s][c] << " KiB at " << sizes[s] << " records";
     }
-    EXPECT_LE(peak_kib[2][c] * kKib, 64 * kKib * kKib + 16 * sizes[2])
-        << peak_kib[2][c] << " KiB at " << sizes[2] << " records";
   }
 }
 

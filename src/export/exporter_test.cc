@@ -5,10 +5,12 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "datafile/parallel_reader.h"
+#include "datafile/record_steps.h"
 #include "testing/test_util.h"
 #include "text/line_reader.h"
 
@@ -44,12 +46,24 @@ constexpr std::string_view kFixture =
     "Mercury=17Sco52 R\n"
     "End\n";
 
+// Reads text in one pass into exporter, with duplicates left out when
+// unique.
+datafile::ReadStatus ReadText(std::string_view text, std::string_view file,
+                              RecordExporter& exporter, datafile::OrderedRepeats* unique) {
+  text::LineCursor lines;
+  text::OpenTextLines(lines, text);
+  datafile::RecordStep* const steps[] = {unique};
+  return datafile::ReadRecords(
+      lines, file, exporter,
+      {unique == nullptr ? std::span<datafile::RecordStep* const>() : steps, nullptr});
+}
+
 std::string Export(Format format, bool unique, std::string_view file = "d/a.dat") {
   StringSink sink;
-  RecordExporter exporter(format, unique, sink);
-  text::LineReader reader;
-  text::OpenTextLines(reader, kFixture);
-  EXPECT_EQ(datafile::ReadRecords(reader, file, exporter), datafile::ReadStatus::kDone);
+  RecordExporter exporter(format, sink);
+  datafile::OrderedRepeats repeats(true);
+  EXPECT_EQ(ReadText(kFixture, file, exporter, unique ? &repeats : nullptr),
+            datafile::ReadStatus::kDone);
   exporter.Flush();
   EXPECT_EQ(exporter.records(), 4);
   EXPECT_EQ(exporter.duplicates(), unique ? 1 : 0);
@@ -127,10 +141,10 @@ TEST(RecordExporterTest, EveryPlanetInTableOrderWithTheLongestName) {
   EXPECT_EQ(csv, expected);
 }
 
-// Parts formatted on workers, however the file is cut, and the records taken
-// between them: the same bytes as one pass, numbers, lines and the first of
-// each set of duplicates included.
-TEST(RecordExporterTest, PartsOnWorkerThreadsExportAsOnePass) {
+// Batches formatted on workers, however the file is cut, and the records
+// that the reader joins between them: the same bytes as one pass, numbers,
+// lines and the first of each set of duplicates included.
+TEST(RecordExporterTest, BatchesOnWorkerThreadsExportAsOnePass) {
   testing::TempDir dir;
   const std::string path = dir / "people.dat";
   std::mt19937 random(4);
@@ -148,35 +162,51 @@ TEST(RecordExporterTest, PartsOnWorkerThreadsExportAsOnePass) {
     for (const bool unique : {false, true}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(format)) + (unique ? " unique" : ""));
       StringSink one_pass;
-      RecordExporter expected(format, unique, one_pass);
-      text::LineReader reader;
-      text::OpenTextLines(reader, text);
-      ASSERT_EQ(datafile::ReadRecords(reader, path, expected), datafile::ReadStatus::kDone);
+      RecordExporter expected(format, one_pass);
+      datafile::OrderedRepeats one_pass_repeats(true);
+      ASSERT_EQ(ReadText(text, path, expected, unique ? &one_pass_repeats : nullptr),
+                datafile::ReadStatus::kDone);
       expected.Flush();
       ASSERT_GT(expected.duplicates(), unique ? 300 : -1);
-      for (const std::size_t chunk : {std::size_t{40}, std::size_t{1000}, std::size_t{1} << 20}) {
+      // A window of one piece makes every join wait for the piece before.
+      for (const auto& [chunk, pieces] :
+           {std::pair{std::size_t{40}, std::size_t{1}}, std::pair{std::size_t{40}, std::size_t{32}},
+            std::pair{std::size_t{1000}, std::size_t{1}},
+            std::pair{std::size_t{1000}, std::size_t{32}},
+            std::pair{std::size_t{1} << 20, std::size_t{32}}}) {
+        SCOPED_TRACE(std::to_string(chunk) + " " + std::to_string(pieces));
+        work::Tuning tune;
+        tune.ChunkBytes = chunk;
+        tune.ExportPieces = pieces;
         StringSink sink;
-        RecordExporter exporter(format, unique, sink, &queue);
+        RecordExporter exporter(format, sink, &queue, tune);
+        datafile::OrderedRepeats repeats(true);
+        datafile::RecordStep* const steps[] = {&repeats};
         const int fd = ::open(path.c_str(), O_RDONLY);
         int error = 0;
-        EXPECT_EQ(datafile::ReadRecordsInParallel(fd, path, exporter, queue, error, {chunk}),
-                  datafile::ReadStatus::kDone);
+        EXPECT_EQ(
+            datafile::ReadRecordsInParallel(fd, path, exporter,
+                                            {unique ? std::span<datafile::RecordStep* const>(steps)
+                                                    : std::span<datafile::RecordStep* const>(),
+                                             nullptr},
+                                            queue, tune, error),
+            datafile::ReadStatus::kDone);
         ::close(fd);
         exporter.Flush();
-        EXPECT_EQ(exporter.records(), expected.records()) << chunk;
-        EXPECT_EQ(exporter.duplicates(), expected.duplicates()) << chunk;
-        EXPECT_TRUE(sink.text == one_pass.text) << chunk;
+        EXPECT_EQ(exporter.records(), expected.records());
+        EXPECT_EQ(exporter.duplicates(), expected.duplicates());
+        EXPECT_TRUE(sink.text == one_pass.text);
       }
     }
   }
 }
 
-// Records that come one by one after a file read in parts (a pipe after a
-// regular file) keep their place after the parts' rows, and are written as
-// they fill a chunk rather than held to the end.
-TEST(RecordExporterTest, RecordsAfterPartsAreWrittenInOrderAsTheyCome) {
+// Records read in one pass after a file read on workers (a pipe after a
+// regular file) keep their place after that file's rows, and are written as
+// they are formatted rather than held to the end.
+TEST(RecordExporterTest, RecordsAfterAParallelReadAreWrittenInOrderAsTheyCome) {
   testing::TempDir dir;
-  const std::string path = dir / "parts.dat";
+  const std::string path = dir / "parallel.dat";
   std::string parted;
   for (int i = 0; i < 200; ++i) parted += "Name=A" + std::to_string(i) + "\nSun=21Ari14 \nEnd\n";
   testing::WriteFile(path, parted);
@@ -184,24 +214,22 @@ TEST(RecordExporterTest, RecordsAfterPartsAreWrittenInOrderAsTheyCome) {
   for (int i = 0; i < 40000; ++i) piped += "Name=B" + std::to_string(i) + "\nMoon= 3Can 0 R\nEnd\n";
 
   StringSink one_pass;
-  RecordExporter expected(Format::kCsv, false, one_pass);
-  text::LineReader reader;
-  text::OpenTextLines(reader, parted);
-  ASSERT_EQ(datafile::ReadRecords(reader, path, expected), datafile::ReadStatus::kDone);
-  text::OpenTextLines(reader, piped);
-  ASSERT_EQ(datafile::ReadRecords(reader, "-", expected), datafile::ReadStatus::kDone);
+  RecordExporter expected(Format::kCsv, one_pass);
+  ASSERT_EQ(ReadText(parted, path, expected, nullptr), datafile::ReadStatus::kDone);
+  ASSERT_EQ(ReadText(piped, "-", expected, nullptr), datafile::ReadStatus::kDone);
   expected.Flush();
 
   work::WorkQueue queue(2);
   StringSink sink;
-  RecordExporter exporter(Format::kCsv, false, sink, &queue);
+  RecordExporter exporter(Format::kCsv, sink, &queue);
   const int fd = ::open(path.c_str(), O_RDONLY);
   int error = 0;
-  ASSERT_EQ(datafile::ReadRecordsInParallel(fd, path, exporter, queue, error, {100}),
+  work::Tuning tune;
+  tune.ChunkBytes = 100;
+  ASSERT_EQ(datafile::ReadRecordsInParallel(fd, path, exporter, {}, queue, tune, error),
             datafile::ReadStatus::kDone);
   ::close(fd);
-  text::OpenTextLines(reader, piped);
-  ASSERT_EQ(datafile::ReadRecords(reader, "-", exporter), datafile::ReadStatus::kDone);
+  ASSERT_EQ(ReadText(piped, "-", exporter, nullptr), datafile::ReadStatus::kDone);
   // About 2 MB of rows from the pipe: most of them written already.
   EXPECT_GT(sink.text.size(), std::size_t{1} << 20);
   exporter.Flush();

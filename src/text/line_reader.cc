@@ -12,40 +12,35 @@
 
 namespace skyl::text {
 
-void OpenTextLines(LineReader& reader, std::string_view text) {
-  reader.Fd = -1;
-  reader.Error = 0;
-  reader.AtEnd = true;
-  reader.Data = text.data();
-  reader.Begin = 0;
-  reader.End = text.size();
-  reader.MaskValid = false;
+void OpenTextLines(LineCursor& cursor, std::string_view text) {
+  cursor.Data = text.data();
+  cursor.Begin = 0;
+  cursor.End = text.size();
+  cursor.MaskValid = false;
 }
 
-void OpenFileLines(LineReader& reader, int fd) {
+void OpenFileLines(FileLineReader& reader, int fd) {
   reader.Fd = fd;
   reader.Error = 0;
   reader.AtEnd = false;
-  reader.Data = reader.Storage;
-  reader.Begin = 0;
-  reader.End = 0;
-  reader.MaskValid = false;
+  reader.Lines = {reader.Storage, 0, 0, 0, 0, false};
 }
 
 namespace {
 
-// Makes at least want bytes available unless the source ends first.
-void Refill(LineReader& reader, std::size_t want) {
-  reader.MaskValid = false;  // the bytes move
-  const std::size_t held = reader.End - reader.Begin;
-  std::memmove(reader.Storage, reader.Storage + reader.Begin, held);
-  reader.Begin = 0;
-  reader.End = held;
-  while (!reader.AtEnd && reader.End - reader.Begin < want) {
+// Makes at least want bytes available unless the file ends first.
+void Refill(FileLineReader& reader, std::size_t want) {
+  LineCursor& lines = reader.Lines;
+  lines.MaskValid = false;  // the bytes move
+  const std::size_t held = lines.End - lines.Begin;
+  std::memmove(reader.Storage, reader.Storage + lines.Begin, held);
+  lines.Begin = 0;
+  lines.End = held;
+  while (!reader.AtEnd && lines.End - lines.Begin < want) {
     const ssize_t got =
-        ::read(reader.Fd, reader.Storage + reader.End, LineReader::kBufferSize - reader.End);
+        ::read(reader.Fd, reader.Storage + lines.End, FileLineReader::kBufferSize - lines.End);
     if (got > 0) {
-      reader.End += static_cast<std::size_t>(got);
+      lines.End += static_cast<std::size_t>(got);
     } else if (got == 0) {
       reader.AtEnd = true;
     } else if (errno != EINTR) {
@@ -113,16 +108,21 @@ std::uint64_t LineEndMask(const char* bytes) {
   return mask;
 }
 
-bool ReadLinePieceSlowly(LineReader& reader, std::size_t limit, std::string_view& piece) {
-  const std::size_t max_text = limit - 1;
+bool ReadFilePieceSlowly(FileLineReader& reader, std::size_t limit, std::string_view& piece) {
   // One byte more than a piece can hold shows whether a line feed (possibly
   // after a carriage return) ends the line right at the limit.
-  if (!reader.AtEnd && reader.End - reader.Begin < max_text + 2) Refill(reader, max_text + 2);
+  const std::size_t want = limit + 1;
+  if (!reader.AtEnd && reader.Lines.End - reader.Lines.Begin < want) Refill(reader, want);
   if (reader.Error != 0) return false;
-  const std::size_t held = reader.End - reader.Begin;
+  return TakeLinePiece(reader.Lines, limit, piece);
+}
+
+bool TakeLinePiece(LineCursor& cursor, std::size_t limit, std::string_view& piece) {
+  const std::size_t max_text = limit - 1;
+  const std::size_t held = cursor.End - cursor.Begin;
   if (held == 0) return false;
 
-  const char* start = reader.Data + reader.Begin;
+  const char* start = cursor.Data + cursor.Begin;
 
   const std::size_t window = held < max_text + 2 ? held : max_text + 2;
   const LineEndScan scan = ScanLineEnd(start, window);
@@ -144,7 +144,7 @@ bool ReadLinePieceSlowly(LineReader& reader, std::size_t limit, std::string_view
     length = held < max_text ? held : max_text;
     consumed = length;
   }
-  reader.Begin += consumed;
+  cursor.Begin += consumed;
   if (nul < length) length = nul;
   piece = std::string_view(start, length);
   return true;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,7 +17,8 @@
 namespace skyl::text {
 namespace {
 
-std::vector<std::string> Pieces(LineReader& reader, std::size_t limit) {
+template <class Lines>
+std::vector<std::string> Pieces(Lines& reader, std::size_t limit) {
   std::vector<std::string> pieces;
   std::string_view piece;
   while (ReadLinePiece(reader, limit, piece)) pieces.emplace_back(piece);
@@ -23,9 +26,9 @@ std::vector<std::string> Pieces(LineReader& reader, std::size_t limit) {
 }
 
 std::vector<std::string> TextPieces(std::string_view text, std::size_t limit) {
-  LineReader reader;
-  OpenTextLines(reader, text);
-  return Pieces(reader, limit);
+  LineCursor cursor;
+  OpenTextLines(cursor, text);
+  return Pieces(cursor, limit);
 }
 
 TEST(LineReaderTest, SplitsLinesAsATextStreamDoes) {
@@ -79,10 +82,10 @@ TEST(LineReaderTest, FileAndMemoryReadAlikeOnRandomInput) {
     testing::WriteFile(path, input);
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    LineReader reader;
-    OpenFileLines(reader, fd);
-    EXPECT_EQ(Pieces(reader, limit), expected) << "round " << round;
-    EXPECT_EQ(reader.Error, 0);
+    auto reader = std::make_unique<FileLineReader>();
+    OpenFileLines(*reader, fd);
+    EXPECT_EQ(Pieces(*reader, limit), expected) << "round " << round;
+    EXPECT_EQ(reader->Error, 0);
     ::close(fd);
   }
 }
@@ -91,11 +94,11 @@ TEST(LineReaderTest, ReportsAFailedRead) {
   testing::TempDir dir;
   const int fd = ::open(dir.path().c_str(), O_RDONLY);  // reading a directory fails
   ASSERT_GE(fd, 0);
-  LineReader reader;
-  OpenFileLines(reader, fd);
+  auto reader = std::make_unique<FileLineReader>();
+  OpenFileLines(*reader, fd);
   std::string_view piece;
-  EXPECT_FALSE(ReadLinePiece(reader, 100, piece));
-  EXPECT_NE(reader.Error, 0);
+  EXPECT_FALSE(ReadLinePiece(*reader, 100, piece));
+  EXPECT_EQ(reader->Error, EISDIR);
   ::close(fd);
 }
 

@@ -1,0 +1,56 @@
+// The record steps of the data commands' reads: which records repeat an
+// earlier one of the read (the same name and 19 entries, told by their
+// digests), and with leave_out, leaving those out. SharedRepeats tells them on
+// the workers, into one shared set, for counts that do not depend on which of
+// equal records comes first; OrderedRepeats in file order on the calling
+// thread, for output in which the first of them is the one kept.
+#ifndef SKYL_DATAFILE_RECORD_STEPS_H_
+#define SKYL_DATAFILE_RECORD_STEPS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "datafile/record_batch.h"
+#include "datafile/record_digest.h"
+#include "work/work_queue.h"
+
+namespace skyl::datafile {
+
+// Fills the batch's Digests, one a record.
+void DigestBatch(RecordBatch& batch);
+
+class SharedRepeats final : public RecordStep {
+ public:
+  // Looks the digests up lookup at a time, each shard of the set locked
+  // once for them: a lock a record kept the threads waiting on each other.
+  SharedRepeats(bool leave_out, std::size_t lookup);
+
+  void Mark(RecordBatch& batch) const override;
+  void Settle(RecordBatch&) override {}
+
+  // The digests of every record seen; not to be changed or read while a
+  // read marks records.
+  SharedDigestSet& digests() const { return *digests_; }
+
+ private:
+  bool leave_out_;
+  std::size_t lookup_;
+  std::unique_ptr<SharedDigestSet> digests_;
+};
+
+class OrderedRepeats final : public RecordStep {
+ public:
+  explicit OrderedRepeats(bool leave_out) : leave_out_(leave_out) {}
+
+  void Mark(RecordBatch& batch) const override { DigestBatch(batch); }
+  void Settle(RecordBatch& batch) override;
+
+ private:
+  bool leave_out_;
+  DigestSet digests_;
+};
+
+}  // namespace skyl::datafile
+
+#endif  // SKYL_DATAFILE_RECORD_STEPS_H_
