@@ -31,7 +31,8 @@ install(FILES ${skyl_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The README links the files of doc/ by their places in the source tree, so
 # they keep those places beside it.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/doc/datafile-format.md
+install(FILES ${PROJECT_SOURCE_DIR}/doc/compatibility.md
+              ${PROJECT_SOURCE_DIR}/doc/datafile-format.md
               ${PROJECT_SOURCE_DIR}/doc/examples-heatmap.svg
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
