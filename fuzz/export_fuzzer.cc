@@ -7,6 +7,7 @@
 // not UTF-8 a U+FFFD in JSON, and the longitudes to four decimals.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "datafile/parallel_reader.h"
 #include "datafile/record_reader.h"
+#include "datafile/record_steps.h"
 #include "export/exporter.h"
 #include "fuzz/fuzz_reference.h"
 #include "testing/record_models.h"
@@ -38,12 +40,18 @@ class StringSink final : public exporting::ByteSink {
 std::string Export(std::string_view input, exporting::Format format, bool unique,
                    work::WorkQueue* queue, std::size_t chunk) {
   StringSink sink;
-  exporting::RecordExporter exporter(format, unique, sink, queue);
+  exporting::RecordExporter exporter(format, sink, queue);
+  // --unique: the first of equal records is the one kept.
+  datafile::OrderedRepeats repeats(/*leave_out=*/true);
+  datafile::RecordStep* const unique_steps[] = {&repeats};
+  const datafile::ReadSteps steps{unique ? std::span<datafile::RecordStep* const>(unique_steps)
+                                         : std::span<datafile::RecordStep* const>(),
+                                  nullptr};
   datafile::ReadStatus status;
   if (queue == nullptr) {
-    static text::LineReader reader;  // large; one is enough
-    text::OpenTextLines(reader, input);
-    status = datafile::ReadRecords(reader, kFile, exporter);
+    text::LineCursor lines;
+    text::OpenTextLines(lines, input);
+    status = datafile::ReadRecords(lines, kFile, exporter, steps);
   } else {
     const int fd = memfd_create("datafile", MFD_CLOEXEC);
     SKYL_FUZZ_CHECK(
@@ -51,7 +59,9 @@ std::string Export(std::string_view input, exporting::Format format, bool unique
             lseek(fd, 0, SEEK_SET) == 0,
         "no file for the input");
     int error = 0;
-    status = datafile::ReadRecordsInParallel(fd, kFile, exporter, *queue, error, {chunk});
+    work::Tuning tune;
+    tune.ChunkBytes = chunk;
+    status = datafile::ReadRecordsInParallel(fd, kFile, exporter, steps, *queue, tune, error);
     close(fd);
   }
   SKYL_FUZZ_CHECK(status == datafile::ReadStatus::kDone, "read status %d",

@@ -172,7 +172,7 @@ inline std::string ReferenceCsv(std::span<const ExportedRecord> records, std::st
       any = true;
       out += start + std::string(chart::PlanetNameTable[p]) + "," +
              std::string(chart::SignNameTable[e.SignCode - 1]) + "," + std::to_string(e.Degree) +
-             "," + std::to_string(e.Minute) + "," + (e.Retrograde != 0 ? "true" : "false") + "," +
+             "," + std::to_string(e.Minute) + "," + (e.Retrograde != 0 ? "TRUE" : "FALSE") + "," +
              ReferenceLongitude(e) + "\n";
     }
     if (!any) out += start + ",,,,,\n";
