@@ -79,7 +79,7 @@ void BM_LoadDatafile(benchmark::State& state) {
     skyl::text::LineCursor reader;
     skyl::text::OpenTextLines(reader, Datafile());
     std::int32_t count = 0;
-    skyl::datafile::LoadDatafileLines(reader, list, count, stdout);
+    skyl::datafile::LoadDatafileLines(reader, list, count, nullptr);
     people += count;
     state.PauseTiming();
     skyl::lls::DeleteList(list);
@@ -94,7 +94,7 @@ void BM_FormatReport(benchmark::State& state) {
   skyl::text::LineCursor reader;
   skyl::text::OpenTextLines(reader, Datafile());
   std::int32_t count = 0;
-  skyl::datafile::LoadDatafileLines(reader, list, count, stdout);
+  skyl::datafile::LoadDatafileLines(reader, list, count, nullptr);
   skyl::work::WorkQueue queue(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::string out;

@@ -15,6 +15,8 @@
 #include "chart/person.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
+#include "datafile/record_reader.h"
+#include "datafile/record_test_util.h"
 #include "fuzz/fuzz_reference.h"
 #include "lls/lls.h"
 #include "text/line_reader.h"
@@ -92,19 +94,15 @@ void CheckRoundTrip(const PersonRecord& person) {
 
   const lls::List list = lls::CreateList(sizeof(PersonRecord));
   SKYL_FUZZ_CHECK(list >= 0, "no list");
-  char* console_text = nullptr;
-  std::size_t console_size = 0;
-  std::FILE* console = open_memstream(&console_text, &console_size);
+  datafile::WarningTranscript warnings;
   text::LineCursor reader;
   text::OpenTextLines(reader, text);
   std::int32_t count = 0;
-  const datafile::LoadStatus status = datafile::LoadDatafileLines(reader, list, count, console);
-  std::fclose(console);
+  const datafile::LoadStatus status = datafile::LoadDatafileLines(reader, list, count, &warnings);
   SKYL_FUZZ_CHECK(status == datafile::LoadStatus::kLoaded && count == 1,
                   "record '%s' loaded as %d records", testing::Shown(text).c_str(), count);
-  SKYL_FUZZ_CHECK(console_size == 0, "record '%s' gave warnings '%s'", testing::Shown(text).c_str(),
-                  testing::Shown(std::string_view(console_text, console_size)).c_str());
-  std::free(console_text);
+  SKYL_FUZZ_CHECK(warnings.text.empty(), "record '%s' gave warnings '%s'",
+                  testing::Shown(text).c_str(), testing::Shown(warnings.text).c_str());
   PersonRecord back;
   SKYL_FUZZ_CHECK(lls::GoFirst(list) == 1, "empty list");
   lls::CopyCurrent(list, &back);

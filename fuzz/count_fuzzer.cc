@@ -37,10 +37,8 @@ std::vector<PersonRecord> WriteList(std::string_view text) {
   SKYL_FUZZ_CHECK(list >= 0, "no list");
   text::LineCursor reader;
   text::OpenTextLines(reader, text);
-  std::FILE* console = std::fopen("/dev/null", "w");
   std::int32_t count = 0;
-  const datafile::LoadStatus status = datafile::LoadDatafileLines(reader, list, count, console);
-  std::fclose(console);
+  const datafile::LoadStatus status = datafile::LoadDatafileLines(reader, list, count, nullptr);
   SKYL_FUZZ_CHECK(status == datafile::LoadStatus::kLoaded, "load status %d",
                   static_cast<int>(status));
   std::vector<PersonRecord> items;

@@ -22,6 +22,7 @@
 #include "datafile/datafile_writer.h"
 #include "datafile/parallel_reader.h"
 #include "datafile/record_reader.h"
+#include "datafile/record_test_util.h"
 #include "fuzz/fuzz_reference.h"
 #include "lls/lls.h"
 #include "report/report_writer.h"
@@ -38,9 +39,7 @@ using chart::PersonRecord;
 // what was printed.
 std::string Load(std::string_view text, lls::List list, std::int32_t& count,
                  bool from_file = false) {
-  char* console_text = nullptr;
-  std::size_t console_size = 0;
-  std::FILE* console = open_memstream(&console_text, &console_size);
+  datafile::WarningTranscript warnings;
   static text::FileLineReader reader;  // large; one is enough
   int fd = -1;
   datafile::LoadStatus status;
@@ -51,19 +50,16 @@ std::string Load(std::string_view text, lls::List list, std::int32_t& count,
                         lseek(fd, 0, SEEK_SET) == 0,
                     "no file for the input");
     text::OpenFileLines(reader, fd);
-    status = datafile::LoadDatafileLines(reader, list, count, console);
+    status = datafile::LoadDatafileLines(reader, list, count, &warnings);
   } else {
     text::LineCursor lines;
     text::OpenTextLines(lines, text);
-    status = datafile::LoadDatafileLines(lines, list, count, console);
+    status = datafile::LoadDatafileLines(lines, list, count, &warnings);
   }
   if (fd >= 0) close(fd);
-  std::fclose(console);
   SKYL_FUZZ_CHECK(status == datafile::LoadStatus::kLoaded, "load status %d",
                   static_cast<int>(status));
-  std::string printed(console_text, console_size);
-  std::free(console_text);
-  return printed;
+  return warnings.text;
 }
 
 // Collects what a reader hands over: the records, and the warnings as the

@@ -34,21 +34,11 @@ class ListLoader {
   std::int32_t& count_;
 };
 
-class ConsoleWarnings final : public WarningSink {
- public:
-  explicit ConsoleWarnings(std::FILE* console) : console_(console) {}
-  void Warn(Warning warning, long long line) override { PrintWarning(console_, "", warning, line); }
-
- private:
-  std::FILE* console_;
-};
-
 template <class Lines>
-LoadStatus LoadLines(Lines& lines, lls::List people, std::int32_t& count, std::FILE* console) {
+LoadStatus LoadLines(Lines& lines, lls::List people, std::int32_t& count, WarningSink* warnings) {
   lls::GoFirst(people);
   ListLoader loader(people, count);
-  ConsoleWarnings warnings(console);
-  switch (ReadRecords(lines, "", loader, {{}, &warnings})) {
+  switch (ReadRecords(lines, "", loader, {{}, warnings})) {
     case ReadStatus::kDone:
       return LoadStatus::kLoaded;
     case ReadStatus::kStopped:
@@ -62,29 +52,25 @@ LoadStatus LoadLines(Lines& lines, lls::List people, std::int32_t& count, std::F
 }  // namespace
 
 LoadStatus LoadDatafileLines(text::LineCursor& lines, lls::List people, std::int32_t& count,
-                             std::FILE* console) {
-  return LoadLines(lines, people, count, console);
+                             WarningSink* warnings) {
+  return LoadLines(lines, people, count, warnings);
 }
 
 LoadStatus LoadDatafileLines(text::FileLineReader& lines, lls::List people, std::int32_t& count,
-                             std::FILE* console) {
-  return LoadLines(lines, people, count, console);
+                             WarningSink* warnings) {
+  return LoadLines(lines, people, count, warnings);
 }
 
-bool LoadDatafile(const char* path, lls::List people, std::int32_t& count, std::FILE* console,
-                  work::WorkQueue& queue, const work::Tuning& tune) {
+LoadStatus LoadDatafile(const char* path, lls::List people, std::int32_t& count,
+                        WarningSink* warnings, work::WorkQueue& queue, const work::Tuning& tune) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    std::fprintf(console, "unable to open %s for reading\n", path);
-    return false;
-  }
+  if (fd < 0) return LoadStatus::kOpenError;
   lls::GoFirst(people);
   ListLoader loader(people, count);
-  ConsoleWarnings warnings(console);
   ReadStatus status = ReadStatus::kStopped;
   int error = 0;
   try {
-    status = ReadRecordsInParallel(fd, "", loader, {{}, &warnings}, queue, tune, error);
+    status = ReadRecordsInParallel(fd, "", loader, {{}, warnings}, queue, tune, error);
   } catch (const std::bad_alloc&) {
     // A chunk's buffers, like the list's nodes, may not fit.
     status = ReadStatus::kStopped;
@@ -92,15 +78,13 @@ bool LoadDatafile(const char* path, lls::List people, std::int32_t& count, std::
   ::close(fd);
   switch (status) {
     case ReadStatus::kDone:
-      return true;
+      return LoadStatus::kLoaded;
     case ReadStatus::kStopped:
-      std::fprintf(console, "out of memory reading %s\n", path);
-      return false;
+      return LoadStatus::kOutOfMemory;
     case ReadStatus::kReadError:
-      std::fprintf(console, "unable to read %s\n", path);
-      return false;
+      return LoadStatus::kReadError;
   }
-  return false;
+  return LoadStatus::kReadError;
 }
 
 }  // namespace skyl::datafile

@@ -1,4 +1,6 @@
 #include "datafile/datafile_reader.h"
+#include "datafile/record_reader.h"
+#include "datafile/record_test_util.h"
 
 #include <cstring>
 #include <string>
@@ -36,14 +38,14 @@ std::vector<std::string> Names(const std::vector<PersonRecord>& people) {
 Loaded Load(const std::vector<std::string>& texts) {
   const lls::List list = lls::CreateList(sizeof(PersonRecord));
   Loaded loaded;
-  testing::CapturedConsole console;
+  WarningTranscript warnings;
   for (const std::string& text : texts) {
     text::LineCursor lines;
     text::OpenTextLines(lines, text);
-    loaded.status = LoadDatafileLines(lines, list, loaded.count, console.get());
+    loaded.status = LoadDatafileLines(lines, list, loaded.count, &warnings);
   }
   loaded.people = testing::Items(list);
-  loaded.console = console.Text();
+  loaded.console = warnings.text;
   lls::DeleteList(list);
   return loaded;
 }
@@ -198,7 +200,7 @@ TEST(DatafileReaderTest, LaterDatafilesGoAfterTheFirstRecord) {
   EXPECT_EQ(Load({r, s, t}).count, 9);
 }
 
-TEST(LoadDatafileTest, MessagesOfTheFileReader) {
+TEST(LoadDatafileTest, StatusOfTheFileReader) {
   // On the calling thread alone and with workers.
   for (int workers : {0, 2}) {
     work::WorkQueue queue(workers);
@@ -206,30 +208,24 @@ TEST(LoadDatafileTest, MessagesOfTheFileReader) {
     const lls::List list = lls::CreateList(sizeof(PersonRecord));
     std::int32_t count = 0;
 
-    testing::CapturedConsole missing;
     const std::string path = dir / "missing.dat";
-    EXPECT_FALSE(LoadDatafile(path.c_str(), list, count, missing.get(), queue));
-    EXPECT_EQ(missing.Text(), "unable to open " + path + " for reading\n");
-
-    testing::CapturedConsole directory;
-    EXPECT_FALSE(LoadDatafile(dir.path().c_str(), list, count, directory.get(), queue));
-    EXPECT_EQ(directory.Text(), "unable to read " + dir.path().string() + "\n");
+    EXPECT_EQ(LoadDatafile(path.c_str(), list, count, nullptr, queue), LoadStatus::kOpenError);
+    EXPECT_EQ(LoadDatafile(dir.path().c_str(), list, count, nullptr, queue),
+              LoadStatus::kReadError);
 
     const std::string people = dir / "people.dat";
-    testing::WriteFile(people, "Name=A\nEnd\nName=B\nEnd\n");
-    testing::CapturedConsole loaded;
-    EXPECT_TRUE(LoadDatafile(people.c_str(), list, count, loaded.get(), queue));
-    EXPECT_EQ(loaded.Text(), "");
+    testing::WriteFile(people, "Name=A\nEnd\nName=B\nEnd\nEnd\n");
+    WarningTranscript warnings;
+    EXPECT_EQ(LoadDatafile(people.c_str(), list, count, &warnings, queue), LoadStatus::kLoaded);
+    EXPECT_EQ(warnings.text, "warning: misplaced END marker detected (line 5)\n");
     EXPECT_EQ(count, 2);
 
     if (testing::kAllocationsCanFail) {
       // A record that the list cannot take stops the load; it is not counted.
-      testing::CapturedConsole out_of_memory;
       testing::FailAllocations({.Persistent = true, .NothrowOnly = true});
-      const bool ok = LoadDatafile(people.c_str(), list, count, out_of_memory.get(), queue);
+      const LoadStatus status = LoadDatafile(people.c_str(), list, count, nullptr, queue);
       testing::StopFailingAllocations();
-      EXPECT_FALSE(ok);
-      EXPECT_EQ(out_of_memory.Text(), "out of memory reading " + people + "\n");
+      EXPECT_EQ(status, LoadStatus::kOutOfMemory);
       EXPECT_EQ(count, 2);
       EXPECT_EQ(Names(testing::Items(list)), (std::vector<std::string>{"A", "B"}));
     }

@@ -91,15 +91,4 @@ std::string_view WarningText(Warning warning) {
   return "";
 }
 
-void PrintWarning(std::FILE* out, std::string_view prefix, Warning warning, long long line) {
-  const std::string_view text = WarningText(warning);
-  if (warning == Warning::kMissingEndAtEof) {
-    std::fprintf(out, "%.*swarning: %.*s\n", static_cast<int>(prefix.size()), prefix.data(),
-                 static_cast<int>(text.size()), text.data());
-  } else {
-    std::fprintf(out, "%.*swarning: %.*s (line %lld)\n", static_cast<int>(prefix.size()),
-                 prefix.data(), static_cast<int>(text.size()), text.data(), line);
-  }
-}
-
 }  // namespace skyl::datafile

@@ -7,8 +7,9 @@
 #ifndef SKYL_DATAFILE_RECORD_READER_H_
 #define SKYL_DATAFILE_RECORD_READER_H_
 
-#include <cstdio>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "datafile/record_batch.h"
 #include "text/line_reader.h"
@@ -40,10 +41,6 @@ ReadStatus ReadRecords(Lines& lines, std::string_view file, C& consumer,
 
 // The text of a warning, without the "warning: " before it or the line after.
 std::string_view WarningText(Warning warning);
-
-// Prints "<prefix>warning: <text> (line N)\n" to out, or for kMissingEndAtEof
-// "<prefix>warning: <text>\n".
-void PrintWarning(std::FILE* out, std::string_view prefix, Warning warning, long long line);
 
 }  // namespace skyl::datafile
 

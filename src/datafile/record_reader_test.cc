@@ -99,16 +99,5 @@ TEST(RecordReaderTest, StopsWhereTheConsumerRefuses) {
   }
 }
 
-TEST(RecordReaderTest, PrintsWarningsWithPrefixAndLine) {
-  testing::CapturedConsole out;
-  PrintWarning(out.get(), "", Warning::kMisplacedEnd, 7);
-  PrintWarning(out.get(), "skyl: data/a.dat: ", Warning::kMisplacedEnd, 7);
-  PrintWarning(out.get(), "skyl: data/a.dat: ", Warning::kMissingEndAtEof, 9);
-  EXPECT_EQ(out.Text(),
-            "warning: misplaced END marker detected (line 7)\n"
-            "skyl: data/a.dat: warning: misplaced END marker detected (line 7)\n"
-            "skyl: data/a.dat: warning: missing END marker detected at EOF\n");
-}
-
 }  // namespace
 }  // namespace skyl::datafile

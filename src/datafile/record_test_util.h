@@ -21,6 +21,17 @@
 
 namespace skyl::datafile {
 
+// Keeps the reader's warnings as the write command prints them.
+class WarningTranscript final : public WarningSink {
+ public:
+  void Warn(Warning warning, long long line) override {
+    text += "warning: " + std::string(WarningText(warning));
+    if (warning != Warning::kMissingEndAtEof) text += " (line " + std::to_string(line) + ")";
+    text += "\n";
+  }
+  std::string text;
+};
+
 // Writes "record FILE:LINE NAME" for each record (with entries, each planet's
 // " SIGN,DEGREE,MINUTE,RETROGRADE" after it) and "warn FILE:LINE TEXT" for
 // each warning that comes before a record taken, in file order, into events;

@@ -10,6 +10,7 @@
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
 #include "driver/count_command.h"
+#include "driver/datafile_input.h"
 #include "driver/export_command.h"
 #include "driver/heap_hint.h"
 #include "driver/memory_reserve.h"
@@ -150,16 +151,29 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console,
   if (UnreadableDirectory(found, search, console)) return 1;
   // The list and the report hold somewhat more than the datafiles' bytes.
   ExpectLargeHeap(TotalFileSize(search) / 2 * 3, policy);
+  PrintedWarnings warnings("", console);
   for (; found == 0; found = files::PatternFindNext(search)) {
     const char* path = search.MatchPath.c_str();
     std::fprintf(console, "  %s\n", path);
     if (IsTheOutputFile(search, files::FileIdOfPath(outfile), console)) continue;
+    datafile::LoadStatus loaded = datafile::LoadStatus::kOutOfMemory;
     try {
-      if (!datafile::LoadDatafile(path, PeopleList, PeopleCount, console, queue, policy.Tune))
-        return 1;
+      loaded = datafile::LoadDatafile(path, PeopleList, PeopleCount, &warnings, queue, policy.Tune);
     } catch (const std::bad_alloc&) {
-      std::fprintf(console, "out of memory reading %s\n", path);
-      return 1;
+      loaded = datafile::LoadStatus::kOutOfMemory;
+    }
+    switch (loaded) {
+      case datafile::LoadStatus::kLoaded:
+        break;
+      case datafile::LoadStatus::kOpenError:
+        std::fprintf(console, "unable to open %s for reading\n", path);
+        return 1;
+      case datafile::LoadStatus::kOutOfMemory:
+        std::fprintf(console, "out of memory reading %s\n", path);
+        return 1;
+      case datafile::LoadStatus::kReadError:
+        std::fprintf(console, "unable to read %s\n", path);
+        return 1;
     }
   }
   files::PatternFindClose(search);

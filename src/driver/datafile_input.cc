@@ -15,10 +15,7 @@
 
 namespace skyl::driver {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std::string>& files,
                     std::FILE* err) {
@@ -75,11 +72,15 @@ bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view o
   return false;
 }
 
-FileWarnings::FileWarnings(const std::string& path, std::FILE* err)
-    : prefix_("skyl: " + path + ": "), err_(err) {}
-
-void FileWarnings::Warn(datafile::Warning warning, long long line) {
-  datafile::PrintWarning(err_, prefix_, warning, line);
+void PrintedWarnings::Warn(datafile::Warning warning, long long line) {
+  const std::string_view text = datafile::WarningText(warning);
+  if (warning == datafile::Warning::kMissingEndAtEof) {
+    std::fprintf(out_, "%swarning: %.*s\n", prefix_.c_str(), static_cast<int>(text.size()),
+                 text.data());
+  } else {
+    std::fprintf(out_, "%swarning: %.*s (line %lld)\n", prefix_.c_str(),
+                 static_cast<int>(text.size()), text.data(), line);
+  }
 }
 
 bool ReadDatafileBatches(const std::string& path, datafile::BatchRun& run, std::FILE* err,

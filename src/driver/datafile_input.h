@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "datafile/record_batch.h"
@@ -44,16 +45,24 @@ bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FI
 bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view output,
                   std::vector<std::string>& files, std::FILE* err);
 
-// Prints the reader's warnings of one file to err, as
-// "skyl: FILE: warning: ...".
-class FileWarnings final : public datafile::WarningSink {
+// Prints the reader's warnings to out, each with prefix before it: write's
+// "warning: ..." on its console, or the data commands' "skyl: FILE: warning:
+// ..." (FileWarnings) on standard error.
+class PrintedWarnings : public datafile::WarningSink {
  public:
-  FileWarnings(const std::string& path, std::FILE* err);
+  PrintedWarnings(std::string prefix, std::FILE* out) : prefix_(std::move(prefix)), out_(out) {}
   void Warn(datafile::Warning warning, long long line) override;
 
  private:
   std::string prefix_;
-  std::FILE* err_;
+  std::FILE* out_;
+};
+
+// The warnings of one file of a data command, on err.
+class FileWarnings final : public PrintedWarnings {
+ public:
+  FileWarnings(const std::string& path, std::FILE* err)
+      : PrintedWarnings("skyl: " + path + ": ", err) {}
 };
 
 // Hands the records of the datafile at path to run, in file order, and

@@ -238,9 +238,9 @@ TEST(WriteReportTest, ExamplesOnAnyNumberOfThreads) {
   const lls::List list = lls::CreateList(sizeof(PersonRecord));
   std::int32_t count = 0;
   work::WorkQueue none(0);
-  testing::CapturedConsole console;
-  ASSERT_TRUE(datafile::LoadDatafile(SKYL_SOURCE_DIR "/testdata/examples.dat", list, count,
-                                     console.get(), none));
+  ASSERT_EQ(
+      datafile::LoadDatafile(SKYL_SOURCE_DIR "/testdata/examples.dat", list, count, nullptr, none),
+      datafile::LoadStatus::kLoaded);
   ASSERT_GT(count, 1);
   const std::string expected = testing::ReadFile(SKYL_SOURCE_DIR "/testdata/examples-report.txt");
   work::WorkQueue some(4);
