@@ -119,6 +119,9 @@ TEST(DatafileReaderTest, LinesAreKnownByTheKeywordsTheyContain) {
       {"Plutonian Ariadne\n", Person("X", {})},                      // keywords, but no '='
       {"Pluto=xyAriab\n", Person("X", {{9, {1, 0, 0, 0}}})},
       {"Poseido=-3Pis+4 R\n", Person("X", {{18, {12, -3, 4, 1}}})},
+      // Out of the sign's range, kept as they are, and write says nothing.
+      {"Mars=99Leo99 R\n", Person("X", {{4, {5, 99, 99, 1}}})},
+      {"Moon=30Tau-9 \n", Person("X", {{1, {2, 30, -9, 0}}})},
       {"a note\n\n", Person("X", {})},
   };
   for (const Case& c : cases) {
@@ -216,7 +219,8 @@ TEST(LoadDatafileTest, MessagesOfTheFileReader) {
     EXPECT_EQ(directory.Text(), "unable to read " + dir.path().string() + "\n");
 
     const std::string people = dir / "people.dat";
-    testing::WriteFile(people, "Name=A\nEnd\nName=B\nEnd\n");
+    // Positions out of range: a warning of count and export only.
+    testing::WriteFile(people, "Name=A\nSun=99Ari-9 \nEnd\nName=B\nMoon=30Tau60 R\nEnd\n");
     testing::CapturedConsole loaded;
     EXPECT_TRUE(LoadDatafile(people.c_str(), list, count, loaded.get(), queue));
     EXPECT_EQ(loaded.Text(), "");

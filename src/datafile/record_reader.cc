@@ -1,5 +1,6 @@
 #include "datafile/record_reader.h"
 
+#include "chart/person.h"
 #include "datafile/record_assembler.h"
 #include "text/columns.h"
 
@@ -87,13 +88,23 @@ std::string_view WarningText(Warning warning) {
       return "misplaced END marker detected";
     case Warning::kMissingEndAtEof:
       return "missing END marker detected at EOF";
+    case Warning::kPositionOutOfRange:
+      return "position out of range";
   }
   return "";
 }
 
-void PrintWarning(std::FILE* out, std::string_view prefix, Warning warning, long long line) {
+void PrintWarning(std::FILE* out, std::string_view prefix, Warning warning, long long line,
+                  int planet) {
   const std::string_view text = WarningText(warning);
-  if (warning == Warning::kMissingEndAtEof) {
+  if (warning == Warning::kPositionOutOfRange) {
+    const std::string_view name = planet >= 0 && planet < chart::PlanetCount
+                                      ? chart::PlanetNameTable[static_cast<std::size_t>(planet)]
+                                      : std::string_view("planet");
+    std::fprintf(out, "%.*swarning: %.*s %.*s (line %lld)\n", static_cast<int>(prefix.size()),
+                 prefix.data(), static_cast<int>(name.size()), name.data(),
+                 static_cast<int>(text.size()), text.data(), line);
+  } else if (warning == Warning::kMissingEndAtEof) {
     std::fprintf(out, "%.*swarning: %.*s\n", static_cast<int>(prefix.size()), prefix.data(),
                  static_cast<int>(text.size()), text.data());
   } else {

@@ -41,9 +41,11 @@ ReadStatus ReadRecords(Lines& lines, std::string_view file, C& consumer,
 // The text of a warning, without the "warning: " before it or the line after.
 std::string_view WarningText(Warning warning);
 
-// Prints "<prefix>warning: <text> (line N)\n" to out, or for kMissingEndAtEof
-// "<prefix>warning: <text>\n".
-void PrintWarning(std::FILE* out, std::string_view prefix, Warning warning, long long line);
+// Prints "<prefix>warning: <text> (line N)\n" to out, for kMissingEndAtEof
+// "<prefix>warning: <text>\n", and for kPositionOutOfRange
+// "<prefix>warning: <Planet> <text> (line N)\n" with the name of planet.
+void PrintWarning(std::FILE* out, std::string_view prefix, Warning warning, long long line,
+                  int planet = -1);
 
 }  // namespace skyl::datafile
 

@@ -82,6 +82,10 @@ void FileWarnings::Warn(datafile::Warning warning, long long line) {
   datafile::PrintWarning(err_, prefix_, warning, line);
 }
 
+void FileWarnings::WarnPosition(int planet, long long line) {
+  datafile::PrintWarning(err_, prefix_, datafile::Warning::kPositionOutOfRange, line, planet);
+}
+
 bool ReadDatafileBatches(const std::string& path, datafile::BatchRun& run, std::FILE* err,
                          work::WorkQueue* queue, const work::Tuning& tune) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -45,11 +45,12 @@ bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view o
                   std::vector<std::string>& files, std::FILE* err);
 
 // Prints the reader's warnings of one file to err, as
-// "skyl: FILE: warning: ...".
+// "skyl: FILE: warning: ...", those of positions out of range too.
 class FileWarnings final : public datafile::WarningSink {
  public:
   FileWarnings(const std::string& path, std::FILE* err);
   void Warn(datafile::Warning warning, long long line) override;
+  void WarnPosition(int planet, long long line) override;
 
  private:
   std::string prefix_;

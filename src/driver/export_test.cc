@@ -203,8 +203,12 @@ std::vector<std::vector<std::string>> ExpectedRows(const std::vector<Person>& pe
       const auto& [sign, degree, minute, retrograde] = person.planets[p];
       if (sign == 0) continue;
       any = true;
-      char longitude[32];
-      std::snprintf(longitude, sizeof longitude, "%.4f", (sign - 1) * 30 + degree + minute / 60.0);
+      // A degree or minute outside the sign has no longitude.
+      char longitude[32] = "";
+      if (degree >= 0 && degree <= 29 && minute >= 0 && minute <= 59) {
+        std::snprintf(longitude, sizeof longitude, "%.4f",
+                      (sign - 1) * 30 + degree + minute / 60.0);
+      }
       std::vector<std::string> row = start;
       row.insert(row.end(), {kPlanets[p], kSigns[sign - 1], std::to_string(degree),
                              std::to_string(minute), retrograde ? "TRUE" : "FALSE", longitude});
@@ -269,12 +273,24 @@ TEST_F(ExportTest, CsvReadsBackToEveryFieldOfTheRecords) {
   Put("hostile.dat", DatafileOf(people));
   const testing::Outcome run = Direct({"export", "-o", "h.csv", "hostile.dat"});
   ASSERT_EQ(run.status, 0) << run.err;
-  // The one name that is too long is cut, each time it comes.
+  // The one name that is too long is cut, each time it comes; each position
+  // outside its sign is told on its own line, which follow the name line in
+  // planet order.
   std::string warnings;
   for (const Person& person : people) {
-    if (person.written.size() <= 51) continue;
-    warnings +=
-        "skyl: hostile.dat: warning: long name cut (line " + std::to_string(person.line) + ")\n";
+    if (person.written.size() > 51) {
+      warnings +=
+          "skyl: hostile.dat: warning: long name cut (line " + std::to_string(person.line) + ")\n";
+    }
+    long long line = person.line;
+    for (int p = 0; p < 19; ++p) {
+      const auto& [sign, degree, minute, retrograde] = person.planets[p];
+      if (sign == 0) continue;
+      ++line;
+      if (degree >= 0 && degree <= 29 && minute >= 0 && minute <= 59) continue;
+      warnings += "skyl: hostile.dat: warning: " + std::string(kPlanets[p]) +
+                  " position out of range (line " + std::to_string(line) + ")\n";
+    }
   }
   EXPECT_EQ(run.err, warnings);
   const auto rows = ParseCsv(File("h.csv"));
@@ -299,7 +315,8 @@ for row in rows[1:]:
     records.setdefault(int(row[0]), (name, row[2], int(row[3]), {}))
     if row[4]:
         records[int(row[0])][3][row[4]] = {'sign': row[5], 'degree': int(row[6]),
-            'minute': int(row[7]), 'retrograde': row[8] == 'TRUE', 'longitude': float(row[9])}
+            'minute': int(row[7]), 'retrograde': row[8] == 'TRUE',
+            'longitude': float(row[9]) if row[9] else None}
 lines = 0
 with open(sys.argv[2], 'rb') as f:
     for raw in f:
