@@ -60,6 +60,53 @@ TEST_F(ExportTest, LoadOrderIsPatternOrderThenSortedMatchesThenFileOrder) {
   EXPECT_EQ(jsonl.status, 0);
 }
 
+TEST_F(ExportTest, PositionsOutsideTheirSignHaveNoLongitudeAndAWarning) {
+  Put("o.dat", kOutOfRange);
+  const std::string csv =
+      "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
+      "1,Dora,o.dat,1,Sun,Aries,21,14,FALSE,21.2333\n"
+      "1,Dora,o.dat,1,Moon,Taurus,99,99,TRUE,\n"
+      "1,Dora,o.dat,1,Mars,Aries,-9,-9,FALSE,\n"
+      "2,Emil,o.dat,6,Venus,Pisces,29,59,FALSE,359.9833\n"
+      "2,Emil,o.dat,6,Jupiter,Cancer,0,60,FALSE,\n"
+      "2,Emil,o.dat,6,Saturn,Pisces,99,99,FALSE,\n"
+      "3,Finn,o.dat,12,Sun,Leo,30,0,FALSE,\n";
+  const std::string jsonl =
+      "{\"record\":1,\"name\":\"Dora\",\"file\":\"o.dat\",\"line\":1,\"planets\":{"
+      "\"Sun\":{\"sign\":\"Aries\",\"degree\":21,\"minute\":14,\"retrograde\":false,"
+      "\"longitude\":21.2333},"
+      "\"Moon\":{\"sign\":\"Taurus\",\"degree\":99,\"minute\":99,\"retrograde\":true,"
+      "\"longitude\":null},"
+      "\"Mars\":{\"sign\":\"Aries\",\"degree\":-9,\"minute\":-9,\"retrograde\":false,"
+      "\"longitude\":null}}}\n"
+      "{\"record\":2,\"name\":\"Emil\",\"file\":\"o.dat\",\"line\":6,\"planets\":{"
+      "\"Venus\":{\"sign\":\"Pisces\",\"degree\":29,\"minute\":59,\"retrograde\":false,"
+      "\"longitude\":359.9833},"
+      "\"Jupiter\":{\"sign\":\"Cancer\",\"degree\":0,\"minute\":60,\"retrograde\":false,"
+      "\"longitude\":null},"
+      "\"Saturn\":{\"sign\":\"Pisces\",\"degree\":99,\"minute\":99,\"retrograde\":false,"
+      "\"longitude\":null}}}\n"
+      "{\"record\":3,\"name\":\"Finn\",\"file\":\"o.dat\",\"line\":12,\"planets\":{"
+      "\"Sun\":{\"sign\":\"Leo\",\"degree\":30,\"minute\":0,\"retrograde\":false,"
+      "\"longitude\":null}}}\n";
+  for (const char* threads : {"SKYL_THREADS=1", "SKYL_THREADS=2", "SKYL_THREADS=16"}) {
+    SCOPED_TRACE(threads);
+    const testing::Outcome as_csv = Direct({"export", "o.dat"}, {.env = {threads}});
+    EXPECT_EQ(as_csv.out, csv);
+    EXPECT_EQ(as_csv.err, kOutOfRangeWarnings);
+    EXPECT_EQ(as_csv.status, 0);
+    const testing::Outcome as_jsonl =
+        Direct({"export", "--format", "jsonl", "o.dat"}, {.env = {threads}});
+    EXPECT_EQ(as_jsonl.out, jsonl);
+    EXPECT_EQ(as_jsonl.err, kOutOfRangeWarnings);
+    EXPECT_EQ(as_jsonl.status, 0);
+  }
+  // Each record that is read is told of, repeats left out by --unique too.
+  const testing::Outcome unique = Direct({"export", "--unique", "o.dat", "o.dat"});
+  EXPECT_EQ(unique.out, csv);
+  EXPECT_EQ(unique.err, kOutOfRangeWarnings + kOutOfRangeWarnings);
+}
+
 TEST_F(ExportTest, UniqueLeavesOutRepeatsAcrossFilesAndDashesEndOptions) {
   Put("-again.dat", File("d/a.dat") + "\nName=Dora\nEnd\n");
   const testing::Outcome run = Direct({"export", "--unique", "d/a.dat", "--", "-again.dat"});
