@@ -62,8 +62,9 @@ std::string Load(std::string_view text, lls::List list, std::int32_t& count,
   return warnings.text;
 }
 
-// Collects what a reader hands over: the records, and the warnings as the
-// write command prints them.
+// Collects what a reader hands over: the records, the warnings as the write
+// command prints them, and all of them, positions out of range included, as
+// the data commands tell them.
 class Collector final : public datafile::WarningSink {
  public:
   struct Result {};
@@ -74,14 +75,23 @@ class Collector final : public datafile::WarningSink {
   }
   void Warn(datafile::Warning warning, long long line) override {
     const std::string_view text = datafile::WarningText(warning);
-    printed += "warning: " + std::string(text);
+    std::string told = "warning: " + std::string(text);
     if (warning != datafile::Warning::kMissingEndAtEof) {
-      printed += " (line " + std::to_string(line) + ")";
+      told += " (line " + std::to_string(line) + ")";
     }
-    printed += "\n";
+    told += "\n";
+    printed += told;
+    all += told;
+  }
+  void WarnPosition(int planet, long long line) override {
+    SKYL_FUZZ_CHECK(planet >= 0 && planet < chart::PlanetCount, "position of planet %d", planet);
+    all += "warning: " + std::string(chart::PlanetNameTable[static_cast<std::size_t>(planet)]) +
+           " " + std::string(datafile::WarningText(datafile::Warning::kPositionOutOfRange)) +
+           " (line " + std::to_string(line) + ")\n";
   }
   std::vector<PersonRecord> records;
   std::string printed;
+  std::string all;
 };
 
 void CheckSameRecords(const std::vector<PersonRecord>& got,
@@ -126,6 +136,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckSameRecords(testing::Items(file_list), ref.records);
   lls::DeleteList(file_list);
 
+  // In one pass, the warnings of the data commands too.
+  {
+    text::LineCursor lines;
+    text::OpenTextLines(lines, input);
+    Collector collector;
+    const datafile::ReadStatus status =
+        datafile::ReadRecords(lines, "fuzz", collector, {{}, &collector});
+    SKYL_FUZZ_CHECK(status == datafile::ReadStatus::kDone, "one-pass status %d",
+                    static_cast<int>(status));
+    SKYL_FUZZ_CHECK(collector.all == ref.warnings, "in one pass, told '%s', expected '%s'",
+                    testing::Shown(collector.all).c_str(), testing::Shown(ref.warnings).c_str());
+    CheckSameRecords(collector.records, ref.records);
+  }
+
   // On worker threads, with chunks small enough to cut lines everywhere, the
   // same records and warnings.
   {
@@ -147,6 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     static_cast<int>(status));
     SKYL_FUZZ_CHECK(collector.printed == ref.console, "in parallel (chunks of %zu), printed '%s'",
                     target, testing::Shown(collector.printed).c_str());
+    SKYL_FUZZ_CHECK(collector.all == ref.warnings, "in parallel (chunks of %zu), told '%s'", target,
+                    testing::Shown(collector.all).c_str());
     CheckSameRecords(collector.records, ref.records);
   }
 

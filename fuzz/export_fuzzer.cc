@@ -4,7 +4,8 @@
 // one that the records of a plain reading of the format give, with their
 // name lines, written field by field by the reference models: numbered in
 // file order, quoted and escaped as RFC 4180 and JSON need, every byte that is
-// not UTF-8 a U+FFFD in JSON, and the longitudes to four decimals.
+// not UTF-8 a U+FFFD in JSON, and the longitudes to four decimals, none for a
+// position outside its sign; and the warnings must be the reference's.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,6 +16,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "chart/person.h"
 #include "datafile/parallel_reader.h"
 #include "datafile/record_reader.h"
 #include "datafile/record_steps.h"
@@ -36,17 +38,36 @@ class StringSink final : public exporting::ByteSink {
   std::string text;
 };
 
-// The export of input, on the workers of queue if it has any.
+// The warnings as the data commands tell them, without their prefix.
+class Warnings final : public datafile::WarningSink {
+ public:
+  void Warn(datafile::Warning warning, long long line) override {
+    text += "warning: " + std::string(datafile::WarningText(warning));
+    if (warning != datafile::Warning::kMissingEndAtEof) {
+      text += " (line " + std::to_string(line) + ")";
+    }
+    text += "\n";
+  }
+  void WarnPosition(int planet, long long line) override {
+    text += "warning: " + std::string(chart::PlanetNameTable[static_cast<std::size_t>(planet)]) +
+            " position out of range (line " + std::to_string(line) + ")\n";
+  }
+  std::string text;
+};
+
+// The export of input, on the workers of queue if it has any, and its
+// warnings.
 std::string Export(std::string_view input, exporting::Format format, bool unique,
-                   work::WorkQueue* queue, std::size_t chunk) {
+                   work::WorkQueue* queue, std::size_t chunk, std::string& warned) {
   StringSink sink;
+  Warnings warnings;
   exporting::RecordExporter exporter(format, sink, queue);
   // --unique: the first of equal records is the one kept.
   datafile::OrderedRepeats repeats(/*leave_out=*/true);
   datafile::RecordStep* const unique_steps[] = {&repeats};
   const datafile::ReadSteps steps{unique ? std::span<datafile::RecordStep* const>(unique_steps)
                                          : std::span<datafile::RecordStep* const>(),
-                                  nullptr};
+                                  &warnings};
   datafile::ReadStatus status;
   if (queue == nullptr) {
     text::LineCursor lines;
@@ -67,6 +88,7 @@ std::string Export(std::string_view input, exporting::Format format, bool unique
   SKYL_FUZZ_CHECK(status == datafile::ReadStatus::kDone, "read status %d",
                   static_cast<int>(status));
   exporter.Flush();
+  warned = warnings.text;
   return sink.text;
 }
 
@@ -101,14 +123,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     for (const auto& f : formats) {
       const char* const with = unique ? " with --unique" : "";
-      const std::string one_pass = Export(input, f.format, unique, nullptr, 0);
+      std::string warned;
+      const std::string one_pass = Export(input, f.format, unique, nullptr, 0, warned);
       SKYL_FUZZ_CHECK(one_pass == f.expected, "%s%s:\n%s\n--- expected:\n%s", f.name, with,
                       testing::Shown(one_pass).c_str(), testing::Shown(f.expected).c_str());
+      SKYL_FUZZ_CHECK(warned == ref.warnings, "%s%s warned:\n%s\n--- expected:\n%s", f.name, with,
+                      testing::Shown(warned).c_str(), testing::Shown(ref.warnings).c_str());
       if (pick++ != on_workers) continue;
-      const std::string parallel = Export(input, f.format, unique, &queue, chunk);
+      const std::string parallel = Export(input, f.format, unique, &queue, chunk, warned);
       SKYL_FUZZ_CHECK(parallel == f.expected,
                       "%s%s on workers, chunks of %zu:\n%s\n--- expected:\n%s", f.name, with, chunk,
                       testing::Shown(parallel).c_str(), testing::Shown(f.expected).c_str());
+      SKYL_FUZZ_CHECK(warned == ref.warnings, "%s%s on workers, chunks of %zu, warned:\n%s", f.name,
+                      with, chunk, testing::Shown(warned).c_str());
     }
   }
   return 0;

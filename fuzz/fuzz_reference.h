@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,11 +55,15 @@ inline void CheckRecordShape(const chart::PersonRecord& person) {
 }
 
 // A datafile as a plain reading of its format gives it: the records, the
-// line of each one's name, and the warnings as write prints them.
+// line of each one's name, the warnings as write prints them, and as count
+// and export tell them: those and, before each later warning and each
+// record's end, the positions of the open record that lie outside their
+// sign, in line order, each with the line that set it.
 struct Reference {
   std::vector<chart::PersonRecord> records;
   std::vector<long long> lines;
   std::string console;
+  std::string warnings;
 };
 
 inline void ReferenceWarn(std::string& console, const char* text, int line) {
@@ -67,24 +72,39 @@ inline void ReferenceWarn(std::string& console, const char* text, int line) {
   console += buffer;
 }
 
+// The open record's planets out of range, by line, told and forgotten.
+inline void ReferenceTellPositions(Reference& ref, std::map<int, int>& out_of_range) {
+  for (const auto& [line, planet] : out_of_range) {
+    ref.warnings += "warning: " + std::string(chart::PlanetNameTable[planet]) +
+                    " position out of range (line " + std::to_string(line) + ")\n";
+  }
+  out_of_range.clear();
+}
+
 inline Reference ReferenceLoad(std::string_view text) {
   Reference ref;
   chart::PersonRecord working;
   std::memset(&working, 0, sizeof working);
   bool active = false;
   int number = 0;
+  std::map<int, int> out_of_range;  // line -> planet, of the open record
+  // A warning of both kinds, after the positions before it.
+  const auto warn = [&](const char* text, int line) {
+    ReferenceTellPositions(ref, out_of_range);
+    ReferenceWarn(ref.console, text, line);
+    ReferenceWarn(ref.warnings, text, line);
+  };
   for (const std::string& line : testing::TextModePieces(text, datafile::kDatafileLineLimit)) {
     ++number;
     const std::size_t equals = line.find('=');
     switch (testing::ReferenceFindKeyword(line, datafile::RecordKeywordTable)) {
       case 0: {
         if (equals == std::string::npos) {
-          ReferenceWarn(ref.console, "warning: name line without '=' skipped (line %i)\n", number);
+          warn("warning: name line without '=' skipped (line %i)\n", number);
           break;
         }
         if (active) {
-          ReferenceWarn(ref.console,
-                        "warning: missing end marker; chart already active (line %i)\n", number);
+          warn("warning: missing end marker; chart already active (line %i)\n", number);
           ref.records.push_back(working);
         }
         active = true;
@@ -93,31 +113,39 @@ inline Reference ReferenceLoad(std::string_view text) {
         const std::string_view name = std::string_view(line).substr(equals + 1);
         const std::size_t kept = chart::NameCutLength(name);
         std::memcpy(working.PersonName, name.data(), kept);
-        if (kept != name.size())
-          ReferenceWarn(ref.console, "warning: long name cut (line %i)\n", number);
+        if (kept != name.size()) warn("warning: long name cut (line %i)\n", number);
         break;
       }
       case 1:
         if (active) {
+          ReferenceTellPositions(ref, out_of_range);
           ref.records.push_back(working);
           active = false;
         } else {
-          ReferenceWarn(ref.console, "warning: misplaced END marker detected (line %i)\n", number);
+          warn("warning: misplaced END marker detected (line %i)\n", number);
         }
         break;
       default: {
         const int planet = testing::ReferenceFindKeyword(line, chart::PlanetNameTable);
         const int sign = testing::ReferenceFindKeyword(line, chart::SignAbbrevTable);
         if (planet < 0 || sign < 0 || equals == std::string::npos) break;
-        working.Planets[planet] = {sign + 1, testing::ReferenceNumber(line, equals + 1),
-                                   testing::ReferenceNumber(line, equals + 6),
-                                   testing::ReferenceColumn(line, equals + 9) == 'R' ? 1 : 0};
+        chart::PlanetEntry& entry = working.Planets[planet];
+        entry = {sign + 1, testing::ReferenceNumber(line, equals + 1),
+                 testing::ReferenceNumber(line, equals + 6),
+                 testing::ReferenceColumn(line, equals + 9) == 'R' ? 1 : 0};
+        // A later line of the planet replaces what an earlier one set.
+        std::erase_if(out_of_range, [planet](const auto& noted) { return noted.second == planet; });
+        const bool outside =
+            entry.Degree < 0 || entry.Degree >= 30 || entry.Minute < 0 || entry.Minute >= 60;
+        if (active && outside) out_of_range[number] = planet;
         break;
       }
     }
   }
   if (active) {
+    ReferenceTellPositions(ref, out_of_range);
     ref.console += "warning: missing END marker detected at EOF\n";
+    ref.warnings += "warning: missing END marker detected at EOF\n";
     ref.records.push_back(working);
   }
   return ref;

@@ -34,6 +34,16 @@ inline constexpr bool HasPosition(const PlanetEntry& entry) {
   return entry.SignCode >= 1 && entry.SignCode <= SignCount;
 }
 
+// Whether entry's degree and minute lie within its sign: 0 to 29 and 0 to
+// 59. A damaged datafile can hold any two-column number, -9 to 99; such a
+// position keeps its sign, but its longitude is none.
+inline constexpr bool InSignRange(const PlanetEntry& entry) {
+  // Compared unsigned, a negative number is out of range too; the two tests
+  // joined without a branch, as the readers' planet lines take them.
+  return static_cast<bool>(static_cast<unsigned>(static_cast<std::uint32_t>(entry.Degree) < 30) &
+                           static_cast<unsigned>(static_cast<std::uint32_t>(entry.Minute) < 60));
+}
+
 // A flat value, copied whole into and out of lists.
 struct PersonRecord {
   char PersonName[kPersonNameSize];  // always NUL-terminated

@@ -121,6 +121,9 @@ TEST(DatafileReaderTest, LinesAreKnownByTheKeywordsTheyContain) {
       {"Plutonian Ariadne\n", Person("X", {})},                      // keywords, but no '='
       {"Pluto=xyAriab\n", Person("X", {{9, {1, 0, 0, 0}}})},
       {"Poseido=-3Pis+4 R\n", Person("X", {{18, {12, -3, 4, 1}}})},
+      // Out of the sign's range, kept as they are, and write says nothing.
+      {"Mars=99Leo99 R\n", Person("X", {{4, {5, 99, 99, 1}}})},
+      {"Moon=30Tau-9 \n", Person("X", {{1, {2, 30, -9, 0}}})},
       {"a note\n\n", Person("X", {})},
   };
   for (const Case& c : cases) {
@@ -214,10 +217,11 @@ TEST(LoadDatafileTest, StatusOfTheFileReader) {
               LoadStatus::kReadError);
 
     const std::string people = dir / "people.dat";
-    testing::WriteFile(people, "Name=A\nEnd\nName=B\nEnd\nEnd\n");
+    // Positions out of range: a warning of count and export only.
+    testing::WriteFile(people, "Name=A\nSun=99Ari-9 \nEnd\nName=B\nMoon=30Tau60 R\nEnd\nEnd\n");
     WarningTranscript warnings;
     EXPECT_EQ(LoadDatafile(people.c_str(), list, count, &warnings, queue), LoadStatus::kLoaded);
-    EXPECT_EQ(warnings.text, "warning: misplaced END marker detected (line 5)\n");
+    EXPECT_EQ(warnings.text, "warning: misplaced END marker detected (line 7)\n");
     EXPECT_EQ(count, 2);
 
     if (testing::kAllocationsCanFail) {

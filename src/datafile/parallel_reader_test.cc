@@ -14,8 +14,9 @@
 namespace skyl::datafile {
 namespace {
 
-// A datafile as the writer makes it, then damaged line by line: bytes
-// inserted, dropped and flipped, carriage returns, NULs and long lines.
+// A datafile as the writer makes it, with degrees and minutes outside their
+// signs, then damaged line by line: bytes inserted, dropped and flipped,
+// carriage returns, NULs and long lines.
 std::string DamagedDatafile(std::mt19937& random, int people) {
   const char* const planets[] = {"Sun", "Moon", "Mars", "Poseido", "Pluto"};
   const char* const signs[] = {"Ari", "Leo", "Pis", "Sco"};
@@ -23,9 +24,9 @@ std::string DamagedDatafile(std::mt19937& random, int people) {
   for (int p = 0; p < people; ++p) {
     std::vector<std::string> lines = {"Name=Person " + std::to_string(p)};
     for (int i = random() % 6; i > 0; --i) {
-      lines.push_back(std::string(planets[random() % 5]) + "=" + std::to_string(random() % 40) +
-                      signs[random() % 4] + std::to_string(random() % 60) +
-                      (random() % 2 ? " R" : " "));
+      lines.push_back(std::string(planets[random() % 5]) + "=" +
+                      std::to_string(static_cast<int>(random() % 50) - 9) + signs[random() % 4] +
+                      std::to_string(random() % 70) + (random() % 2 ? " R" : " "));
     }
     lines.push_back("End");
     for (std::string& line : lines) {
@@ -74,6 +75,49 @@ TEST(ParallelReaderTest, ReadsExactlyAsOnePassWhereverTheChunksAreCut) {
       ASSERT_EQ(got.Warned, expected.Warned) << round << " " << size;
       EXPECT_EQ(got.Error, 0);
     }
+  }
+}
+
+TEST(ParallelReaderTest, PositionWarningsComeInFileOrderWhereverTheChunksAreCut) {
+  // Each block: a record whose positions out of range are noted, mended,
+  // replaced and told before the warnings after them, then one told at its
+  // end; the input ends inside a record.
+  constexpr std::string_view kBlock =
+      "Name=A\n"               // 1
+      "Mars=40Leo 0 \n"        // 2: mended on line 4
+      "Moon=35Tau 0 \n"        // 3
+      "Mars=10Leo 0 \n"        // 4
+      "Name without equals\n"  // 5
+      "Sun= 5Ari70 \n"         // 6: replaced on line 7
+      "Sun= 6Ari75 \n"         // 7
+      "Name=B\n"               // 8
+      "Venus=31Vir 0 \n"       // 9
+      "End\n"                  // 10
+      "Pluto=30Pis 0 \n";      // 11: outside a record
+  constexpr int kBlocks = 6;
+  std::string text;
+  std::string warned;
+  for (int b = 0; b < kBlocks; ++b) {
+    text += kBlock;
+    const auto line = [b](int n) { return "warn " + std::to_string(11 * b + n) + " "; };
+    warned += line(3) + "Moon position out of range\n" + line(5) +
+              "name line without '=' skipped\n" + line(7) + "Sun position out of range\n" +
+              line(8) + "missing end marker; chart already active\n" + line(9) +
+              "Venus position out of range\n";
+  }
+  text += "Name=C\nSaturn=-1Can 5\n";
+  warned += "warn 68 Saturn position out of range\nwarn 68 missing END marker detected at EOF\n";
+  testing::TempDir dir;
+  const std::string path = dir / "people.dat";
+  testing::WriteFile(path, text);
+  const Recording expected = RecordFile(path, nullptr, 0, true);
+  ASSERT_EQ(expected.Warned, warned);
+  work::WorkQueue queue(3);
+  for (std::size_t size = 1; size <= kBlock.size() + 3; ++size) {
+    const Recording got = RecordFile(path, &queue, 0, true, ChunksOf(size));
+    ASSERT_EQ(got.Status, ReadStatus::kDone) << size;
+    ASSERT_EQ(got.Events, expected.Events) << size;
+    ASSERT_EQ(got.Warned, warned) << size;
   }
 }
 

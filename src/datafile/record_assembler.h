@@ -76,7 +76,7 @@ class RecordAssembler {
     // Most lines are planet lines: tested first, with a branch that guesses
     // right, rather than through the switch's table of jumps.
     if (facts.What == LineFacts::kPlanet) [[likely]] {
-      working_.Planets[facts.Planet] = facts.Entry;
+      TakePlanet(facts);
       return;
     }
     switch (facts.What) {
@@ -101,7 +101,7 @@ class RecordAssembler {
         Warn(Warning::kMisplacedEnd, line_number_);
         return;
       case LineFacts::kPlanet:
-        working_.Planets[facts.Planet] = facts.Entry;
+        TakePlanet(facts);
         return;
     }
   }
@@ -122,6 +122,10 @@ class RecordAssembler {
     working_ = other.working_;
     name_line_ = base + other.name_line_;
     line_number_ = base + other.line_number_;
+    out_of_range_ = other.out_of_range_;
+    for (int p = 0; p < chart::PlanetCount; ++p) {
+      out_of_range_line_[p] = base + other.out_of_range_line_[p];
+    }
   }
 
   long long lines() const { return line_number_; }
@@ -135,10 +139,56 @@ class RecordAssembler {
   }
 
  private:
+  [[gnu::always_inline]] void TakePlanet(const LineFacts& facts) {
+    working_.Planets[facts.Planet] = facts.Entry;
+    // A sign of 1 to 12 is all that the examined lines give: only the
+    // numbers need a look, in one branch that guesses right.
+    if (!chart::InSignRange(facts.Entry)) [[unlikely]] {
+      NoteOutOfRange(facts.Planet);
+    }
+  }
+
+  // The open record's planet holds a position out of range from this line
+  // on: told when the record is kept, unless a later line of the planet
+  // mends it, or when another warning comes first, so that the warnings stay
+  // in line order. Outside a record the position goes nowhere.
+  [[gnu::noinline]] void NoteOutOfRange(int planet) {
+    if (!active_) return;
+    out_of_range_ |= std::uint32_t{1} << planet;
+    out_of_range_line_[planet] = line_number_;
+  }
+
+  // The warnings of the positions noted, in line order.
+  [[gnu::noinline]] void WarnOutOfRange() {
+    struct Noted {
+      long long Line;
+      int Planet;
+    } noted[chart::PlanetCount];
+    int count = 0;
+    for (int p = 0; p < chart::PlanetCount; ++p) {
+      if ((out_of_range_ >> p & 1) == 0 || chart::InSignRange(working_.Planets[p])) continue;
+      int at = count++;
+      for (; at > 0 && noted[at - 1].Line > out_of_range_line_[p]; --at) noted[at] = noted[at - 1];
+      noted[at] = {out_of_range_line_[p], p};
+    }
+    out_of_range_ = 0;
+    for (int i = 0; i < count; ++i) {
+      out_->Warnings.push_back({Warning::kPositionOutOfRange,
+                                static_cast<std::uint32_t>(out_->Records.size()), noted[i].Line,
+                                static_cast<std::int8_t>(noted[i].Planet)});
+    }
+  }
+
   void Warn(Warning warning, long long line) {
+    if (out_of_range_ != 0) [[unlikely]] {
+      WarnOutOfRange();
+    }
     out_->Warnings.push_back({warning, static_cast<std::uint32_t>(out_->Records.size()), line});
   }
   [[gnu::always_inline]] void Keep() {
+    if (out_of_range_ != 0) [[unlikely]] {
+      WarnOutOfRange();
+    }
     out_->Records.push_back(working_);
     out_->Lines.push_back(name_line_);
   }
@@ -149,6 +199,10 @@ class RecordAssembler {
   // Wide enough that no datafile can make it overflow.
   long long line_number_ = 0;
   long long name_line_ = 0;
+  // The open record's planets noted out of range (a bit each, by index),
+  // and the line where each was last noted.
+  std::uint32_t out_of_range_ = 0;
+  long long out_of_range_line_[chart::PlanetCount] = {};
 };
 
 }  // namespace skyl::datafile

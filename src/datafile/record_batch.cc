@@ -15,7 +15,12 @@ bool BatchRun::Join(std::size_t slot, RecordBatch& batch) {
     // One pass stops at the record refused, after the warnings before it.
     for (const BatchWarning& warning : batch.Warnings) {
       if (warning.Before > taken) break;
-      steps_.Warnings->Warn(warning.What, batch.LinesBefore + warning.Line);
+      const long long line = batch.LinesBefore + warning.Line;
+      if (warning.What == Warning::kPositionOutOfRange) {
+        steps_.Warnings->WarnPosition(warning.Planet, line);
+      } else {
+        steps_.Warnings->Warn(warning.What, line);
+      }
     }
   }
   return taken >= records;

@@ -34,14 +34,20 @@ enum class Warning {
   kLongNameCut,         // a name longer than the record holds is cut
   kMisplacedEnd,        // an end line outside a record
   kMissingEndAtEof,     // the input ends inside a record, which is kept
+  // A kept record's position whose degree or minute lies outside its sign
+  // (chart::InSignRange); the position is kept as it is. Only the data
+  // commands tell of it (WarningSink::WarnPosition).
+  kPositionOutOfRange,
 };
 
 struct BatchWarning {
   Warning What;
   std::uint32_t Before;  // records of the batch that come before it
   // The line read, counted after the batch's LinesBefore; for
-  // kMissingEndAtEof, the number of lines read.
+  // kMissingEndAtEof, the number of lines read; for kPositionOutOfRange,
+  // the position's own line.
   long long Line;
+  std::int8_t Planet = -1;  // kPositionOutOfRange: the planet's index
 };
 
 struct RecordBatch {
@@ -130,6 +136,9 @@ class WarningSink {
   virtual ~WarningSink() = default;
   // line as BatchWarning's, counted from the file's start.
   virtual void Warn(Warning warning, long long line) = 0;
+  // A kPositionOutOfRange of planet at line. Dropped unless a sink takes
+  // it: write's console keeps the messages it always had.
+  virtual void WarnPosition(int /*planet*/, long long /*line*/) {}
 };
 
 // The steps of one read, applied in this order, and its warnings' sink.

@@ -1,5 +1,6 @@
 #include "datafile/record_reader.h"
 
+#include "chart/person.h"
 #include "datafile/record_assembler.h"
 #include "text/columns.h"
 
@@ -87,6 +88,8 @@ std::string_view WarningText(Warning warning) {
       return "misplaced END marker detected";
     case Warning::kMissingEndAtEof:
       return "missing END marker detected at EOF";
+    case Warning::kPositionOutOfRange:
+      return "position out of range";
   }
   return "";
 }

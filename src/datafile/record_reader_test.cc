@@ -99,5 +99,98 @@ TEST(RecordReaderTest, StopsWhereTheConsumerRefuses) {
   }
 }
 
+TEST(RecordReaderTest, PositionsOutOfRangeAtEveryEdgeAreToldOnTheirOwnLines) {
+  // Degrees -9, 0, 29, 30, 99 and minutes -1, 0, 59, 60; only 0 to 29 and
+  // 0 to 59 lie within a sign. The positions are kept as they are.
+  constexpr std::string_view kEdges =
+      "Name=Edge\n"
+      "Sun=-9Ari 0 \n"
+      "Moon= 0Tau 0 \n"
+      "Mercury=29Gem59 \n"
+      "Venus=30Can 0 \n"
+      "Mars=99Leo 0 R\n"
+      "Jupiter= 0Vir-1 \n"
+      "Saturn= 0Lib60 \n"
+      "Uranus=29Sco 0 \n"
+      "End\n";
+  for (const std::size_t batch : {std::size_t{1}, std::size_t{2}, std::size_t{1024}}) {
+    SCOPED_TRACE(batch);
+    work::Tuning tune;
+    tune.CountBatch = batch;
+    const Recording got = RecordText(kEdges, "e.dat", 0, true, tune);
+    EXPECT_EQ(got.Status, ReadStatus::kDone);
+    std::string record =
+        "record e.dat:1 Edge 1,-9,0,0 2,0,0,0 3,29,59,0 4,30,0,0 5,99,0,1 6,0,-1,0 "
+        "7,0,60,0 8,29,0,0";
+    for (int p = 8; p < chart::PlanetCount; ++p) record += " 0,0,0,0";
+    EXPECT_EQ(got.Events,
+              "warn e.dat:2 Sun position out of range\n"
+              "warn e.dat:5 Venus position out of range\n"
+              "warn e.dat:6 Mars position out of range\n"
+              "warn e.dat:7 Jupiter position out of range\n"
+              "warn e.dat:8 Saturn position out of range\n" +
+                  record + "\n");
+    EXPECT_EQ(got.Warned,
+              "warn 2 Sun position out of range\n"
+              "warn 5 Venus position out of range\n"
+              "warn 6 Mars position out of range\n"
+              "warn 7 Jupiter position out of range\n"
+              "warn 8 Saturn position out of range\n");
+  }
+}
+
+TEST(RecordReaderTest, PositionWarningsKeepFileOrderAndTellOnlyWhatTheRecordKeeps) {
+  // Outside a record a position goes nowhere; a later line of the planet
+  // mends an earlier one or moves its warning; the warnings of a record's
+  // positions come before any later warning, in line order.
+  constexpr std::string_view kText =
+      "Sun=99Ari 0 \n"             // 1: outside a record
+      "Name=A\n"                   // 2
+      "Mars=40Leo 0 \n"            // 3: mended on line 5
+      "Moon=35Tau 0 \n"            // 4
+      "Mars=10Leo 0 \n"            // 5
+      "Name without equals\n"      // 6
+      "Sun= 5Ari70 \n"             // 7: replaced on line 8
+      "Sun= 6Ari75 \n"             // 8
+      "Name=B\n"                   // 9: A still open
+      "Venus=31Vir 0 \n"           // 10: told when B ends
+      "End\nPluto=30Pis 0 \n"      // 11 and 12: after the record
+      "Name=C\nSaturn=-1Can 5\n";  // 13 and 14: C open at the end
+  const std::string expected_events =
+      "warn x.dat:4 Moon position out of range\n"
+      "warn x.dat:6 name line without '=' skipped\n"
+      "warn x.dat:8 Sun position out of range\n"
+      "warn x.dat:9 missing end marker; chart already active\n"
+      "record x.dat:2 A\n"
+      "warn x.dat:10 Venus position out of range\n"
+      "record x.dat:9 B\n"
+      "warn x.dat:14 Saturn position out of range\n"
+      "warn x.dat:14 missing END marker detected at EOF\n"
+      "record x.dat:13 C\n";
+  const std::string expected_warned =
+      "warn 4 Moon position out of range\n"
+      "warn 6 name line without '=' skipped\n"
+      "warn 8 Sun position out of range\n"
+      "warn 9 missing end marker; chart already active\n"
+      "warn 10 Venus position out of range\n"
+      "warn 14 Saturn position out of range\n"
+      "warn 14 missing END marker detected at EOF\n";
+  for (const std::size_t batch : {std::size_t{1}, std::size_t{2}, std::size_t{1024}}) {
+    SCOPED_TRACE(batch);
+    work::Tuning tune;
+    tune.CountBatch = batch;
+    const Recording got = RecordText(kText, "x.dat", 0, false, tune);
+    EXPECT_EQ(got.Status, ReadStatus::kDone);
+    EXPECT_EQ(got.Events, expected_events);
+    EXPECT_EQ(got.Warned, expected_warned);
+    // Refusing B: the warnings up to B are told, those of C are not.
+    const Recording refused = RecordText(kText, "x.dat", 2, false, tune);
+    EXPECT_EQ(refused.Status, ReadStatus::kStopped);
+    EXPECT_EQ(refused.Events,
+              expected_events.substr(0, expected_events.find("record x.dat:9 B\n")));
+    EXPECT_EQ(refused.Warned, expected_warned.substr(0, expected_warned.find("warn 14")));
+  }
+}
+
 }  // namespace
 }  // namespace skyl::datafile

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "chart/person.h"
 #include "datafile/parallel_reader.h"
 #include "datafile/record_batch.h"
 #include "datafile/record_reader.h"
@@ -35,7 +36,8 @@ class WarningTranscript final : public WarningSink {
 // Writes "record FILE:LINE NAME" for each record (with entries, each planet's
 // " SIGN,DEGREE,MINUTE,RETROGRADE" after it) and "warn FILE:LINE TEXT" for
 // each warning that comes before a record taken, in file order, into events;
-// and what the read's warning sink got, "warn LINE TEXT", into warned.
+// and what the read's warning sink got, "warn LINE TEXT", into warned. For a
+// position out of range, TEXT is "PLANET position out of range".
 // Refuses the record numbered refuse_at (from 1), if any. A batch whose step
 // did not run is written down as such.
 class Recorder final : public WarningSink {
@@ -58,7 +60,7 @@ class Recorder final : public WarningSink {
            ++next_warning) {
         const BatchWarning& warning = batch.Warnings[next_warning];
         events += "warn " + Place(batch.File, batch.LinesBefore + warning.Line) + " " +
-                  std::string(WarningText(warning.What)) + "\n";
+                  Text(warning.What, warning.Planet) + "\n";
       }
       if (taken == batch.size() || ++records_ == refuse_at_) break;
       Write(batch, taken);
@@ -67,13 +69,25 @@ class Recorder final : public WarningSink {
   }
 
   void Warn(Warning warning, long long line) override {
-    warned += "warn " + std::to_string(line) + " " + std::string(WarningText(warning)) + "\n";
+    warned += "warn " + std::to_string(line) + " " + Text(warning, -1) + "\n";
+  }
+  void WarnPosition(int planet, long long line) override {
+    warned +=
+        "warn " + std::to_string(line) + " " + Text(Warning::kPositionOutOfRange, planet) + "\n";
   }
 
   std::string events;
   std::string warned;
 
  private:
+  static std::string Text(Warning warning, int planet) {
+    std::string text(WarningText(warning));
+    if (warning != Warning::kPositionOutOfRange) return text;
+    const bool known = planet >= 0 && planet < chart::PlanetCount;
+    return (known ? std::string(chart::PlanetNameTable[static_cast<std::size_t>(planet)])
+                  : "planet " + std::to_string(planet)) +
+           " " + text;
+  }
   static std::string Place(std::string_view file, long long line) {
     return std::string(file) + ":" + std::to_string(line);
   }

@@ -340,7 +340,8 @@ TEST_F(CountTest, GroupingsCountTheHandWrittenDatafileAsCountedByHand) {
     SCOPED_TRACE(c.by);
     const Outcome run = Direct({"count", "--by", c.by, "--format", "csv", "hand.dat"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // The damaged Sun is told of, and still counted in Taurus.
+    EXPECT_EQ(run.err, "skyl: hand.dat: warning: Sun position out of range (line 33)\n");
     const auto rows = CsvRows(run.out);
     ASSERT_EQ(rows.size(), 1 + 19 * c.levels);
     EXPECT_EQ(rows[0][1], c.by);

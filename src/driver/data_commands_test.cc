@@ -48,6 +48,23 @@ class DataCommandTest : public SkylTest {
   }
 };
 
+// --- Positions outside their sign (export's rows are in export_test.cc) ---
+
+TEST_F(DataCommandTest, CountWarnsOfPositionsOutsideTheirSignAndStillCountsThem) {
+  Put("o.dat", kOutOfRange);
+  for (const char* threads : {"SKYL_THREADS=1", "SKYL_THREADS=2", "SKYL_THREADS=16"}) {
+    SCOPED_TRACE(threads);
+    const Outcome run = Direct({"count", "--format", "csv", "o.dat"}, {.env = {threads}});
+    EXPECT_EQ(run.err, kOutOfRangeWarnings);
+    EXPECT_EQ(run.status, 0);
+    // planet,sign,observed,n,...: each position in its sign, as write lists it.
+    for (const char* row : {"\nMoon,Taurus,1,1,", "\nMars,Aries,1,1,", "\nJupiter,Cancer,1,1,",
+                            "\nSaturn,Pisces,1,1,", "\nSun,Leo,1,2,", "\nSun,Aries,1,2,"}) {
+      EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
+    }
+  }
+}
+
 // --- The format ---
 
 TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {

@@ -83,6 +83,16 @@ void PrintedWarnings::Warn(datafile::Warning warning, long long line) {
   }
 }
 
+void FileWarnings::WarnPosition(int planet, long long line) {
+  const std::string_view name = planet >= 0 && planet < chart::PlanetCount
+                                    ? chart::PlanetNameTable[static_cast<std::size_t>(planet)]
+                                    : std::string_view("planet");
+  const std::string_view text = datafile::WarningText(datafile::Warning::kPositionOutOfRange);
+  std::fprintf(out_, "%swarning: %.*s %.*s (line %lld)\n", prefix_.c_str(),
+               static_cast<int>(name.size()), name.data(), static_cast<int>(text.size()),
+               text.data(), line);
+}
+
 bool ReadDatafileBatches(const std::string& path, datafile::BatchRun& run, std::FILE* err,
                          work::WorkQueue* queue, const work::Tuning& tune) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -53,16 +53,19 @@ class PrintedWarnings : public datafile::WarningSink {
   PrintedWarnings(std::string prefix, std::FILE* out) : prefix_(std::move(prefix)), out_(out) {}
   void Warn(datafile::Warning warning, long long line) override;
 
- private:
+ protected:
   std::string prefix_;
   std::FILE* out_;
 };
 
-// The warnings of one file of a data command, on err.
+// The warnings of one file of a data command, on err, and those of positions
+// out of range, which write does not print:
+// "skyl: FILE: warning: Mars position out of range (line N)".
 class FileWarnings final : public PrintedWarnings {
  public:
   FileWarnings(const std::string& path, std::FILE* err)
       : PrintedWarnings("skyl: " + path + ": ", err) {}
+  void WarnPosition(int planet, long long line) override;
 };
 
 // Hands the records of the datafile at path to run, in file order, and

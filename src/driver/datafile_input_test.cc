@@ -121,5 +121,24 @@ TEST(DatafileInputTest, FilesThatCannotBeOpenedOrReadAreErrors) {
   EXPECT_EQ(recorder.events, "");
 }
 
+TEST(DatafileWarningsTest, PrintedWithTheirPrefixAndLine) {
+  testing::CapturedConsole out;
+  PrintedWarnings console("", out.get());
+  console.Warn(datafile::Warning::kMisplacedEnd, 7);
+  console.WarnPosition(4, 12);  // write does not tell of positions
+  FileWarnings a("data/a.dat", out.get());
+  a.Warn(datafile::Warning::kMisplacedEnd, 7);
+  a.Warn(datafile::Warning::kMissingEndAtEof, 9);
+  a.WarnPosition(4, 12);
+  FileWarnings b("b.dat", out.get());
+  b.WarnPosition(18, 3);
+  EXPECT_EQ(out.Text(),
+            "warning: misplaced END marker detected (line 7)\n"
+            "skyl: data/a.dat: warning: misplaced END marker detected (line 7)\n"
+            "skyl: data/a.dat: warning: missing END marker detected at EOF\n"
+            "skyl: data/a.dat: warning: Mars position out of range (line 12)\n"
+            "skyl: b.dat: warning: Poseido position out of range (line 3)\n");
+}
+
 }  // namespace
 }  // namespace skyl::driver

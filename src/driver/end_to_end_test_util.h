@@ -62,6 +62,21 @@ inline const std::string kDamagedDatafileWarnings =
     "skyl: d/a.dat: warning: misplaced END marker detected (line 7)\n"
     "skyl: d/b.dat: warning: missing END marker detected at EOF\n";
 
+// A datafile o.dat with degrees and minutes outside their signs, among
+// other damage, and what count and export warn of it.
+inline const std::string kOutOfRange =
+    "Name=Dora\nSun=21Ari14 \nMoon=99Tau99 R\nMars=-9Ari-9 \nEnd\n"
+    "Name=Emil\nVenus=29Pis59 \nJupiter= 0Can60 \nSaturn=99Pis99 \nEnd\nEnd\n"
+    "Name=Finn\nSun=30Leo 0 \n";
+inline const std::string kOutOfRangeWarnings =
+    "skyl: o.dat: warning: Moon position out of range (line 3)\n"
+    "skyl: o.dat: warning: Mars position out of range (line 4)\n"
+    "skyl: o.dat: warning: Jupiter position out of range (line 8)\n"
+    "skyl: o.dat: warning: Saturn position out of range (line 9)\n"
+    "skyl: o.dat: warning: misplaced END marker detected (line 11)\n"
+    "skyl: o.dat: warning: Sun position out of range (line 13)\n"
+    "skyl: o.dat: warning: missing END marker detected at EOF\n";
+
 // The people listed under "Sun in Aries" in a report, in order.
 inline std::vector<std::string> SunInAries(const std::string& report) {
   std::vector<std::string> names;

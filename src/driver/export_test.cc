@@ -60,6 +60,53 @@ TEST_F(ExportTest, LoadOrderIsPatternOrderThenSortedMatchesThenFileOrder) {
   EXPECT_EQ(jsonl.status, 0);
 }
 
+TEST_F(ExportTest, PositionsOutsideTheirSignHaveNoLongitudeAndAWarning) {
+  Put("o.dat", kOutOfRange);
+  const std::string csv =
+      "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
+      "1,Dora,o.dat,1,Sun,Aries,21,14,FALSE,21.2333\n"
+      "1,Dora,o.dat,1,Moon,Taurus,99,99,TRUE,\n"
+      "1,Dora,o.dat,1,Mars,Aries,-9,-9,FALSE,\n"
+      "2,Emil,o.dat,6,Venus,Pisces,29,59,FALSE,359.9833\n"
+      "2,Emil,o.dat,6,Jupiter,Cancer,0,60,FALSE,\n"
+      "2,Emil,o.dat,6,Saturn,Pisces,99,99,FALSE,\n"
+      "3,Finn,o.dat,12,Sun,Leo,30,0,FALSE,\n";
+  const std::string jsonl =
+      "{\"record\":1,\"name\":\"Dora\",\"file\":\"o.dat\",\"line\":1,\"planets\":{"
+      "\"Sun\":{\"sign\":\"Aries\",\"degree\":21,\"minute\":14,\"retrograde\":false,"
+      "\"longitude\":21.2333},"
+      "\"Moon\":{\"sign\":\"Taurus\",\"degree\":99,\"minute\":99,\"retrograde\":true,"
+      "\"longitude\":null},"
+      "\"Mars\":{\"sign\":\"Aries\",\"degree\":-9,\"minute\":-9,\"retrograde\":false,"
+      "\"longitude\":null}}}\n"
+      "{\"record\":2,\"name\":\"Emil\",\"file\":\"o.dat\",\"line\":6,\"planets\":{"
+      "\"Venus\":{\"sign\":\"Pisces\",\"degree\":29,\"minute\":59,\"retrograde\":false,"
+      "\"longitude\":359.9833},"
+      "\"Jupiter\":{\"sign\":\"Cancer\",\"degree\":0,\"minute\":60,\"retrograde\":false,"
+      "\"longitude\":null},"
+      "\"Saturn\":{\"sign\":\"Pisces\",\"degree\":99,\"minute\":99,\"retrograde\":false,"
+      "\"longitude\":null}}}\n"
+      "{\"record\":3,\"name\":\"Finn\",\"file\":\"o.dat\",\"line\":12,\"planets\":{"
+      "\"Sun\":{\"sign\":\"Leo\",\"degree\":30,\"minute\":0,\"retrograde\":false,"
+      "\"longitude\":null}}}\n";
+  for (const char* threads : {"SKYL_THREADS=1", "SKYL_THREADS=2", "SKYL_THREADS=16"}) {
+    SCOPED_TRACE(threads);
+    const testing::Outcome as_csv = Direct({"export", "o.dat"}, {.env = {threads}});
+    EXPECT_EQ(as_csv.out, csv);
+    EXPECT_EQ(as_csv.err, kOutOfRangeWarnings);
+    EXPECT_EQ(as_csv.status, 0);
+    const testing::Outcome as_jsonl =
+        Direct({"export", "--format", "jsonl", "o.dat"}, {.env = {threads}});
+    EXPECT_EQ(as_jsonl.out, jsonl);
+    EXPECT_EQ(as_jsonl.err, kOutOfRangeWarnings);
+    EXPECT_EQ(as_jsonl.status, 0);
+  }
+  // Each record that is read is told of, repeats left out by --unique too.
+  const testing::Outcome unique = Direct({"export", "--unique", "o.dat", "o.dat"});
+  EXPECT_EQ(unique.out, csv);
+  EXPECT_EQ(unique.err, kOutOfRangeWarnings + kOutOfRangeWarnings);
+}
+
 TEST_F(ExportTest, UniqueLeavesOutRepeatsAcrossFilesAndDashesEndOptions) {
   Put("-again.dat", File("d/a.dat") + "\nName=Dora\nEnd\n");
   const testing::Outcome run = Direct({"export", "--unique", "d/a.dat", "--", "-again.dat"});
@@ -203,8 +250,12 @@ std::vector<std::vector<std::string>> ExpectedRows(const std::vector<Person>& pe
       const auto& [sign, degree, minute, retrograde] = person.planets[p];
       if (sign == 0) continue;
       any = true;
-      char longitude[32];
-      std::snprintf(longitude, sizeof longitude, "%.4f", (sign - 1) * 30 + degree + minute / 60.0);
+      // A degree or minute outside the sign has no longitude.
+      char longitude[32] = "";
+      if (degree >= 0 && degree <= 29 && minute >= 0 && minute <= 59) {
+        std::snprintf(longitude, sizeof longitude, "%.4f",
+                      (sign - 1) * 30 + degree + minute / 60.0);
+      }
       std::vector<std::string> row = start;
       row.insert(row.end(), {kPlanets[p], kSigns[sign - 1], std::to_string(degree),
                              std::to_string(minute), retrograde ? "TRUE" : "FALSE", longitude});
@@ -269,12 +320,24 @@ TEST_F(ExportTest, CsvReadsBackToEveryFieldOfTheRecords) {
   Put("hostile.dat", DatafileOf(people));
   const testing::Outcome run = Direct({"export", "-o", "h.csv", "hostile.dat"});
   ASSERT_EQ(run.status, 0) << run.err;
-  // The one name that is too long is cut, each time it comes.
+  // The one name that is too long is cut, each time it comes; each position
+  // outside its sign is told on its own line, which follow the name line in
+  // planet order.
   std::string warnings;
   for (const Person& person : people) {
-    if (person.written.size() <= 51) continue;
-    warnings +=
-        "skyl: hostile.dat: warning: long name cut (line " + std::to_string(person.line) + ")\n";
+    if (person.written.size() > 51) {
+      warnings +=
+          "skyl: hostile.dat: warning: long name cut (line " + std::to_string(person.line) + ")\n";
+    }
+    long long line = person.line;
+    for (int p = 0; p < 19; ++p) {
+      const auto& [sign, degree, minute, retrograde] = person.planets[p];
+      if (sign == 0) continue;
+      ++line;
+      if (degree >= 0 && degree <= 29 && minute >= 0 && minute <= 59) continue;
+      warnings += "skyl: hostile.dat: warning: " + std::string(kPlanets[p]) +
+                  " position out of range (line " + std::to_string(line) + ")\n";
+    }
   }
   EXPECT_EQ(run.err, warnings);
   const auto rows = ParseCsv(File("h.csv"));
@@ -299,7 +362,8 @@ for row in rows[1:]:
     records.setdefault(int(row[0]), (name, row[2], int(row[3]), {}))
     if row[4]:
         records[int(row[0])][3][row[4]] = {'sign': row[5], 'degree': int(row[6]),
-            'minute': int(row[7]), 'retrograde': row[8] == 'TRUE', 'longitude': float(row[9])}
+            'minute': int(row[7]), 'retrograde': row[8] == 'TRUE',
+            'longitude': float(row[9]) if row[9] else None}
 lines = 0
 with open(sys.argv[2], 'rb') as f:
     for raw in f:

@@ -199,5 +199,34 @@ TEST_F(SkylTest, WriteLoadsEveryMatchingDatafileWithItsWarnings) {
       << report;
 }
 
+TEST_F(SkylTest, WriteListsPositionsOutsideTheirSignWithoutAWord) {
+  // Degrees and minutes that two columns hold but no sign has: write lists
+  // them where their signs put them, with the warnings it always had and no
+  // other, on one thread and on many.
+  Put("d.dat",
+      "Name=Dora\nMoon=99Tau99 R\nMars=-9Ari-9 \nEnd\n"
+      "Name=Emil\nSaturn=99Pis99 \nSun= 0Ari60 \nEnd\nEnd\n"
+      "Name=Finn\nSun=30Leo 0 \n");
+  for (const char* threads : {"SKYL_THREADS=1", "SKYL_THREADS=16"}) {
+    SCOPED_TRACE(threads);
+    std::filesystem::remove(dir_.path() / "report.txt");
+    const Outcome run = In({"write", "d.dat", "report.txt"}, {.env = {threads}});
+    EXPECT_EQ(run.out, kBanner +
+                           "Generating datafile(s) d.dat into text report.txt...\n"
+                           "  d.dat\n"
+                           "warning: misplaced END marker detected (line 9)\n"
+                           "warning: missing END marker detected at EOF\n"
+                           "Generating text report.txt...\n");
+    EXPECT_EQ(run.status, 0);
+    const std::string report = File("report.txt");
+    for (const char* listed :
+         {"\n  Sun in Aries\n   Emil [0 deg]\n\n  Sun in Leo\n   Finn [30 deg]\n",
+          "\n  Moon in Taurus\n   Dora [99 deg, retrograde]\n",
+          "\n  Mars in Aries\n   Dora [-9 deg]\n", "\n  Saturn in Pisces\n   Emil [99 deg]\n"}) {
+      EXPECT_NE(report.find(listed), std::string::npos) << listed << "\n" << report;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace skyl::driver

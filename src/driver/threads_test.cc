@@ -14,7 +14,8 @@ namespace skyl::driver {
 namespace {
 
 // Records as the writer makes them, some duplicated, some damaged: missing
-// and doubled end lines, lines of several pieces, carriage returns, NULs.
+// and doubled end lines, lines of several pieces, carriage returns, NULs,
+// positions outside their signs.
 std::string DamagedDatafile(unsigned seed, int people) {
   std::mt19937 random(seed);
   const char* const planets[] = {"Sun", "Moon", "Mars", "Saturn", "Poseido"};
@@ -41,6 +42,10 @@ std::string DamagedDatafile(unsigned seed, int people) {
             "Sun=01Ari\0"
             "02 R\nEnd\n",
             19);
+        break;
+      case 4:
+      case 5:
+        text += "Mars=99Leo-5 \nMoon=30Pis60 R\nEnd\n";
         break;
       default:
         text += "End\n";

@@ -55,7 +55,10 @@ char* WriteCsvRows(char* out, const chart::PersonRecord& person, long long recor
     *out++ = ',';
     out = Copy(out, CsvRetrograde(entry));
     *out++ = ',';
-    out = WriteLongitude(out, entry);
+    // A degree or minute outside the sign gives no longitude: the field is
+    // left empty, which R and pandas read as missing.
+    if (chart::InSignRange(entry)) [[likely]]
+      out = WriteLongitude(out, entry);
     *out++ = '\n';
   }
   // Nobody disappears: a person without a known planet is one row too.

@@ -48,7 +48,9 @@ char* WriteJsonLine(char* out, const chart::PersonRecord& person, long long reco
     out = WriteNumber(out, entry.Minute);
     out = entry.Retrograde != 0 ? Copy(out, ",\"retrograde\":true,\"longitude\":")
                                 : Copy(out, ",\"retrograde\":false,\"longitude\":");
-    out = WriteLongitude(out, entry);
+    // Outside the sign, no longitude: null, which keeps every planet's keys
+    // the same for jq and pandas.
+    out = chart::InSignRange(entry) ? WriteLongitude(out, entry) : Copy(out, "null");
     *out++ = '}';
   }
   return Copy(out, "}}\n");

@@ -93,8 +93,10 @@ inline std::vector<bool> ReferenceWritten(std::span<const ExportedRecord> record
   return written;
 }
 
-// (sign - 1) * 30 + degree + minute / 60, with four decimals.
+// (sign - 1) * 30 + degree + minute / 60, with four decimals; none (empty)
+// for a degree outside 0 to 29 or a minute outside 0 to 59.
 inline std::string ReferenceLongitude(const chart::PlanetEntry& e) {
+  if (e.Degree < 0 || e.Degree > 29 || e.Minute < 0 || e.Minute > 59) return "";
   const long long minutes = ((e.SignCode - 1) * 30LL + e.Degree) * 60 + e.Minute;
   char text[32];
   std::snprintf(text, sizeof text, "%.4f", static_cast<double>(minutes) / 60.0);
@@ -202,8 +204,8 @@ inline std::string ReferenceJsonLines(std::span<const ExportedRecord> records,
              std::string(chart::SignNameTable[e.SignCode - 1]) +
              "\",\"degree\":" + std::to_string(e.Degree) +
              ",\"minute\":" + std::to_string(e.Minute) +
-             ",\"retrograde\":" + (e.Retrograde != 0 ? "true" : "false") +
-             ",\"longitude\":" + ReferenceLongitude(e) + "}";
+             ",\"retrograde\":" + (e.Retrograde != 0 ? "true" : "false") + ",\"longitude\":" +
+             (ReferenceLongitude(e).empty() ? std::string("null") : ReferenceLongitude(e)) + "}";
     }
     out += "}}\n";
   }
