@@ -128,7 +128,7 @@ TEST_F(CountTest, ObservedCountsAreTheGroupsOfWrite) {
     long known = 0;
     for (int s = 0; s < chart::SignCount; ++s) {
       const std::vector<std::string>& row = rows[1 + 12 * p + s];
-      ASSERT_EQ(row.size(), 17u);
+      ASSERT_EQ(row.size(), 27u);
       EXPECT_EQ(row[0], chart::PlanetNameTable[p]);
       EXPECT_EQ(row[1], chart::SignNameTable[s]);
       EXPECT_EQ(row[2], std::to_string(groups[p][s])) << row[0] << " in " << row[1];
@@ -180,7 +180,7 @@ TEST_F(CountTest, AnotherToolReadsTheCsvAndTheJson) {
                             "' && /usr/bin/python3 -c 'import csv, json, sys; "
                             "json.load(open(\"x.json\")); "
                             "rows = list(csv.reader(open(\"x.csv\", newline=\"\"))); "
-                            "sys.exit(0 if len(rows) == 229 and len(rows[5]) == 17 else 1)'";
+                            "sys.exit(0 if len(rows) == 229 and len(rows[5]) == 27 else 1)'";
   EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
@@ -365,7 +365,7 @@ TEST_F(CountTest, GroupingsCountTheHandWrittenDatafileAsCountedByHand) {
   // The Sun by element, uniform: chi2 3.6, 3 df, p 0.30802217155899364 (R's
   // chisq.test, src/count/groupings_reference.R); z of Fire 1.8257418583505538.
   const auto rows = CsvRows(Direct({"count", "--by=element", "--format=csv", "hand.dat"}).out);
-  ASSERT_EQ(rows[1].size(), 17u);
+  ASSERT_EQ(rows[1].size(), 27u);
   EXPECT_EQ(rows[1][0] + " " + rows[1][1], "Sun Fire");
   EXPECT_NEAR(std::stod(rows[1][7]), 1.8257418583505538, 1e-12);
   EXPECT_NEAR(std::stod(rows[1][12]), 3.6, 1e-12);
@@ -505,11 +505,11 @@ TEST_F(CountTest, HelpTellsTheGroupings) {
                 "                     default), element (fire, earth, air, water), modality\n"
                 "                     (cardinal, fixed, mutable), polarity (positive, negative)\n"
                 "                     or decan (Aries 1 to Pisces 3, of ten degrees each)\n"
-                "  --format FORMAT    "),
+                "  --confidence LEVEL "),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("With --by,\nthe same over the k levels of the grouping, with k - 1 "
-                         "degrees of freedom.\n"),
+  EXPECT_NE(run.out.find("\nWith --by, the same over the k levels of the grouping, with k - 1 "
+                         "degrees of\nfreedom.\n"),
             std::string::npos);
 }
 
