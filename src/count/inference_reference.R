@@ -212,3 +212,19 @@ for (k in 1:3) {
 }
 x2 <- suppressWarnings(chisq.test(rbind(c(3, 1, 0), c(1, 1, 2)), correct = FALSE))$statistic
 cat(sprintf("// small, control: V of the Sun %s\n", f(sqrt(x2 / 8))))
+# count_command_test.cc's 120 Suns (SkewedSun) against days per sign, the
+# weights of the given proportions above; m = 12.
+sun <- c(30, 3, 10, 8, 9, 9, 9, 9, 9, 8, 8, 8)
+days <- weights[1, ] / sum(weights[1, ])
+test <- chisq.test(sun, p = days)
+cat(sprintf("// 120 Suns against days: chi2 %s, df %d, p %s, w %s\n", f(test$statistic),
+            as.integer(test$parameter), f(test$p.value), f(sqrt(test$statistic / 120))))
+exact <- sapply(1:12, function(j) binom_p(sun[j], 120, days[j]))
+bh <- p.adjust(exact, method = "BH")
+for (j in c(1, 2)) {
+  ci <- wilson(sun[j], 120, 0.95)
+  ci99 <- wilson(sun[j], 120, 0.99)
+  cat(sprintf("// sign %d: %s, %s, %s, %s, %s, %s, %s; at 0.99 %s, %s\n", j, f(100 * ci[1]),
+              f(100 * ci[2]), f(ci[1] / days[j]), f(ci[2] / days[j]), f(exact[j]),
+              f(min(1, 12 * exact[j])), f(bh[j]), f(100 * ci99[1]), f(100 * ci99[2])))
+}

@@ -44,12 +44,13 @@ constexpr std::string_view kHelpOptions =
     "                     given more than once); expected counts then come from it\n"
     "  --expected FILE    expected counts from the proportions in FILE, a CSV file\n"
     "                     with the header planet,sign,proportion (with --by, the\n"
-    "                     second column named after the grouping); not with --control\n"
+    "                     second column named after the grouping); not with\n"
+    "                     --control\n"
     "  --simulate B       add a Monte Carlo p of each chi-square test, from B (1 to\n"
     "                     1000000000) simulated tables\n"
     "  --seed S           the seed of the simulations, a whole number (default 1)\n"
-    "  --unique           leave out each record that is an exact duplicate (same name,\n"
-    "                     same 19 entries) of an earlier record of its group\n";
+    "  --unique           leave out each record that is an exact duplicate (same\n"
+    "                     name, same 19 entries) of an earlier record of its group\n";
 constexpr std::string_view kHelpTail =
     "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
     "                     only once every byte is written\n"
