@@ -135,6 +135,20 @@ void CheckReport(const count::CountReport& report) {
       SKYL_FUZZ_CHECK(Probability(cell.P) && Probability(cell.PBonferroni), "cell p");
       SKYL_FUZZ_CHECK(count::IsNone(cell.P) || cell.PBonferroni >= cell.P, "Bonferroni lowered p");
       SKYL_FUZZ_CHECK(count::IsNone(cell.Z) || std::isfinite(cell.Z), "z not finite");
+      SKYL_FUZZ_CHECK(
+          Probability(cell.PExact) && Probability(cell.PExactBonferroni) && Probability(cell.PBh),
+          "exact p");
+      SKYL_FUZZ_CHECK(count::IsNone(cell.PExact) ||
+                          (cell.PExactBonferroni >= cell.PExact && cell.PBh >= cell.PExact),
+                      "a correction lowered the exact p");
+      SKYL_FUZZ_CHECK(count::IsNone(cell.P) == count::IsNone(cell.PExact), "tests differ");
+      SKYL_FUZZ_CHECK(cell.Significant == (!count::IsNone(cell.PExactBonferroni) &&
+                                           cell.PExactBonferroni < count::kAlpha),
+                      "the mark does not follow the exact test");
+      SKYL_FUZZ_CHECK(count::IsNone(cell.Percent) ||
+                          (cell.PercentLow <= cell.Percent && cell.Percent <= cell.PercentHigh &&
+                           cell.PercentLow >= 0 && cell.PercentHigh <= 100),
+                      "the percent lies outside its interval");
     }
   }
   std::string text;

@@ -88,6 +88,9 @@ constexpr Column kTestColumns[] = {
     {"p_holm", "planet_p_holm", [](At at) { return Real(PlanetAt(at).PHolm); }},
     {"low_expected", "low_expected",
      [](At at) { return TruthIf(Tested(at), PlanetAt(at).Low == LowExpected::kYes); }},
+    {"cohen_w", "planet_cohen_w", [](At at) { return Real(PlanetAt(at).CohenW); }, false, true},
+    {"cramer_v", "planet_cramer_v", [](At at) { return Real(PlanetAt(at).CramerV); }, false, true},
+    {"p_mc", "planet_p_mc", [](At at) { return Real(PlanetAt(at).PMonteCarlo); }, false, true},
     {"significant", "", [](At at) { return TruthIf(Tested(at), PlanetAt(at).Significant); }},
 };
 
@@ -106,7 +109,16 @@ constexpr Column kCellColumns[] = {
      [](At at) { return CountIf(WithControl(at), CellAt(at).ControlObserved); }},
     {"control_n", "control_n",
      [](At at) { return CountIf(WithControl(at), PlanetAt(at).ControlN); }},
-    // A cell without a z test has no verdict.
+    {"percent_low", "percent_low", [](At at) { return Real(CellAt(at).PercentLow); }, false, true},
+    {"percent_high", "percent_high", [](At at) { return Real(CellAt(at).PercentHigh); }, false,
+     true},
+    {"ratio_low", "ratio_low", [](At at) { return Real(CellAt(at).RatioLow); }, false, true},
+    {"ratio_high", "ratio_high", [](At at) { return Real(CellAt(at).RatioHigh); }, false, true},
+    {"p_exact", "p_exact", [](At at) { return Real(CellAt(at).PExact); }, false, true},
+    {"p_exact_bonferroni", "p_exact_bonferroni",
+     [](At at) { return Real(CellAt(at).PExactBonferroni); }, false, true},
+    {"p_bh", "p_bh", [](At at) { return Real(CellAt(at).PBh); }, false, true},
+    // A cell without a test has no verdict; it follows the exact test.
     {"significant", "",
      [](At at) { return TruthIf(!IsNone(CellAt(at).P), CellAt(at).Significant); }},
 };

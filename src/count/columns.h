@@ -40,6 +40,9 @@ struct Column {
   // The level's name, whose column is named after the grouping ("sign",
   // "element", ...) in both formats instead.
   bool NamedByGrouping = false;
+  // A column added after the first ones, which CSV writes after them all so
+  // that the columns of earlier versions keep their places.
+  bool CsvLast = false;
 };
 
 // A column's name in JSON and in CSV, over the levels of by.
@@ -47,7 +50,8 @@ std::string_view JsonName(const Column& column, chart::Grouping by);
 std::string_view CsvName(const Column& column, chart::Grouping by);
 
 // A CSV row is one cell's: the planet's columns, the cell's, then the
-// test's, those with a CSV name, in the order of the tables.
+// test's, those with a CSV name, in the order of the tables; then the
+// cell's and the test's CsvLast columns, in that order.
 
 // The planet's own columns (JSON's planet object).
 std::span<const Column> PlanetColumns();

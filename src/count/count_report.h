@@ -25,6 +25,9 @@ struct CountReport {
   bool HasControl = false;
   GroupDescription Control;  // empty without a control
   bool Unique = false;       // duplicates were left out of the counts
+  // The file of the given proportions, as named; empty for none (then the
+  // baseline is uniform or the control's).
+  std::string ExpectedFile;
   CountResult Result;
 };
 
@@ -42,6 +45,13 @@ inline constexpr std::string_view kControlNote = "control, E = N x C_ps / C_p";
 // A level of another grouping than the signs is l.
 inline constexpr std::string_view kControlLevelNote = "control, E = N x C_pl / C_p";
 
+// With given proportions: "given proportions from FILE, E = N x P_ps" (P_pl
+// for a level of another grouping than the signs).
+inline std::string GivenNote(chart::Grouping by, std::string_view file) {
+  return "given proportions from " + std::string(file) +
+         (by == chart::Grouping::kSign ? ", E = N x P_ps" : ", E = N x P_pl");
+}
+
 constexpr std::string_view UniformNote(chart::Grouping by) {
   return kUniformNotes[static_cast<std::size_t>(by)];
 }
@@ -57,6 +67,18 @@ constexpr std::string_view NotTestedReason(PlanetTest test,
       "fewer than two modalities hold a position", "fewer than two polarities hold a position",
       "fewer than two decans hold a position",
   };
+  constexpr std::string_view kInZero[] = {
+      "a position in a sign of proportion 0",     "a position in an element of proportion 0",
+      "a position in a modality of proportion 0", "a position in a polarity of proportion 0",
+      "a position in a decan of proportion 0",
+  };
+  constexpr std::string_view kOneGiven[] = {
+      "fewer than two signs of positive proportion",
+      "fewer than two elements of positive proportion",
+      "fewer than two modalities of positive proportion",
+      "fewer than two polarities of positive proportion",
+      "fewer than two decans of positive proportion",
+  };
   switch (test) {
     case PlanetTest::kTested:
       break;
@@ -66,6 +88,12 @@ constexpr std::string_view NotTestedReason(PlanetTest test,
       return "no known position in the control";
     case PlanetTest::kTooFewSigns:
       return kTooFew[static_cast<std::size_t>(by)];
+    case PlanetTest::kNotGiven:
+      return "no given proportions";
+    case PlanetTest::kInZeroLevel:
+      return kInZero[static_cast<std::size_t>(by)];
+    case PlanetTest::kOneGivenLevel:
+      return kOneGiven[static_cast<std::size_t>(by)];
   }
   return "";
 }

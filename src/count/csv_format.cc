@@ -29,11 +29,12 @@ void AppendField(std::string& out, const ColumnValue& value) {
 }
 
 // Append the names of columns, or their values at a place, each after a
-// comma but the row's first.
-void AppendNames(std::string& out, std::span<const Column> columns, chart::Grouping by,
+// comma but the row's first: the first columns, or with last the CsvLast
+// ones.
+void AppendNames(std::string& out, std::span<const Column> columns, chart::Grouping by, bool last,
                  bool& first) {
   for (const Column& column : columns) {
-    if (column.CsvName.empty()) continue;
+    if (column.CsvName.empty() || column.CsvLast != last) continue;
     if (!first) out.push_back(',');
     first = false;
     out.append(CsvName(column, by));
@@ -41,9 +42,9 @@ void AppendNames(std::string& out, std::span<const Column> columns, chart::Group
 }
 
 void AppendValues(std::string& out, std::span<const Column> columns, const ColumnPlace& at,
-                  bool& first) {
+                  bool last, bool& first) {
   for (const Column& column : columns) {
-    if (column.CsvName.empty()) continue;
+    if (column.CsvName.empty() || column.CsvLast != last) continue;
     if (!first) out.push_back(',');
     first = false;
     AppendField(out, column.Value(at));
@@ -55,17 +56,21 @@ void AppendValues(std::string& out, std::span<const Column> columns, const Colum
 void FormatCsv(const CountReport& report, std::string& out) {
   const chart::Grouping by = report.Result.By;
   bool first = true;
-  AppendNames(out, PlanetColumns(), by, first);
-  AppendNames(out, CellColumns(), by, first);
-  AppendNames(out, TestColumns(), by, first);
+  AppendNames(out, PlanetColumns(), by, false, first);
+  AppendNames(out, CellColumns(), by, false, first);
+  AppendNames(out, TestColumns(), by, false, first);
+  AppendNames(out, CellColumns(), by, true, first);
+  AppendNames(out, TestColumns(), by, true, first);
   out.push_back('\n');
   for (int p = 0; p < chart::PlanetCount; ++p) {
     for (int l = 0; l < report.Result.Levels; ++l) {
       const ColumnPlace at{report, p, l};
       first = true;
-      AppendValues(out, PlanetColumns(), at, first);
-      AppendValues(out, CellColumns(), at, first);
-      AppendValues(out, TestColumns(), at, first);
+      AppendValues(out, PlanetColumns(), at, false, first);
+      AppendValues(out, CellColumns(), at, false, first);
+      AppendValues(out, TestColumns(), at, false, first);
+      AppendValues(out, CellColumns(), at, true, first);
+      AppendValues(out, TestColumns(), at, true, first);
       out.push_back('\n');
     }
   }

@@ -1,6 +1,8 @@
 #include "count/formats.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +50,10 @@ std::vector<std::string_view> Lines(std::string_view text) {
 // (2/3)^2 * 3 + 10 * (1/3)^2 * 3 = 26, chi2.sf(26, 11) = 0.0064899;
 // Moon chi2 = 22, chi2.sf = 0.024373; Holm: 2 * 0.0064899 = 0.012980.
 // Sun in Aries: z = (3 - 1/3) / sqrt(4 * 1/12 * 11/12) = 4.8242, p = 1.4058e-06,
-// times m = 24 cells = 3.3739e-05.
+// times m = 24 cells = 3.3739e-05; but its exact p (R: binom.test(3, 4, 1/12),
+// src/count/inference_reference.R) is 0.0021701, times 24 = 0.0521, and the
+// Moon in Leo's is 1/144, times 24 = 0.1667: no sign is starred. Cohen's w:
+// sqrt(26 / 4) = 2.5495, sqrt(22 / 2) = 3.3166.
 constexpr std::string_view kUniformText =
     "group:    a.dat b*.dat\n"
     "          5 records in 3 files; 1 duplicate, counted\n"
@@ -77,12 +82,12 @@ constexpr std::string_view kUniformText =
     "Proserpina 0   0   0   0   0   0   0   0   0   0   0   0   0\n"
     "Poseido    0   0   0   0   0   0   0   0   0   0   0   0   0\n"
     "\n"
-    "observed / expected (* significant after Bonferroni; - no expected count)\n"
+    "observed / expected (* exact test significant after Bonferroni; - no expected count)\n"
     "             Ari    Tau    Gem    Can    Leo    Vir    Lib    Sco    Sag    Cap    Aqu    "
     "Pis\n"
-    "Sun         9.00*  3.00   0.00   0.00   0.00   0.00   0.00   0.00   0.00   0.00   0.00   "
+    "Sun         9.00   3.00   0.00   0.00   0.00   0.00   0.00   0.00   0.00   0.00   0.00   "
     "0.00\n"
-    "Moon        0.00   0.00   0.00   0.00  12.00*  0.00   0.00   0.00   0.00   0.00   0.00   "
+    "Moon        0.00   0.00   0.00   0.00  12.00   0.00   0.00   0.00   0.00   0.00   0.00   "
     "0.00\n"
     "Mercury        -      -      -      -      -      -      -      -      -      -      -      "
     "-\n"
@@ -120,9 +125,9 @@ constexpr std::string_view kUniformText =
     "-\n"
     "\n"
     "chi-square test per planet (* significant after Holm)\n"
-    "                 chi2  df           p      p_holm   low expected\n"
-    "Sun                26  11     0.00649     0.01298*  yes\n"
-    "Moon               22  11     0.02437     0.02437*  yes\n"
+    "                 chi2  df           p      p_holm         w   low expected\n"
+    "Sun                26  11     0.00649     0.01298*     2.55   yes\n"
+    "Moon               22  11     0.02437     0.02437*    3.317   yes\n"
     "Mercury    not tested: no known position\n"
     "Venus      not tested: no known position\n"
     "Mars       not tested: no known position\n"
@@ -141,10 +146,12 @@ constexpr std::string_view kUniformText =
     "Proserpina not tested: no known position\n"
     "Poseido    not tested: no known position\n"
     "\n"
-    "* a sign whose z test, or a planet whose chi-square test, stays significant at\n"
-    "  alpha = 0.05 after Bonferroni's correction over 24 z tests or Holm's over 2 chi-square "
-    "tests\n"
-    "low expected: an expected count below 5, where the chi-square test is unreliable\n";
+    "* a sign whose exact test, or a planet whose chi-square test, stays significant at alpha = "
+    "0.05\n"
+    "  after Bonferroni's correction over 24 exact tests or Holm's over 2 chi-square tests\n"
+    "w: Cohen's w, sqrt(chi2 / N)\n"
+    "low expected: an expected count below 5 in a tested cell, where the chi-square test is "
+    "unreliable\n";
 
 TEST(FormatsTest, TextLayoutWithUniformBaseline) {
   std::string text;
@@ -173,8 +180,9 @@ TEST(FormatsTest, TextWithControlShowsItsCountsAndOverlap) {
       text.find(
           "\nSun        3.00  1.00  0.00     -     -     -     -     -     -     -     -     -\n"),
       std::string::npos);
-  // The 2 x 3 table [[3, 1, 0], [1, 1, 2]]: chi2 = 3, df 2, p = exp(-1.5).
-  EXPECT_NE(text.find("\nSun                 3   2      0.2231      0.2231   yes\n"
+  // The 2 x 3 table [[3, 1, 0], [1, 1, 2]]: chi2 = 3, df 2, p = exp(-1.5);
+  // Cramer's V = sqrt(3 / 8).
+  EXPECT_NE(text.find("\nSun                 3   2      0.2231      0.2231    0.6124   yes\n"
                       "Moon       not tested: no known position in the control\n"),
             std::string::npos);
 }
@@ -200,8 +208,9 @@ TEST(FormatsTest, TextStaysWithinOneHundredColumns) {
 
 // By element the small report has Sun Fire 3, Earth 1 and Moon Fire 2: E is
 // 1 and 0.5 a level, both chi2 = 6 with 3 df, p = 0.1116 (R: pchisq(6, 3,
-// lower.tail = FALSE)), Holm 2 x 0.1116; Sun in Fire z = 2 / sqrt(0.75) =
-// 2.3094, p = 0.0209, times m = 8 cells = 0.167: nothing is significant.
+// lower.tail = FALSE)), Holm 2 x 0.1116, w = sqrt(6 / 4) and sqrt(6 / 2);
+// Sun in Fire z = 2 / sqrt(0.75) = 2.3094, p = 0.0209, times m = 8 cells =
+// 0.167: nothing is significant, and by the exact test no more.
 TEST(FormatsTest, TextByElementNamesTheLevels) {
   std::string text;
   FormatText(SmallReport(false, chart::Grouping::kElement), text);
@@ -213,22 +222,22 @@ TEST(FormatsTest, TextByElementNamesTheLevels) {
       "Sun        4     3     1     0     0\n"
       "Moon       2     2     0     0     0\n"
       "Mercury    0     0     0     0     0\n",
-      "\nobserved / expected (* significant after Bonferroni; - no expected count)\n"
+      "\nobserved / expected (* exact test significant after Bonferroni; - no expected count)\n"
       "            Fire  Earth    Air  Water\n"
       "Sun         3.00   1.00   0.00   0.00\n"
       "Moon        4.00   0.00   0.00   0.00\n"
       "Mercury        -      -      -      -\n",
-      "\nSun                 6   3      0.1116      0.2232   yes\n"
-      "Moon                6   3      0.1116      0.2232   yes\n"
+      "\nSun                 6   3      0.1116      0.2232     1.225   yes\n"
+      "Moon                6   3      0.1116      0.2232     1.732   yes\n"
       "Mercury    not tested: no known position\n",
-      "\n* an element whose z test, or a planet whose chi-square test, stays significant at\n"
-      "  alpha = 0.05 after Bonferroni's correction over 8 z tests or Holm's over 2 chi-square "
-      "tests\n",
+      "\n* an element whose exact test, or a planet whose chi-square test, stays significant at "
+      "alpha = 0.05\n"
+      "  after Bonferroni's correction over 8 exact tests or Holm's over 2 chi-square tests\n",
   };
   for (const std::string_view part : expected_parts) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\nin\n" << text;
   }
-  EXPECT_EQ(Lines(text).size(), 4 + 3 * 22 + 4u);
+  EXPECT_EQ(Lines(text).size(), 4 + 3 * 22 + 5u);
 }
 
 TEST(FormatsTest, TextOfTheOtherGroupingsSaysWhatItCounts) {
@@ -249,8 +258,9 @@ TEST(FormatsTest, TextOfTheOtherGroupingsSaysWhatItCounts) {
        "           N Positive Negative\n"
        "Sun        4        3        1\n"
        "Moon       2        2        0\n"},
-      {chart::Grouping::kPolarity, false, "\n* a polarity whose z test, or a planet"},
-      {chart::Grouping::kDecan, false, "\n* a decan whose z test, or a planet"},
+      {chart::Grouping::kPolarity, false, "\n* a polarity whose exact test, or a planet"},
+      {chart::Grouping::kDecan, false, "\n* a decan whose exact test, or a planet"},
+      {chart::Grouping::kModality, true, "\nV: Cramer's V, sqrt(chi2 / (N + C_p))\n"},
       {chart::Grouping::kModality, true,
        "baseline: control, E = N x C_pl / C_p\n"
        "\n"
@@ -306,7 +316,42 @@ TEST(FormatsTest, DecansComeInBlocksOfFourSignsWithinOneHundredColumns) {
 
 constexpr std::string_view kCsvHeader =
     "planet,sign,observed,n,percent,expected,ratio,z,p,p_bonferroni,control_observed,control_n,"
-    "planet_chi2,planet_df,planet_p,planet_p_holm,low_expected";
+    "planet_chi2,planet_df,planet_p,planet_p_holm,low_expected,percent_low,percent_high,ratio_low,"
+    "ratio_high,p_exact,p_exact_bonferroni,p_bh,planet_cohen_w,planet_cramer_v,planet_p_mc";
+
+// The columns of earlier versions: the first 17, then the 10 added after them.
+constexpr std::size_t kFirstColumns = 17;
+
+std::vector<std::string> Fields(std::string_view line) {
+  std::vector<std::string> fields(1);
+  for (const char c : line) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back().push_back(c);
+    }
+  }
+  return fields;
+}
+
+// The fields of line from the added columns on against want (NaN: empty),
+// each to 1e-9 relative.
+void ExpectAddedColumns(std::string_view line, const std::vector<double>& want) {
+  SCOPED_TRACE(line);
+  const std::vector<std::string> fields = Fields(line);
+  ASSERT_EQ(fields.size(), kFirstColumns + want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const std::string& field = fields[kFirstColumns + i];
+    if (std::isnan(want[i])) {
+      EXPECT_EQ(field, "") << "column " << kFirstColumns + i;
+      continue;
+    }
+    ASSERT_FALSE(field.empty()) << "column " << kFirstColumns + i;
+    EXPECT_NEAR(std::stod(field), want[i], 1e-9 * std::fabs(want[i])) << "column " << i;
+  }
+}
+
+constexpr double kEmpty = std::numeric_limits<double>::quiet_NaN();
 
 TEST(FormatsTest, CsvRowsPerPlanetAndSign) {
   for (const bool control : {false, true}) {
@@ -320,38 +365,83 @@ TEST(FormatsTest, CsvRowsPerPlanetAndSign) {
     ASSERT_EQ(lines.size(), 229u);
     EXPECT_EQ(lines[0], kCsvHeader);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-      EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 16) << lines[i];
+      EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 26) << lines[i];
       EXPECT_TRUE(lines[i].starts_with(chart::PlanetNameTable[(i - 1) / 12]));
     }
     // A planet without positions: only its counts.
-    EXPECT_EQ(lines[25],
-              control ? "Mercury,Aries,0,0,,,,,,,0,0,,,,," : "Mercury,Aries,0,0,,,,,,,,,,,,,");
-    EXPECT_EQ(lines[228],
-              control ? "Poseido,Pisces,0,0,,,,,,,0,0,,,,," : "Poseido,Pisces,0,0,,,,,,,,,,,,,");
+    EXPECT_EQ(lines[25], control ? "Mercury,Aries,0,0,,,,,,,0,0,,,,,,,,,,,,,,,"
+                                 : "Mercury,Aries,0,0,,,,,,,,,,,,,,,,,,,,,,,");
+    EXPECT_EQ(lines[228], control ? "Poseido,Pisces,0,0,,,,,,,0,0,,,,,,,,,,,,,,,"
+                                  : "Poseido,Pisces,0,0,,,,,,,,,,,,,,,,,,,,,,,");
   }
+  // The columns of earlier versions keep their values (shortest round-trip
+  // numbers: the values of the text test, in full); the added ones hold
+  // R's values of src/count/inference_reference.R: the Wilson interval, it
+  // over 1/12, binom.test, times m = 24, p.adjust "BH", Cohen's w.
   std::string uniform;
   FormatCsv(SmallReport(false), uniform);
   const std::vector<std::string_view> u = Lines(uniform);
-  // Shortest round-trip numbers: the values of the text test, in full.
-  EXPECT_EQ(u[1],
-            "Sun,Aries,3,4,75,0.3333333333333333,9,4.824181513244218,1.405793518097851e-06,"
-            "3.373904443434842e-05,,,25.999999999999986,11,0.006489917208191285,"
-            "0.01297983441638257,true");
-  EXPECT_EQ(u[17],
-            "Moon,Leo,2,2,100,0.16666666666666666,12,4.69041575982343,2.726504656155498e-06,"
-            "6.543611174773195e-05,,,22.000000000000007,11,0.02437324374758164,"
-            "0.02437324374758164,true");
+  EXPECT_TRUE(u[1].starts_with(
+      "Sun,Aries,3,4,75,0.3333333333333333,9,4.824181513244218,1.405793518097851e-06,"
+      "3.373904443434842e-05,,,25.999999999999986,11,0.006489917208191285,"
+      "0.01297983441638257,true,"));
+  ExpectAddedColumns(u[1], {30.0641842582402, 95.441273919029939, 3.6077021109888241,
+                            11.452952870283593, 0.0021701388888888868, 0.052083333333333287,
+                            0.052083333333333287, 2.5495097567963922, kEmpty, kEmpty});
+  EXPECT_TRUE(u[17].starts_with(
+      "Moon,Leo,2,2,100,0.16666666666666666,12,4.69041575982343,2.726504656155498e-06,"
+      "6.543611174773195e-05,,,22.000000000000007,11,0.02437324374758164,"
+      "0.02437324374758164,true,"));
+  ExpectAddedColumns(
+      u[17], {34.238022750665323, 100, 4.1085627300798384, 12, 0.0069444444444444441,
+              0.16666666666666666, 0.083333333333333329, 3.3166247903553994, kEmpty, kEmpty});
+  // With the control: Katz's interval, fisher.test, times m = 3, BH over the
+  // 3, Cramer's V.
   std::string against;
   FormatCsv(SmallReport(true), against);
   const std::vector<std::string_view> c = Lines(against);
-  EXPECT_EQ(c[1],
-            "Sun,Aries,3,4,75,1,3,1.414213562373095,0.1572992070502852,0.47189762115085554,1,4,3,2,"
-            "0.22313016014842982,0.22313016014842982,true");
-  EXPECT_EQ(c[2],
-            "Sun,Taurus,1,4,25,1,1,0,1,1,1,4,3,2,0.22313016014842982,0.22313016014842982,true");
-  // No control position, pooled proportion 0: no expected count, ratio or z.
-  EXPECT_EQ(c[4], "Sun,Cancer,0,4,0,0,,,,,0,4,3,2,0.22313016014842982,0.22313016014842982,true");
-  EXPECT_EQ(c[17], "Moon,Leo,2,2,100,,,,,,0,0,,,,,");
+  EXPECT_TRUE(c[1].starts_with(
+      "Sun,Aries,3,4,75,1,3,1.414213562373095,0.1572992070502852,0.47189762115085554,1,4,3,2,"
+      "0.22313016014842982,0.22313016014842982,true,"));
+  ExpectAddedColumns(
+      c[1], {30.0641842582402, 95.441273919029939, 0.50128430938694102, 17.953883318244678,
+             0.48571428571428582, 1, 0.72857142857142876, kEmpty, 0.61237243569579447, kEmpty});
+  EXPECT_TRUE(c[2].starts_with(
+      "Sun,Taurus,1,4,25,1,1,0,1,1,1,4,3,2,0.22313016014842982,0.22313016014842982,true,"));
+  ExpectAddedColumns(c[2], {4.5587260809700592, 69.935815741759797, 0.090676610006543812,
+                            11.028202310693281, 1, 1, 1, kEmpty, 0.61237243569579447, kEmpty});
+  // No control position, pooled proportion 0: no expected count, ratio or
+  // test; the percent keeps its interval.
+  EXPECT_TRUE(c[4].starts_with(
+      "Sun,Cancer,0,4,0,0,,,,,0,4,3,2,0.22313016014842982,0.22313016014842982,true,"));
+  ExpectAddedColumns(c[4], {0, 48.989083645459722, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
+                            0.61237243569579447, kEmpty});
+  EXPECT_TRUE(c[17].starts_with("Moon,Leo,2,2,100,,,,,,0,0,,,,,,"));
+  ExpectAddedColumns(c[17], {34.238022750665323, 100, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
+                             kEmpty, kEmpty, kEmpty});
+}
+
+// The number after "key": in text, or NaN for null.
+double JsonNumber(std::string_view text, std::string_view key) {
+  const std::string member = "\"" + std::string(key) + "\": ";
+  const std::size_t at = text.find(member);
+  EXPECT_NE(at, std::string_view::npos) << key;
+  if (at == std::string_view::npos) return 0;
+  const std::string rest(text.substr(at + member.size()));
+  if (rest.starts_with("null")) return std::numeric_limits<double>::quiet_NaN();
+  return std::stod(rest);
+}
+
+void ExpectJsonNumbers(std::string_view text, const std::vector<std::string_view>& keys,
+                       const std::vector<double>& want) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const double value = JsonNumber(text, keys[i]);
+    if (std::isnan(want[i])) {
+      EXPECT_TRUE(std::isnan(value)) << keys[i] << " is " << value;
+    } else {
+      EXPECT_NEAR(value, want[i], 1e-9 * std::fabs(want[i])) << keys[i];
+    }
+  }
 }
 
 TEST(FormatsTest, JsonDocument) {
@@ -359,6 +449,7 @@ TEST(FormatsTest, JsonDocument) {
   FormatJson(SmallReport(true), json);
   const std::vector<std::string_view> lines = Lines(json);
   ASSERT_GT(lines.size(), 20u);
+  // V = sqrt(3 / 8), by hand.
   const std::string_view head[] = {
       "{",
       "  \"group\": {\"patterns\": [\"a.dat\", \"b*.dat\"], \"files\": [\"a.dat\", \"b1.dat\", "
@@ -368,39 +459,78 @@ TEST(FormatsTest, JsonDocument) {
       "  \"unique\": false,",
       "  \"baseline\": \"control\",",
       "  \"baseline_note\": \"control, E = N x C_ps / C_p\",",
+      "  \"expected_file\": null,",
       "  \"alpha\": 0.05,",
+      "  \"confidence\": 0.95,",
+      "  \"simulations\": null,",
+      "  \"seed\": null,",
       "  \"tested_cells\": 3,",
       "  \"tested_planets\": 1,",
       "  \"planets\": [",
       "    {\"planet\": \"Sun\", \"n\": 4, \"control_n\": 4,",
       "     \"test\": {\"tested\": true, \"not_tested\": null, \"chi2\": 3, \"df\": 2, \"p\": "
       "0.22313016014842982, \"p_holm\": 0.22313016014842982, \"low_expected\": true, "
-      "\"significant\": false},",
+      "\"cohen_w\": null, \"cramer_v\": 0.6123724356957945, \"p_mc\": null, \"significant\": "
+      "false},",
       "     \"signs\": [",
-      "      {\"sign\": \"Aries\", \"observed\": 3, \"n\": 4, \"percent\": 75, \"expected\": 1, "
-      "\"ratio\": 3, \"z\": 1.414213562373095, \"p\": 0.1572992070502852, \"p_bonferroni\": "
-      "0.47189762115085554, \"control_observed\": 1, \"control_n\": 4, \"significant\": false},",
   };
   for (std::size_t i = 0; i < std::size(head); ++i) EXPECT_EQ(lines[i], head[i]);
-  EXPECT_NE(json.find("\n      {\"sign\": \"Cancer\", \"observed\": 0, \"n\": 4, \"percent\": 0, "
-                      "\"expected\": 0, \"ratio\": null, \"z\": null, \"p\": null, "
-                      "\"p_bonferroni\": null, \"control_observed\": 0, \"control_n\": 4, "
-                      "\"significant\": null},\n"),
-            std::string::npos);
+  // The cell's members in the order of the CSV's columns, the verdict last;
+  // the added ones R's values, as in the CSV test.
+  const std::string_view aries = lines[std::size(head)];
+  EXPECT_TRUE(aries.starts_with(
+      "      {\"sign\": \"Aries\", \"observed\": 3, \"n\": 4, \"percent\": 75, \"expected\": 1, "
+      "\"ratio\": 3, \"z\": 1.414213562373095, \"p\": 0.1572992070502852, \"p_bonferroni\": "
+      "0.47189762115085554, \"control_observed\": 1, \"control_n\": 4, \"percent_low\": "))
+      << aries;
+  EXPECT_TRUE(aries.ends_with(", \"significant\": false},")) << aries;
+  const std::vector<std::string_view> added = {"percent_low", "percent_high", "ratio_low",
+                                               "ratio_high",  "p_exact",      "p_exact_bonferroni",
+                                               "p_bh"};
+  std::size_t at = 0;
+  for (const std::string_view key : added) {
+    const std::size_t next = aries.find("\"" + std::string(key) + "\": ");
+    EXPECT_GT(next, at) << key;
+    at = next;
+  }
+  ExpectJsonNumbers(aries, added,
+                    {30.0641842582402, 95.441273919029939, 0.50128430938694102, 17.953883318244678,
+                     0.48571428571428582, 1, 0.72857142857142876});
+  // Cancer: no control position, so no ratio and no test; the percent's
+  // interval as R's prop.test gives it for 0 of 4.
+  const std::size_t cancer = json.find("\n      {\"sign\": \"Cancer\"");
+  ASSERT_NE(cancer, std::string::npos);
+  const std::string_view line =
+      std::string_view(json).substr(cancer + 1, json.find('\n', cancer + 1) - cancer - 1);
+  EXPECT_TRUE(line.starts_with(
+      "      {\"sign\": \"Cancer\", \"observed\": 0, \"n\": 4, \"percent\": 0, \"expected\": 0, "
+      "\"ratio\": null, \"z\": null, \"p\": null, \"p_bonferroni\": null, \"control_observed\": 0, "
+      "\"control_n\": 4, \"percent_low\": 0, \"percent_high\": "))
+      << line;
+  EXPECT_TRUE(
+      line.ends_with(", \"ratio_low\": null, \"ratio_high\": null, \"p_exact\": null, "
+                     "\"p_exact_bonferroni\": null, \"p_bh\": null, \"significant\": null},"))
+      << line;
+  EXPECT_NEAR(JsonNumber(line, "percent_high"), 48.989083645459722, 1e-12);
   EXPECT_NE(json.find("\n    {\"planet\": \"Moon\", \"n\": 2, \"control_n\": 0,\n"
                       "     \"test\": {\"tested\": false, \"not_tested\": \"no known position in "
                       "the control\", \"chi2\": null, \"df\": null, \"p\": null, \"p_holm\": null, "
-                      "\"low_expected\": null, \"significant\": null},\n"),
+                      "\"low_expected\": null, \"cohen_w\": null, \"cramer_v\": null, \"p_mc\": "
+                      "null, \"significant\": null},\n"),
             std::string::npos);
   EXPECT_TRUE(json.ends_with(
       "      {\"sign\": \"Pisces\", \"observed\": 0, \"n\": 0, \"percent\": null, \"expected\": "
       "null, \"ratio\": null, \"z\": null, \"p\": null, \"p_bonferroni\": null, "
-      "\"control_observed\": 0, \"control_n\": 0, \"significant\": null}]}\n  ]\n}\n"));
+      "\"control_observed\": 0, \"control_n\": 0, \"percent_low\": null, \"percent_high\": "
+      "null, \"ratio_low\": null, \"ratio_high\": null, \"p_exact\": null, "
+      "\"p_exact_bonferroni\": null, \"p_bh\": null, \"significant\": null}]}\n  ]\n}\n"));
   // Without a control, what belongs to it is null.
   std::string uniform;
   FormatJson(SmallReport(false), uniform);
   EXPECT_NE(uniform.find("\"overlap\": null},\n  \"control\": null,\n"), std::string::npos);
   EXPECT_NE(uniform.find("\"control_observed\": null, \"control_n\": null"), std::string::npos);
+  EXPECT_NE(uniform.find("\"cramer_v\": null"), std::string::npos);
+  EXPECT_NEAR(JsonNumber(uniform, "cohen_w"), 2.5495097567963922, 1e-12);
 }
 
 TEST(FormatsTest, CsvNamesItsSecondColumnAfterTheGrouping) {
@@ -436,7 +566,7 @@ TEST(FormatsTest, CsvNamesItsSecondColumnAfterTheGrouping) {
     EXPECT_TRUE(lines[1].starts_with(c.sun_first)) << lines[1];
     EXPECT_TRUE(lines.back().starts_with(c.last)) << lines.back();
     for (std::size_t i = 1; i < lines.size(); ++i) {
-      EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 16) << lines[i];
+      EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 26) << lines[i];
     }
   }
   // The element test's values, as the text shows them rounded.
@@ -467,7 +597,10 @@ TEST(FormatsTest, JsonNamesTheLevelsAfterTheGrouping) {
       decans.ends_with("{\"decan\": \"Pisces 3\", \"observed\": 0, \"n\": 0, \"percent\": "
                        "null, \"expected\": null, \"ratio\": null, \"z\": null, \"p\": "
                        "null, \"p_bonferroni\": null, \"control_observed\": null, "
-                       "\"control_n\": null, \"significant\": null}]}\n  ]\n}\n"));
+                       "\"control_n\": null, \"percent_low\": null, \"percent_high\": null, "
+                       "\"ratio_low\": null, \"ratio_high\": null, \"p_exact\": null, "
+                       "\"p_exact_bonferroni\": null, \"p_bh\": null, \"significant\": "
+                       "null}]}\n  ]\n}\n"));
   // 36 levels for each of the 19 planets.
   std::size_t levels = 0;
   for (std::size_t at = decans.find("{\"decan\": "); at != std::string::npos;
@@ -514,6 +647,100 @@ TEST(FormatsTest, APlanetInOneLevelOnlyIsNotTestedInTheGroupingsWords) {
             "fewer than two modalities hold a position");
   EXPECT_EQ(NotTestedReason(PlanetTest::kTooFewSigns, chart::Grouping::kDecan),
             "fewer than two decans hold a position");
+}
+
+// The small report against given proportions: the Sun's Aries twice the
+// other signs, the Moon not listed.
+CountReport GivenReport() {
+  CountReport report = SmallReport(false);
+  std::string text = "planet,sign,proportion\nSun,Aries,2\n";
+  for (int s = 1; s < chart::SignCount; ++s) {
+    text += "Sun," + std::string(chart::SignNameTable[static_cast<std::size_t>(s)]) + ",1\n";
+  }
+  GivenProportions given;
+  GivenProportionsError error;
+  EXPECT_TRUE(ParseGivenProportions(text, chart::Grouping::kSign, given, error)) << error.Reason;
+  Counts group{};
+  group.Observed[0][0] = 3;
+  group.Observed[0][1] = 1;
+  group.Known[0] = 4;
+  group.Observed[1][4] = 2;
+  group.Known[1] = 2;
+  AnalysisOptions options;
+  options.Given = &given;
+  report.ExpectedFile = "days,1.csv";
+  report.Result = Analyze(group, nullptr, options);
+  return report;
+}
+
+TEST(FormatsTest, GivenProportionsNameTheirFile) {
+  const CountReport report = GivenReport();
+  std::string text;
+  FormatText(report, text);
+  // E of the Sun in Aries: 4 x 2/13, by hand; Taurus 4/13.
+  const std::string_view parts[] = {
+      "\nbaseline: given proportions from days,1.csv, E = N x P_ps\n",
+      "\nSun        4.88  3.25  0.00",
+      "\nMoon          -     -     -",
+      "\nMoon       not tested: no given proportions\n",
+      "over 12 exact tests or Holm's over 1 chi-square test\n",
+  };
+  for (const std::string_view part : parts) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\nin\n" << text;
+  }
+  std::string json;
+  FormatJson(report, json);
+  EXPECT_NE(json.find("\n  \"baseline\": \"given\",\n  \"baseline_note\": \"given proportions from "
+                      "days,1.csv, E = N x P_ps\",\n  \"expected_file\": \"days,1.csv\",\n"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"not_tested\": \"no given proportions\""), std::string::npos);
+  std::string csv;
+  FormatCsv(report, csv);
+  // The Moon's counts and percent stay, with the percent's interval.
+  EXPECT_NE(csv.find("\nMoon,Leo,2,2,100,,,,,,,,,,,,,"), std::string::npos) << csv;
+  // By element, the note speaks of levels.
+  EXPECT_EQ(GivenNote(chart::Grouping::kDecan, "d.csv"),
+            "given proportions from d.csv, E = N x P_pl");
+}
+
+TEST(FormatsTest, SimulationsShowTheirPAndSeed) {
+  Counts group{};
+  group.Observed[0][0] = 3;
+  group.Observed[0][1] = 1;
+  group.Known[0] = 4;
+  CountReport report = SmallReport(false);
+  AnalysisOptions options;
+  options.Simulations = 1;
+  options.Seed = 18446744073709551615u;
+  report.Result = Analyze(group, nullptr, options);
+  std::string text;
+  FormatText(report, text);
+  // One simulation: p is (1 + b) / 2, 0.5 or 1.
+  const double p = report.Result.Planets[0].PMonteCarlo;
+  ASSERT_TRUE(p == 0.5 || p == 1) << p;
+  const std::string_view parts[] = {
+      "\n                 chi2  df           p      p_holm         w        p_mc   low expected\n",
+      p == 1 ? "     2.55           1   yes\n" : "     2.55         0.5   yes\n",
+      "\np_mc: the Monte Carlo p of the chi-square test, 1 simulation, seed 18446744073709551615\n"
+      "low expected: ",
+  };
+  for (const std::string_view part : parts) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\nin\n" << text;
+  }
+  for (const std::string_view line : Lines(text)) EXPECT_LE(line.size(), 100u) << line;
+  std::string json;
+  FormatJson(report, json);
+  EXPECT_NE(json.find("\n  \"confidence\": 0.95,\n  \"simulations\": 1,\n  \"seed\": "
+                      "18446744073709551615,\n"),
+            std::string::npos)
+      << json.substr(0, 600);
+  EXPECT_NE(json.find(p == 1 ? "\"p_mc\": 1, " : "\"p_mc\": 0.5, "), std::string::npos);
+  std::string csv;
+  FormatCsv(report, csv);
+  EXPECT_NE(csv.find(p == 1 ? ",2.549509756796392,,1\n" : ",2.549509756796392,,0.5\n"),
+            std::string::npos)
+      << csv.substr(0, 600);
 }
 
 void FakeSvg(const CountReport&, std::string& out) {

@@ -89,12 +89,31 @@ void FormatJson(const CountReport& report, std::string& out) {
     out.append("null");
   }
   out.append(",\n  \"unique\": ").append(report.Unique ? "true" : "false");
+  const bool given = result.Base == Baseline::kGiven;
   out.append(",\n  \"baseline\": ");
-  text::AppendJsonString(out, control ? "control" : "uniform");
+  text::AppendJsonString(out, control ? "control" : given ? "given" : "uniform");
   out.append(",\n  \"baseline_note\": ");
-  text::AppendJsonString(out, control ? ControlNote(result.By) : UniformNote(result.By));
+  if (given) {
+    text::AppendJsonString(out, GivenNote(result.By, report.ExpectedFile));
+  } else {
+    text::AppendJsonString(out, control ? ControlNote(result.By) : UniformNote(result.By));
+  }
+  out.append(",\n  \"expected_file\": ");
+  if (given) {
+    text::AppendJsonString(out, report.ExpectedFile);
+  } else {
+    out.append("null");
+  }
   out.append(",\n  \"alpha\": ");
   AppendReal(out, kAlpha);
+  out.append(",\n  \"confidence\": ");
+  AppendReal(out, result.Confidence);
+  // The Monte Carlo p's number of simulations and seed, null without them.
+  const bool simulated = result.Simulations != 0;
+  out.append(",\n  \"simulations\": ");
+  AppendUnsignedOrNull(out, result.Simulations, simulated);
+  out.append(",\n  \"seed\": ");
+  AppendUnsignedOrNull(out, result.Seed, simulated);
   out.append(",\n  \"tested_cells\": ");
   AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
   out.append(",\n  \"tested_planets\": ");

@@ -4,9 +4,14 @@
 #include <array>
 #include <numeric>
 #include <span>
+#include <stdexcept>
+#include <vector>
 
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/normal.hpp>
+
+#include "count/exact_tests.h"
+#include "count/simulation.h"
 
 namespace skyl::count {
 
@@ -23,6 +28,12 @@ using Policy = boost::math::policies::policy<
     boost::math::policies::underflow_error<boost::math::policies::ignore_error>,
     boost::math::policies::evaluation_error<boost::math::policies::ignore_error>>;
 
+// The most positions (of the group, and the control's with it) for which
+// the exact tests are summed: their sums take about the square root of the
+// count in steps, a fraction of a second here, and no datafile that can be
+// read comes near it. Beyond it the exact p stays none.
+constexpr std::uint64_t kMostExact = std::uint64_t{1} << 32;
+
 // The levels' cells of a planet.
 std::span<CellResult> CellsOf(PlanetResult& planet, int levels) {
   return std::span(planet.Cells, static_cast<std::size_t>(levels));
@@ -36,19 +47,50 @@ PlanetResult CountsOnly(const LevelCounts& group, const LevelCounts* control, in
   planet.ControlN = control != nullptr ? control->Known[p] : 0;
   planet.Test = PlanetTest::kTested;
   planet.Chi2 = planet.P = planet.PHolm = kNone;
+  planet.CohenW = planet.CramerV = planet.PMonteCarlo = kNone;
   planet.Low = LowExpected::kNotTested;
   for (int l = 0; l < chart::MostLevels; ++l) {
     CellResult& cell = planet.Cells[l];
     cell.Observed = group.Observed[p][l];
     cell.ControlObserved = control != nullptr ? control->Observed[p][l] : 0;
-    cell.Percent = cell.Expected = cell.Ratio = cell.Z = cell.P = cell.PBonferroni = kNone;
+    cell.Percent = cell.PercentLow = cell.PercentHigh = kNone;
+    cell.Expected = cell.Ratio = cell.RatioLow = cell.RatioHigh = kNone;
+    cell.Z = cell.P = cell.PBonferroni = kNone;
+    cell.PExact = cell.PExactBonferroni = cell.PBh = kNone;
   }
   return planet;
 }
 
+// The percent, its Wilson interval, and for a level whose expected share of
+// N is share > 0 the ratio's interval: the same bounds over the share.
+void Percents(PlanetResult& planet, int levels, double z) {
+  const double n = static_cast<double>(planet.N);
+  for (CellResult& cell : CellsOf(planet, levels)) {
+    cell.Percent = 100.0 * static_cast<double>(cell.Observed) / n;
+    const Interval wilson = WilsonInterval(cell.Observed, planet.N, z);
+    cell.PercentLow = 100 * wilson.Low;
+    cell.PercentHigh = 100 * wilson.High;
+  }
+}
+
+void RatioOverShare(CellResult& cell, std::uint64_t n, double share, double z) {
+  const Interval wilson = WilsonInterval(cell.Observed, n, z);
+  cell.RatioLow = wilson.Low / share;
+  cell.RatioHigh = wilson.High / share;
+}
+
+// A level of expected share 0 < share < 1 of N: its binomial z and exact
+// test.
+void BinomialTests(CellResult& cell, std::uint64_t n_count, double share) {
+  const double n = static_cast<double>(n_count);
+  const double observed = static_cast<double>(cell.Observed);
+  cell.Z = (observed - n * share) / std::sqrt(n * share * (1 - share));
+  if (n_count <= kMostExact) cell.PExact = BinomialTwoSided(cell.Observed, n_count, share);
+}
+
 // Each level of a grouping covers the same share of the zodiac (3 of the 12
 // signs for an element, a third of a sign for a decan): 1/k.
-void AgainstUniform(PlanetResult& planet, int levels) {
+void AgainstUniform(PlanetResult& planet, int levels, double z) {
   const double share = 1.0 / levels;
   const double n = static_cast<double>(planet.N);
   const double expected = n / levels;
@@ -58,15 +100,65 @@ void AgainstUniform(PlanetResult& planet, int levels) {
     const double observed = static_cast<double>(cell.Observed);
     cell.Expected = expected;
     cell.Ratio = observed / expected;
+    RatioOverShare(cell, planet.N, share, z);
     cell.Z = (observed - expected) / spread;
+    if (planet.N <= kMostExact) cell.PExact = BinomialTwoSided(cell.Observed, planet.N, share);
     chi2 += (observed - expected) * (observed - expected) / expected;
   }
   planet.Chi2 = chi2;
   planet.Df = levels - 1;
   planet.Low = expected < 5 ? LowExpected::kYes : LowExpected::kNo;
+  planet.CohenW = std::sqrt(chi2 / n);
 }
 
-void AgainstControl(PlanetResult& planet, int levels) {
+// The planet's given shares; a level of share 0 has expected count 0 and no
+// test, and a position there leaves the planet untested.
+void AgainstGiven(PlanetResult& planet, int levels, const PlanetProportions& given, double z) {
+  if (!given.Listed) {
+    planet.Test = PlanetTest::kNotGiven;
+    return;
+  }
+  const double n = static_cast<double>(planet.N);
+  int positive = 0;
+  bool in_zero = false;
+  for (int l = 0; l < levels; ++l) {
+    CellResult& cell = planet.Cells[l];
+    const double share = given.Share[static_cast<std::size_t>(l)];
+    cell.Expected = n * share;
+    if (share > 0) {
+      ++positive;
+      cell.Ratio = static_cast<double>(cell.Observed) / cell.Expected;
+      RatioOverShare(cell, planet.N, share, z);
+    } else if (cell.Observed > 0) {
+      in_zero = true;
+    }
+  }
+  if (in_zero) {
+    planet.Test = PlanetTest::kInZeroLevel;
+    return;
+  }
+  if (positive < 2) {
+    planet.Test = PlanetTest::kOneGivenLevel;
+    return;
+  }
+  double chi2 = 0;
+  bool low = false;
+  for (int l = 0; l < levels; ++l) {
+    CellResult& cell = planet.Cells[l];
+    const double share = given.Share[static_cast<std::size_t>(l)];
+    if (!(share > 0)) continue;
+    BinomialTests(cell, planet.N, share);
+    const double observed = static_cast<double>(cell.Observed);
+    chi2 += (observed - cell.Expected) * (observed - cell.Expected) / cell.Expected;
+    low = low || cell.Expected < 5;
+  }
+  planet.Chi2 = chi2;
+  planet.Df = positive - 1;
+  planet.Low = low ? LowExpected::kYes : LowExpected::kNo;
+  planet.CohenW = std::sqrt(chi2 / n);
+}
+
+void AgainstControl(PlanetResult& planet, int levels, double z_level) {
   if (planet.ControlN == 0) {
     planet.Test = PlanetTest::kNoControlPositions;
     return;
@@ -81,12 +173,22 @@ void AgainstControl(PlanetResult& planet, int levels) {
     const double observed = static_cast<double>(cell.Observed);
     const double control = static_cast<double>(cell.ControlObserved);
     cell.Expected = n * control / control_n;
-    if (cell.Expected > 0) cell.Ratio = observed / cell.Expected;
+    if (cell.Expected > 0) {
+      cell.Ratio = observed / cell.Expected;
+      const Interval katz = KatzRatioInterval(cell.Observed, planet.N, cell.ControlObserved,
+                                              planet.ControlN, z_level);
+      cell.RatioLow = katz.Low;
+      cell.RatioHigh = katz.High;
+    }
     // Two proportions, with the pooled one in the standard error.
     const double pooled = (observed + control) / total;
     if (pooled > 0 && pooled < 1) {
       const double spread = std::sqrt(pooled * (1 - pooled) * (1 / n + 1 / control_n));
       cell.Z = (observed / n - control / control_n) / spread;
+      if (planet.N <= kMostExact - std::min(planet.ControlN, kMostExact)) {
+        cell.PExact = FisherTwoSided(cell.Observed, planet.N - cell.Observed, cell.ControlObserved,
+                                     planet.ControlN - cell.ControlObserved);
+      }
     }
     // The 2 x k table of homogeneity over the levels that hold a position.
     if (observed + control == 0) continue;
@@ -104,6 +206,61 @@ void AgainstControl(PlanetResult& planet, int levels) {
   planet.Chi2 = chi2;
   planet.Df = signs - 1;
   planet.Low = low ? LowExpected::kYes : LowExpected::kNo;
+  planet.CramerV = std::sqrt(chi2 / total);
+}
+
+// The Monte Carlo p of every tested planet's chi-square, each planet's
+// simulations on the stream of its index, all of them sharing the workers.
+void MonteCarlo(CountResult& result, const GivenProportions* given,
+                const AnalysisOptions& options) {
+  const int levels = result.Levels;
+  struct Table {
+    int Planet;
+    std::vector<std::uint64_t> Observed;  // the group's counts over the tested levels
+    std::vector<std::uint64_t> Control;   // with a control: its counts over the same
+    std::vector<double> Probabilities;    // without: the levels' shares
+  };
+  std::vector<Table> tables;
+  for (int p = 0; p < PlanetCount; ++p) {
+    const PlanetResult& planet = result.Planets[p];
+    if (planet.Test != PlanetTest::kTested) continue;
+    // Beyond what the samplers take; no run of count comes near it.
+    if (planet.N >= kMaxSimulatedCount / 2 || planet.ControlN >= kMaxSimulatedCount / 2) continue;
+    Table table;
+    table.Planet = p;
+    for (int l = 0; l < levels; ++l) {
+      const CellResult& cell = planet.Cells[l];
+      if (result.Base == Baseline::kControl) {
+        table.Observed.push_back(cell.Observed);
+        table.Control.push_back(cell.ControlObserved);
+        continue;
+      }
+      const double share =
+          given != nullptr ? given->Planets[p].Share[static_cast<std::size_t>(l)] : 1.0 / levels;
+      if (!(share > 0)) continue;
+      table.Observed.push_back(cell.Observed);
+      table.Probabilities.push_back(share);
+    }
+    tables.push_back(std::move(table));
+  }
+  std::vector<double> p(tables.size());
+  if (result.Base == Baseline::kControl) {
+    std::vector<HomogeneityTable> inputs;
+    for (const Table& table : tables) {
+      inputs.push_back({table.Observed, table.Control, static_cast<std::uint64_t>(table.Planet)});
+    }
+    MonteCarloHomogeneity(inputs, options.Simulations, options.Seed, options.Queue, p);
+  } else {
+    std::vector<GoodnessOfFitTable> inputs;
+    for (const Table& table : tables) {
+      inputs.push_back(
+          {table.Observed, table.Probabilities, static_cast<std::uint64_t>(table.Planet)});
+    }
+    MonteCarloGoodnessOfFit(inputs, options.Simulations, options.Seed, options.Queue, p);
+  }
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    result.Planets[tables[i].Planet].PMonteCarlo = p[i];
+  }
 }
 
 }  // namespace
@@ -136,7 +293,17 @@ LevelCounts CountsBy(const Counts& counts, chart::Grouping by) {
   return levels;
 }
 
-CountResult Analyze(const Counts& group_counts, const Counts* control_counts, chart::Grouping by) {
+CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
+                    const AnalysisOptions& options) {
+  const chart::Grouping by = options.By;
+  const GivenProportions* given = options.Given;
+  if (!(options.Confidence > 0 && options.Confidence < 1)) {
+    throw std::invalid_argument("analysis: the confidence level is not in (0, 1)");
+  }
+  if (given != nullptr && (given->By != by || control_counts != nullptr)) {
+    throw std::invalid_argument("analysis: given proportions of another grouping or a control");
+  }
+  const double z = TwoSidedNormalQuantile(options.Confidence);
   const LevelCounts group = CountsBy(group_counts, by);
   LevelCounts control_levels{};
   if (control_counts != nullptr) control_levels = CountsBy(*control_counts, by);
@@ -145,7 +312,12 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts, ch
   CountResult result{};
   result.By = by;
   result.Levels = levels;
-  result.Base = control != nullptr ? Baseline::kControl : Baseline::kUniform;
+  result.Base = control != nullptr ? Baseline::kControl
+                : given != nullptr ? Baseline::kGiven
+                                   : Baseline::kUniform;
+  result.Confidence = options.Confidence;
+  result.Simulations = options.Simulations;
+  result.Seed = options.Seed;
   for (int p = 0; p < PlanetCount; ++p) {
     PlanetResult& planet = result.Planets[p];
     planet = CountsOnly(group, control, p);
@@ -153,13 +325,17 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts, ch
       planet.Test = PlanetTest::kNoPositions;
       continue;
     }
-    for (CellResult& cell : CellsOf(planet, levels)) {
-      cell.Percent = 100.0 * static_cast<double>(cell.Observed) / static_cast<double>(planet.N);
-    }
-    if (control == nullptr) {
-      AgainstUniform(planet, levels);
-    } else {
-      AgainstControl(planet, levels);
+    Percents(planet, levels, z);
+    switch (result.Base) {
+      case Baseline::kUniform:
+        AgainstUniform(planet, levels, z);
+        break;
+      case Baseline::kGiven:
+        AgainstGiven(planet, levels, given->Planets[p], z);
+        break;
+      case Baseline::kControl:
+        AgainstControl(planet, levels, z);
+        break;
     }
     for (CellResult& cell : CellsOf(planet, levels)) {
       if (IsNone(cell.Z)) continue;
@@ -172,14 +348,27 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts, ch
     }
   }
 
-  // Bonferroni over every cell whose z is defined, across all planets.
+  // Bonferroni over every cell whose z is defined, across all planets, and
+  // Benjamini-Hochberg over the same cells' exact p.
   const double cells = result.TestedCells;
+  std::vector<double> exact;
+  exact.reserve(static_cast<std::size_t>(PlanetCount * levels));
   for (PlanetResult& planet : result.Planets) {
     for (CellResult& cell : CellsOf(planet, levels)) {
+      exact.push_back(cell.PExact);
       if (IsNone(cell.P)) continue;
       cell.PBonferroni = std::min(1.0, cell.P * cells);
-      cell.Significant = cell.PBonferroni < kAlpha;
+      if (IsNone(cell.PExact)) continue;
+      cell.PExactBonferroni = std::min(1.0, cell.PExact * cells);
+      cell.Significant = cell.PExactBonferroni < kAlpha;
     }
+  }
+  std::vector<double> adjusted(exact.size());
+  BenjaminiHochberg(exact, adjusted);
+  for (std::size_t i = 0; i < adjusted.size(); ++i) {
+    result.Planets[i / static_cast<std::size_t>(levels)]
+        .Cells[i % static_cast<std::size_t>(levels)]
+        .PBh = adjusted[i];
   }
 
   // Holm's step-down over the tested planets, smallest p first.
@@ -197,7 +386,15 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts, ch
     planet.PHolm = running;
     planet.Significant = planet.PHolm < kAlpha;
   }
+
+  if (options.Simulations > 0) MonteCarlo(result, given, options);
   return result;
+}
+
+CountResult Analyze(const Counts& group, const Counts* control, chart::Grouping by) {
+  AnalysisOptions options;
+  options.By = by;
+  return Analyze(group, control, options);
 }
 
 }  // namespace skyl::count

@@ -1,10 +1,13 @@
 // The significance of a group's planets-in-signs counts, over the signs or
 // the levels of another grouping of them (elements, modalities, polarities,
-// decans): expected counts against a uniform or a control baseline, a z test
-// per planet and level with a Bonferroni correction over all the tested
-// cells, and a chi-square test per planet with Holm's correction over the
-// tested planets. The result is one flat record that every output format
-// reads.
+// decans): expected counts against a uniform baseline, given proportions or a
+// control; per planet and level a Wilson interval of the percent, an interval
+// of the ratio, a z test and an exact test, with Bonferroni's correction and
+// Benjamini-Hochberg's over all the tested cells; per planet a chi-square
+// test with Holm's correction over the tested planets, its effect size and,
+// when asked for, its Monte Carlo p. The result is one flat record that every
+// output format reads. Analyze runs on its caller's thread, and the Monte
+// Carlo blocks on the queue it is given.
 #ifndef SKYL_COUNT_STATISTICS_H_
 #define SKYL_COUNT_STATISTICS_H_
 
@@ -15,6 +18,8 @@
 #include "chart/person.h"
 #include "chart/sign_groups.h"
 #include "count/counts.h"
+#include "count/given_proportions.h"
+#include "work/work_queue.h"
 
 namespace skyl::count {
 
@@ -29,6 +34,7 @@ inline bool IsNone(double value) {
 
 enum class Baseline {
   kUniform,  // E = N_p / k, each of the k levels an equal share of the zodiac
+  kGiven,    // E = N_p * P_pl, the proportions given for the planet
   kControl,  // E = N_p * C_pl / C_p
 };
 
@@ -37,25 +43,37 @@ enum class PlanetTest {
   kTested,
   kNoPositions,         // N_p = 0
   kNoControlPositions,  // C_p = 0
-  kTooFewSigns,         // fewer than two levels hold a position: df < 1
+  kTooFewSigns,         // with a control: fewer than two levels hold a position
+  kNotGiven,            // given proportions: none for this planet
+  kInZeroLevel,         // given proportions: a position in a level of weight 0
+  kOneGivenLevel,       // given proportions: fewer than two levels of positive weight
 };
 
 enum class LowExpected : std::uint8_t {
   kNotTested,
   kNo,
-  kYes,  // an expected count of the test table is below 5
+  kYes,  // an expected count of the test table is below 5 (R's warning rule)
 };
 
 struct CellResult {
   std::uint64_t Observed;         // O_pl
   std::uint64_t ControlObserved;  // C_pl; 0 without a control
   double Percent;                 // 100 O / N, none where N = 0
-  double Expected;                // E_pl or none
-  double Ratio;                   // O / E, none where E is none or 0
-  double Z;                       // none where the test is undefined
-  double P;                       // two-sided
-  double PBonferroni;             // min(1, P m)
-  bool Significant;               // PBonferroni < kAlpha
+  double PercentLow;              // the Wilson interval of Percent, none with it
+  double PercentHigh;
+  double Expected;  // E_pl or none
+  double Ratio;     // O / E, none where E is none or 0
+  // Its interval: Wilson's over the expected share, or with a control Katz's;
+  // none with Ratio.
+  double RatioLow;
+  double RatioHigh;
+  double Z;                 // none where the test is undefined
+  double P;                 // two-sided
+  double PBonferroni;       // min(1, P m)
+  double PExact;            // binomial or Fisher, two-sided; none with Z, or past 2^32 positions
+  double PExactBonferroni;  // min(1, PExact m)
+  double PBh;               // Benjamini-Hochberg's over the same m cells
+  bool Significant;         // PExactBonferroni < kAlpha
 };
 
 struct PlanetResult {
@@ -68,6 +86,9 @@ struct PlanetResult {
   double PHolm;
   LowExpected Low;
   bool Significant;                     // PHolm < kAlpha
+  double CohenW;                        // sqrt(chi2 / N) against uniform or given; none otherwise
+  double CramerV;                       // sqrt(chi2 / (N + C_p)) against a control; none otherwise
+  double PMonteCarlo;                   // none unless tested and simulated
   CellResult Cells[chart::MostLevels];  // the result's first Levels; the rest none
 };
 
@@ -75,8 +96,11 @@ struct CountResult {
   chart::Grouping By;
   int Levels;  // LevelCount(By): k
   Baseline Base;
-  int TestedCells;    // m of the Bonferroni correction
-  int TestedPlanets;  // m of the Holm correction
+  double Confidence;          // the level of the intervals
+  std::uint64_t Simulations;  // B of the Monte Carlo p; 0 for none
+  std::uint64_t Seed;         // S of the Monte Carlo p
+  int TestedCells;            // m of the Bonferroni and Benjamini-Hochberg corrections
+  int TestedPlanets;          // m of the Holm correction
   PlanetResult Planets[chart::PlanetCount];
 };
 
@@ -89,8 +113,23 @@ struct LevelCounts {
 };
 LevelCounts CountsBy(const Counts& counts, chart::Grouping by);
 
+// What Analyze computes beside the defaults.
+struct AnalysisOptions {
+  chart::Grouping By = chart::Grouping::kSign;
+  double Confidence = 0.95;  // 0 < Confidence < 1
+  // The expected proportions, for By (given->By == By), in place of the
+  // uniform baseline; never with a control.
+  const GivenProportions* Given = nullptr;
+  std::uint64_t Simulations = 0;  // B of the Monte Carlo p; 0 for none
+  std::uint64_t Seed = 1;
+  work::WorkQueue* Queue = nullptr;  // where the simulations run; null: on the caller
+};
+
 // Computes every value from the group's counts over the levels of by and,
-// when control is not null, the control's.
+// when control is not null, the control's. Options that break the
+// conditions above throw std::invalid_argument; std::bad_alloc may come
+// through.
+CountResult Analyze(const Counts& group, const Counts* control, const AnalysisOptions& options);
 CountResult Analyze(const Counts& group, const Counts* control,
                     chart::Grouping by = chart::Grouping::kSign);
 

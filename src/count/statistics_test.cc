@@ -2,9 +2,15 @@
 
 #include <cmath>
 #include <span>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "count/given_proportions.h"
+#include "count/simulation.h"
+#include "work/work_queue.h"
 
 namespace skyl::count {
 namespace {
@@ -161,7 +167,6 @@ void ExpectCells(const CountResult& result, std::span<const CellExpectation> cel
     EXPECT_TRUE(Near(cell.Z, want.Z));
     EXPECT_TRUE(Near(cell.P, want.P));
     EXPECT_TRUE(Near(cell.PBonferroni, want.PBonferroni));
-    EXPECT_EQ(cell.Significant, !IsNone(want.PBonferroni) && want.PBonferroni < 0.05);
   }
 }
 
@@ -251,7 +256,9 @@ TEST(StatisticsTest, DistributionTailsMatchKnownValues) {
   EXPECT_DOUBLE_EQ(ChiSquareUpperTail(0, 11), 1);
 }
 
-TEST(StatisticsTest, LowExpectedFollowsCochran) {
+// R's chisq.test warns when any expected count of the tested cells is below
+// 5 (Cochran's rule would allow a fifth of them).
+TEST(StatisticsTest, LowExpectedFollowsRsWarningRule) {
   // Uniform: N/12 below 5 exactly when N < 60.
   for (const std::uint64_t n : {59u, 60u}) {
     Counts group{};
@@ -386,8 +393,14 @@ TEST(StatisticsTest, GroupingsAgainstTheUniformBaselineMatchR) {
   EXPECT_TRUE(Near(decans.Cells[0].Z, 3.5496478698597698));
   EXPECT_TRUE(Near(decans.Cells[0].P, 0.00038574675568200744));
   EXPECT_TRUE(Near(decans.Cells[0].PBonferroni, 36 * 0.00038574675568200744));
-  EXPECT_TRUE(decans.Cells[0].Significant);  // 36 p = 0.0139
-  EXPECT_FALSE(fire.Cells[0].Significant);   // 4 p = 0.27
+  // The z test would star Aries 1 (36 p = 0.0139); the exact test does not
+  // (src/count/inference_reference.R: binom.test(2, 9, 1/36), times 36).
+  EXPECT_TRUE(Near(decans.Cells[0].PExact, 0.024393861145536072));
+  EXPECT_TRUE(Near(decans.Cells[0].PExactBonferroni, 0.8781790012392986));
+  EXPECT_FALSE(decans.Cells[0].Significant);
+  EXPECT_TRUE(Near(fire.Cells[0].PExact, 0.13444042205810552));
+  EXPECT_TRUE(Near(fire.Cells[0].PExactBonferroni, 0.5377616882324221));
+  EXPECT_FALSE(fire.Cells[0].Significant);
 }
 
 TEST(StatisticsTest, GroupingsAgainstAControlMatchR) {
@@ -445,6 +458,421 @@ TEST(StatisticsTest, FewerThanTwoLevelsHoldingAPositionIsNotTested) {
   EXPECT_EQ(Analyze(damaged, nullptr).Planets[2].Test, PlanetTest::kTested);
   EXPECT_EQ(Analyze(damaged, nullptr, chart::Grouping::kDecan).Planets[2].Test,
             PlanetTest::kNoPositions);
+}
+
+// The intervals, exact tests and effect sizes: literal values printed by
+// src/count/inference_reference.R (R 4.2 prop.test with correct = FALSE,
+// binom.test, fisher.test, p.adjust with method = "BH", chisq.test; the Katz
+// interval from its definition); never computed by the code here.
+struct InferenceExpectation {
+  int Planet;
+  int Level;
+  double PercentLow, PercentHigh, RatioLow, RatioHigh;
+  double PExact, PExactBonferroni, PBh;
+};
+
+// Uniform: m = 216, at 0.95.
+constexpr InferenceExpectation kUniformInference[] = {
+    {0, 0, 3.8619822165174038, 15.3551423820432, 0.46343786598208847, 1.842617085845184, 1, 1, 1},
+    {0, 5, 9.6078096666205539, 24.688785006875399, 1.1529371599944664, 2.9626542008250483,
+     0.019274667705179657, 1, 0.081633886751349138},
+    {2, 11, 3.0909927745827943, 13.790094774325526, 0.37091913294993534, 1.6548113729190632,
+     0.70406609186402014, 1, 0.85487279778284309},
+    {4, 2, 56.551753521682535, 100, 6.7862104226019042, 12, 4.0187757201646069e-06,
+     0.00086805555555555507, 0.00010850694444444438},
+    {5, 4, 8.7940405061635509, 24.413228561323347, 1.0552848607396264, 2.9295874273588018,
+     0.040807140036076425, 1, 0.13411683165361366},
+    {5, 9, 0, 4.581812953552709, 0, 0.54981755442632518, 0.0017801864557086507, 0.38452027443306858,
+     0.014789241324348792},
+    {7, 0, 54.583201390068858, 61.942334809927971, 6.5499841668082635, 7.4330801771913562,
+     2.5848183525465443e-242, 5.5832076415005358e-240, 5.5832076415005358e-240},
+    {7, 6, 2.5993873881778544, 5.4954376048222588, 0.31192648658134253, 0.6594525125786711,
+     3.1212400103783052e-06, 0.0006741878422417139, 9.6312548891673414e-05},
+    {18, 3, 3.3831176908550447, 17.019537354162903, 0.40597412290260537, 2.0423444824995487, 1, 1,
+     1},
+};
+// The same cells at 0.9: the intervals narrow, the tests stay.
+constexpr InferenceExpectation kUniformInference90[] = {
+    {0, 0, 4.3203060150972465, 13.896197398851356, 0.51843672181166967, 1.6675436878621628, 1, 1,
+     1},
+    {0, 5, 10.406519071280579, 23.076237038730955, 1.2487822885536695, 2.7691484446477146,
+     0.019274667705179657, 1, 0.081633886751349138},
+};
+// Control: m = 191, at 0.95.
+constexpr InferenceExpectation kControlInference[] = {
+    {0, 0, 3.8619822165174038, 15.3551423820432, 0.28399938404607949, 1.7288823859480764,
+     0.46825502062996632, 1, 0.72800637540328061},
+    {0, 5, 9.6078096666205539, 24.688785006875399, 0.67152406090343697, 2.9246995679457832,
+     0.39629170188120072, 1, 0.65818882660268985},
+    {2, 11, 3.0909927745827943, 13.790094774325526, 0.3063079803659739, 2.5063328407233816, 1, 1,
+     1},
+    {4, 2, 56.551753521682535, 100, 1, 1, kNone, kNone, kNone},
+    {5, 4, 8.7940405061635509, 24.413228561323347, kNone, kNone, 0.00014480709885353934,
+     0.027658155881026013, 0.0039511651258608586},
+    {5, 9, 0, 4.581812953552709, kNone, kNone, kNone, kNone, kNone},
+    {7, 0, 54.583201390068858, 61.942334809927971, 4.0270394461070058, 18.996272272619326,
+     1.4152866453847845e-22, 2.7031974926849384e-20, 2.7031974926849384e-20},
+    {7, 6, 2.5993873881778544, 5.4954376048222588, 0.18347853813746146, 0.78291243909131114,
+     0.013885112334515379, 1, 0.080365347148255675},
+    {18, 3, 3.3831176908550447, 17.019537354162903, 0.32103997117170435, 2.7376848022763114, 1, 1,
+     1},
+};
+
+struct EffectExpectation {
+  int Planet;
+  double Effect;
+};
+constexpr EffectExpectation kUniformCohenW[] = {
+    {0, 0.71017991429485317}, {2, 0.52634307921453383}, {4, 3.3166247903553998},
+    {7, 1.8089644845003587},  {18, 0.8738832158818477},
+};
+constexpr EffectExpectation kControlCramerV[] = {
+    {0, 0.4726707676169476},  {2, 0.34916681440937608},  {5, 0.55118198149434317},
+    {7, 0.38572514553150777}, {18, 0.58977618575486723},
+};
+
+void ExpectInference(const CountResult& result, std::span<const InferenceExpectation> cells) {
+  for (const InferenceExpectation& want : cells) {
+    SCOPED_TRACE(::testing::Message() << want.Planet << "/" << want.Level);
+    const CellResult& cell = result.Planets[want.Planet].Cells[want.Level];
+    EXPECT_TRUE(Near(cell.PercentLow, want.PercentLow));
+    EXPECT_TRUE(Near(cell.PercentHigh, want.PercentHigh));
+    EXPECT_TRUE(Near(cell.RatioLow, want.RatioLow));
+    EXPECT_TRUE(Near(cell.RatioHigh, want.RatioHigh));
+    EXPECT_TRUE(Near(cell.PExact, want.PExact));
+    EXPECT_TRUE(Near(cell.PExactBonferroni, want.PExactBonferroni));
+    EXPECT_TRUE(Near(cell.PBh, want.PBh));
+    // The marks follow the exact test.
+    EXPECT_EQ(cell.Significant, !IsNone(want.PExactBonferroni) && want.PExactBonferroni < 0.05);
+  }
+}
+
+TEST(StatisticsTest, IntervalsAndExactTestsAgainstUniformMatchR) {
+  const Counts group = MakeCounts(GroupCount);
+  const CountResult result = Analyze(group, nullptr);
+  EXPECT_DOUBLE_EQ(result.Confidence, 0.95);
+  ExpectInference(result, kUniformInference);
+  for (const EffectExpectation& want : kUniformCohenW) {
+    SCOPED_TRACE(want.Planet);
+    EXPECT_TRUE(Near(result.Planets[want.Planet].CohenW, want.Effect));
+    EXPECT_TRUE(IsNone(result.Planets[want.Planet].CramerV));
+    EXPECT_TRUE(IsNone(result.Planets[want.Planet].PMonteCarlo));
+  }
+  AnalysisOptions options;
+  options.Confidence = 0.9;
+  const CountResult narrower = Analyze(group, nullptr, options);
+  EXPECT_DOUBLE_EQ(narrower.Confidence, 0.9);
+  ExpectInference(narrower, kUniformInference90);
+  // A planet without positions has no percent, so no interval either.
+  EXPECT_TRUE(IsNone(result.Planets[1].Cells[0].PercentLow));
+  EXPECT_TRUE(IsNone(result.Planets[1].Cells[0].PExact));
+  EXPECT_TRUE(IsNone(result.Planets[1].CohenW));
+}
+
+TEST(StatisticsTest, IntervalsAndExactTestsAgainstAControlMatchR) {
+  const Counts group = MakeCounts(GroupCount);
+  const Counts control = MakeCounts(ControlCount);
+  const CountResult result = Analyze(group, &control);
+  ExpectInference(result, kControlInference);
+  for (const EffectExpectation& want : kControlCramerV) {
+    SCOPED_TRACE(want.Planet);
+    EXPECT_TRUE(Near(result.Planets[want.Planet].CramerV, want.Effect));
+    EXPECT_TRUE(IsNone(result.Planets[want.Planet].CohenW));
+  }
+  // Untested planets have no effect size.
+  EXPECT_TRUE(IsNone(result.Planets[3].CramerV));  // no control position
+  EXPECT_TRUE(IsNone(result.Planets[4].CramerV));  // one sign only
+}
+
+// The given proportions of inference_reference.R: the Sun by days per sign,
+// Mercury with Pisces of weight 0 (where it has people), Venus with Aries
+// twice the others, Mars with Gemini alone, Jupiter with Capricorn of weight
+// 0 (where it has no one); no other planet.
+constexpr std::string_view kGivenText =
+    "planet,sign,proportion\n"
+    "Sun,Aries,30.6\nSun,Taurus,30.9\nSun,Gemini,31.5\nSun,Cancer,31.4\nSun,Leo,31.0\n"
+    "Sun,Virgo,30.5\nSun,Libra,29.9\nSun,Scorpio,29.5\nSun,Sagittarius,29.4\n"
+    "Sun,Capricorn,29.5\nSun,Aquarius,29.6\nSun,Pisces,30.2\n"
+    "Mercury,Aries,1\nMercury,Taurus,1\nMercury,Gemini,1\nMercury,Cancer,1\nMercury,Leo,1\n"
+    "Mercury,Virgo,1\nMercury,Libra,1\nMercury,Scorpio,1\nMercury,Sagittarius,1\n"
+    "Mercury,Capricorn,1\nMercury,Aquarius,1\nMercury,Pisces,0\n"
+    "Venus,Aries,2\nVenus,Taurus,1\nVenus,Gemini,1\nVenus,Cancer,1\nVenus,Leo,1\n"
+    "Venus,Virgo,1\nVenus,Libra,1\nVenus,Scorpio,1\nVenus,Sagittarius,1\n"
+    "Venus,Capricorn,1\nVenus,Aquarius,1\nVenus,Pisces,1\n"
+    "Mars,Aries,0\nMars,Taurus,0\nMars,Gemini,1\nMars,Cancer,0\nMars,Leo,0\nMars,Virgo,0\n"
+    "Mars,Libra,0\nMars,Scorpio,0\nMars,Sagittarius,0\nMars,Capricorn,0\nMars,Aquarius,0\n"
+    "Mars,Pisces,0\n"
+    "Jupiter,Aries,3\nJupiter,Taurus,3\nJupiter,Gemini,3\nJupiter,Cancer,3\nJupiter,Leo,3\n"
+    "Jupiter,Virgo,3\nJupiter,Libra,3\nJupiter,Scorpio,3\nJupiter,Sagittarius,3\n"
+    "Jupiter,Capricorn,0\nJupiter,Aquarius,3\nJupiter,Pisces,3\n";
+
+GivenProportions Given(std::string_view text, chart::Grouping by = chart::Grouping::kSign) {
+  GivenProportions given;
+  GivenProportionsError error;
+  EXPECT_TRUE(ParseGivenProportions(text, by, given, error)) << error.Line << ": " << error.Reason;
+  return given;
+}
+
+// Given: m = 35 (the Sun's 12, Venus's 12, Jupiter's 11), at 0.95.
+constexpr InferenceExpectation kGivenInference[] = {
+    {0, 0, 3.8619822165174038, 15.3551423820432, 0.45939919176873689, 1.8265594206090601, 1, 1, 1},
+    {0, 2, 0.61843987021285918, 7.827634674822491, 0.071464162780152621, 0.90452667353504346,
+     0.023394639585602305, 0.81881238549608071, 0.068234365458006721},
+    {0, 11, 8.7394602734139646, 23.402924389376942, 1.0533654104379746, 2.8207498270639757,
+     0.050443602787175676, 1, 0.12092745238895812},
+    {2, 1, 1.1400390222806276, 9.3472860303898724, 0.12540429245086901, 1.0282014633428858, kNone,
+     kNone, kNone},
+    {2, 11, 3.0909927745827943, 13.790094774325526, kNone, kNone, kNone, kNone, kNone},
+    {3, 0, 1.8549566366104897, 9.6948517159427041, 0.12057218137968181, 0.63016536153627567,
+     0.00026577142434345197, 0.0093019998520208185, 0.0046509999260104093},
+    {3, 1, 3.5357490650736541, 13.020673909033132, 0.45964737845957498, 1.692687608174307, 1, 1, 1},
+    {4, 2, 56.551753521682535, 100, 0.56551753521682535, 1, kNone, kNone, kNone},
+    {5, 0, 11.705310466977325, 28.658322628993123, 1.2875841513675057, 3.1524154891892433,
+     0.0057931892433986075, 0.20276162351895127, 0.049941711327708888},
+    {5, 9, 0, 4.581812953552709, kNone, kNone, kNone, kNone, kNone},
+};
+
+TEST(StatisticsTest, GivenProportionsMatchR) {
+  const Counts group = MakeCounts(GroupCount);
+  const GivenProportions given = Given(kGivenText);
+  AnalysisOptions options;
+  options.Given = &given;
+  const CountResult result = Analyze(group, nullptr, options);
+  EXPECT_EQ(result.Base, Baseline::kGiven);
+  EXPECT_EQ(result.TestedCells, 35);
+  EXPECT_EQ(result.TestedPlanets, 3);
+  ExpectInference(result, kGivenInference);
+  // planet, chi2, df, p, p_holm, Cohen's w
+  const struct {
+    int planet;
+    double chi2;
+    int df;
+    double p, p_holm, w;
+  } planets[] = {
+      {0, 45.974853985489581, 11, 3.2666077995193072e-06, 9.7998233985579213e-06,
+       0.71872901228167252},
+      {3, 41.28879310344827, 11, 2.1492481849897185e-05, 4.298496369979437e-05, 0.5966052896023053},
+      {5, 24.774999999999999, 10, 0.0057886995748376189, 0.0057886995748376189,
+       0.55649573223880167},
+  };
+  for (const auto& want : planets) {
+    SCOPED_TRACE(want.planet);
+    const PlanetResult& planet = result.Planets[want.planet];
+    ASSERT_EQ(planet.Test, PlanetTest::kTested);
+    EXPECT_TRUE(Near(planet.Chi2, want.chi2));
+    EXPECT_EQ(planet.Df, want.df);
+    EXPECT_TRUE(Near(planet.P, want.p));
+    EXPECT_TRUE(Near(planet.PHolm, want.p_holm));
+    EXPECT_TRUE(Near(planet.CohenW, want.w));
+    // By hand, the least expected counts: the Sun 89 x 29.4 / 364 = 7.2,
+    // Venus 116 / 13 = 8.9, Jupiter 80 / 11 = 7.3.
+    EXPECT_EQ(planet.Low, LowExpected::kNo);
+  }
+  // E = N x share, by hand: the Sun's N is 89, Aries 30.6 of 364 days.
+  EXPECT_DOUBLE_EQ(result.Planets[0].Cells[0].Expected, 89 * (30.6 / 364));
+  // Jupiter's Capricorn of weight 0: expected 0, no ratio and no test.
+  const CellResult& capricorn = result.Planets[5].Cells[9];
+  EXPECT_EQ(capricorn.Expected, 0);
+  EXPECT_TRUE(IsNone(capricorn.Ratio));
+  EXPECT_TRUE(IsNone(capricorn.Z));
+  EXPECT_TRUE(IsNone(capricorn.PExact));
+  EXPECT_FALSE(IsNone(capricorn.PercentHigh));
+
+  const struct {
+    int planet;
+    PlanetTest test;
+  } untested[] = {
+      {1, PlanetTest::kNoPositions},    // Moon: listed nowhere, and no one
+      {2, PlanetTest::kInZeroLevel},    // Mercury: people in Pisces of weight 0
+      {4, PlanetTest::kOneGivenLevel},  // Mars: Gemini alone
+      {6, PlanetTest::kNotGiven},       // Saturn: not listed
+      {18, PlanetTest::kNotGiven},
+  };
+  for (const auto& c : untested) {
+    SCOPED_TRACE(c.planet);
+    const PlanetResult& planet = result.Planets[c.planet];
+    EXPECT_EQ(planet.Test, c.test);
+    EXPECT_TRUE(IsNone(planet.Chi2));
+    EXPECT_TRUE(IsNone(planet.P));
+    EXPECT_TRUE(IsNone(planet.CohenW));
+    for (int l = 0; l < chart::SignCount; ++l) {
+      EXPECT_TRUE(IsNone(planet.Cells[l].Z));
+      EXPECT_TRUE(IsNone(planet.Cells[l].PExact));
+      EXPECT_TRUE(IsNone(planet.Cells[l].PBh));
+      EXPECT_FALSE(planet.Cells[l].Significant);
+    }
+  }
+  // Mercury keeps its expected counts and ratios, Pisces's 0 and none.
+  const PlanetResult& mercury = result.Planets[2];
+  EXPECT_DOUBLE_EQ(mercury.Cells[0].Expected, mercury.N / 11.0);
+  EXPECT_FALSE(IsNone(mercury.Cells[0].Ratio));
+  EXPECT_EQ(mercury.Cells[11].Expected, 0);
+  EXPECT_TRUE(IsNone(mercury.Cells[11].Ratio));
+  // Saturn, not listed: counts, percent and its interval only.
+  const CellResult& saturn = result.Planets[6].Cells[0];
+  EXPECT_FALSE(IsNone(saturn.Percent));
+  EXPECT_FALSE(IsNone(saturn.PercentLow));
+  EXPECT_TRUE(IsNone(saturn.Expected));
+  EXPECT_TRUE(IsNone(saturn.Ratio));
+  EXPECT_TRUE(IsNone(saturn.RatioLow));
+}
+
+TEST(StatisticsTest, GivenProportionsOfAnotherGrouping) {
+  // The Sun of the hand-written datafile by element, 5, 2, 1, 2, against
+  // Fire 1, Earth 1, Air 1, Water 1: the uniform test over again.
+  const Counts sun = SunOfTheDatafile();
+  const GivenProportions given =
+      Given("planet,element,proportion\nSun,Fire,1\nSun,Earth,1\nSun,Air,1\nSun,Water,1\n",
+            chart::Grouping::kElement);
+  AnalysisOptions options;
+  options.By = chart::Grouping::kElement;
+  options.Given = &given;
+  const CountResult result = Analyze(sun, nullptr, options);
+  const PlanetResult& planet = result.Planets[0];
+  ASSERT_EQ(planet.Test, PlanetTest::kTested);
+  EXPECT_TRUE(Near(planet.Chi2, 3.6000000000000001));  // groupings_reference.R
+  EXPECT_EQ(planet.Df, 3);
+  EXPECT_TRUE(Near(planet.P, 0.30802217155899364));
+  EXPECT_TRUE(Near(planet.Cells[0].PExact, 0.13444042205810552));  // inference_reference.R
+  EXPECT_EQ(planet.Low, LowExpected::kYes);                        // E = 2.5
+  // Proportions of one grouping do not serve another, nor a control.
+  options.By = chart::Grouping::kSign;
+  EXPECT_THROW(Analyze(sun, nullptr, options), std::invalid_argument);
+  options.By = chart::Grouping::kElement;
+  EXPECT_THROW(Analyze(sun, &sun, options), std::invalid_argument);
+  options.Given = nullptr;
+  for (const double level : {0.0, 1.0, -0.5, std::nan("")}) {
+    options.Confidence = level;
+    EXPECT_THROW(Analyze(sun, nullptr, options), std::invalid_argument) << level;
+  }
+}
+
+// One record, the Sun in Aries: the z test would star it (12 p = 0.0109),
+// the exact test gives 1/12, times 12 = 1 (inference_reference.R).
+TEST(StatisticsTest, OneRecordIsNotSignificant) {
+  Counts one{};
+  one.Observed[0][0] = 1;
+  one.Known[0] = 1;
+  const CountResult result = Analyze(one, nullptr);
+  const CellResult& aries = result.Planets[0].Cells[0];
+  EXPECT_EQ(result.TestedCells, 12);
+  EXPECT_TRUE(Near(aries.PBonferroni, 0.010933426525844555));
+  EXPECT_TRUE(Near(aries.PExact, 0.083333333333333329));
+  EXPECT_EQ(aries.PExactBonferroni, 1);
+  EXPECT_FALSE(aries.Significant);
+  for (const CellResult& cell : result.Planets[0].Cells) EXPECT_FALSE(cell.Significant);
+}
+
+// Within Monte Carlo error of an exact reference: 4.5 standard errors of a
+// binomial proportion, and the 1 / (B + 1) of R's estimate.
+::testing::AssertionResult WithinMonteCarloError(double p, double exact, std::uint64_t draws) {
+  const double b = static_cast<double>(draws);
+  const double allowed = 4.5 * std::sqrt(exact * (1 - exact) / b) + 1 / (b + 1);
+  if (std::fabs(p - exact) <= allowed) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << p << " is more than " << allowed << " from " << exact;
+}
+
+TEST(StatisticsTest, MonteCarloPAgainstExactOnSmallTables) {
+  // The exact p of the chi-square statistic, every table enumerated by
+  // inference_reference.R: uniform by element, the Sun 5, 1, 1, 0 (Aries,
+  // Taurus, Gemini); against a control by modality, the Sun 4, 0, 1 (Aries,
+  // Gemini) and the control 1, 3, 2 (Aries, Taurus, Gemini).
+  constexpr std::uint64_t kDraws = 20000;
+  Counts sun{};
+  sun.Observed[0][0] = 5;
+  sun.Observed[0][1] = 1;
+  sun.Observed[0][2] = 1;
+  sun.Known[0] = 7;
+  Counts group{};
+  group.Observed[0][0] = 4;
+  group.Observed[0][2] = 1;
+  group.Known[0] = 5;
+  Counts control{};
+  control.Observed[0][0] = 1;
+  control.Observed[0][1] = 3;
+  control.Observed[0][2] = 2;
+  control.Known[0] = 6;
+  work::WorkQueue none(0);
+  work::WorkQueue three(3);
+  for (work::WorkQueue* queue : {&none, &three}) {
+    SCOPED_TRACE(queue->workers());
+    AnalysisOptions options;
+    options.By = chart::Grouping::kElement;
+    options.Simulations = kDraws;
+    options.Seed = 7;
+    options.Queue = queue;
+    const CountResult uniform = Analyze(sun, nullptr, options);
+    EXPECT_TRUE(Near(uniform.Planets[0].Chi2, 8.4285714285714288));
+    EXPECT_TRUE(
+        WithinMonteCarloError(uniform.Planets[0].PMonteCarlo, 0.051513671875000014, kDraws));
+    EXPECT_EQ(uniform.Simulations, kDraws);
+    EXPECT_EQ(uniform.Seed, 7u);
+    // Untested planets have none.
+    EXPECT_TRUE(IsNone(uniform.Planets[1].PMonteCarlo));
+    options.By = chart::Grouping::kModality;
+    const CountResult against = Analyze(group, &control, options);
+    EXPECT_TRUE(Near(against.Planets[0].Chi2, 5.0844444444444434));
+    EXPECT_TRUE(WithinMonteCarloError(against.Planets[0].PMonteCarlo, 0.18831168831168829, kDraws));
+  }
+  // The same seed gives the same p on any number of workers; another seed
+  // another.
+  AnalysisOptions options;
+  options.By = chart::Grouping::kElement;
+  options.Simulations = 1000;
+  const double alone = Analyze(sun, nullptr, options).Planets[0].PMonteCarlo;
+  options.Queue = &three;
+  EXPECT_EQ(Analyze(sun, nullptr, options).Planets[0].PMonteCarlo, alone);
+  options.Seed = 2;
+  EXPECT_NE(Analyze(sun, nullptr, options).Planets[0].PMonteCarlo, alone);
+}
+
+TEST(StatisticsTest, MonteCarloPOfGivenProportionsLeavesOutTheLevelsOfWeightZero) {
+  // Jupiter over the 11 signs of positive weight: its p as simulated over
+  // those alone, on the stream of its index (5).
+  const Counts group = MakeCounts(GroupCount);
+  const GivenProportions given = Given(kGivenText);
+  AnalysisOptions options;
+  options.Given = &given;
+  options.Simulations = 3000;
+  options.Seed = 11;
+  const CountResult result = Analyze(group, nullptr, options);
+  std::vector<std::uint64_t> observed;
+  std::vector<double> shares;
+  for (int s = 0; s < chart::SignCount; ++s) {
+    if (s == 9) continue;
+    observed.push_back(GroupCount(5, s));
+    shares.push_back(1.0 / 11);
+  }
+  EXPECT_EQ(result.Planets[5].PMonteCarlo,
+            MonteCarloGoodnessOfFit(observed, shares, 3000, 11, 5, nullptr));
+  EXPECT_FALSE(IsNone(result.Planets[0].PMonteCarlo));
+  EXPECT_TRUE(IsNone(result.Planets[2].PMonteCarlo));  // Mercury: not tested
+}
+
+// Past 2^32 positions the exact sums are left out (they would take seconds
+// a cell); the z test stays.
+TEST(StatisticsTest, ExactTestsStopAtTwoToTheThirtySecondPositions) {
+  for (const std::uint64_t n : {std::uint64_t{1} << 32, (std::uint64_t{1} << 32) + 12}) {
+    SCOPED_TRACE(n);
+    Counts group{};
+    for (int s = 0; s < chart::SignCount; ++s) group.Observed[0][s] = n / 12;
+    group.Observed[0][0] += n % 12;
+    group.Known[0] = n;
+    const CountResult result = Analyze(group, nullptr);
+    const CellResult& aries = result.Planets[0].Cells[0];
+    EXPECT_FALSE(IsNone(aries.Z));
+    EXPECT_EQ(IsNone(aries.PExact), n > (std::uint64_t{1} << 32));
+    EXPECT_EQ(IsNone(aries.PExactBonferroni), IsNone(aries.PExact));
+    EXPECT_FALSE(aries.Significant && IsNone(aries.PExact));
+    // With a control, the two groups' positions together.
+    Counts control{};
+    control.Observed[0][0] = control.Known[0] = 12;
+    group.Known[0] = n - 12;
+    group.Observed[0][0] -= 12;
+    const CountResult against = Analyze(group, &control);
+    EXPECT_FALSE(IsNone(against.Planets[0].Cells[0].Z));
+    EXPECT_EQ(IsNone(against.Planets[0].Cells[0].PExact), n > (std::uint64_t{1} << 32));
+  }
 }
 
 }  // namespace

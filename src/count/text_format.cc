@@ -174,9 +174,13 @@ void FormatText(const CountReport& report, std::string& out) {
   } else {
     out.append("control:  none\n");
   }
-  out.append("baseline: ")
-      .append(report.HasControl ? ControlNote(by) : UniformNote(by))
-      .append("\n");
+  out.append("baseline: ");
+  if (result.Base == Baseline::kGiven) {
+    out.append(GivenNote(by, report.ExpectedFile));
+  } else {
+    out.append(report.HasControl ? ControlNote(by) : UniformNote(by));
+  }
+  out.push_back('\n');
 
   // Large (19 x 36 texts each): on the heap.
   const auto observed = std::make_unique<Grid>();
@@ -207,7 +211,8 @@ void FormatText(const CountReport& report, std::string& out) {
 
   const auto ratios = std::make_unique<Grid>();
   ratios->By = by;
-  ratios->Title = "observed / expected (* significant after Bonferroni; - no expected count)";
+  ratios->Title =
+      "observed / expected (* exact test significant after Bonferroni; - no expected count)";
   ratios->HasMarks = true;
   for (int p = 0; p < PlanetCount; ++p) {
     for (int l = 0; l < levels; ++l) {
@@ -218,8 +223,20 @@ void FormatText(const CountReport& report, std::string& out) {
   }
   AppendGrid(out, *ratios);
 
+  // The effect size: Cohen's w, or with a control Cramer's V; and the Monte
+  // Carlo p when simulated.
+  const bool simulated = result.Simulations != 0;
+  const char* effect = report.HasControl ? "V" : "w";
   out.append("\nchi-square test per planet (* significant after Holm)\n");
-  out.append("                 chi2  df           p      p_holm   low expected\n");
+  out.append(11, ' ');
+  AppendPadded(out, "chi2", 10, true);
+  AppendPadded(out, "df", 4, true);
+  AppendPadded(out, "p", 12, true);
+  AppendPadded(out, "p_holm", 12, true);
+  out.push_back(' ');
+  AppendPadded(out, effect, 9, true);
+  if (simulated) AppendPadded(out, "p_mc", 12, true);
+  out.append("   low expected\n");
   for (int p = 0; p < PlanetCount; ++p) {
     const PlanetResult& planet = result.Planets[p];
     AppendPadded(out, PlanetNameTable[p], 10, false);
@@ -233,18 +250,32 @@ void FormatText(const CountReport& report, std::string& out) {
     AppendPadded(out, Printed("%.4g", planet.P), 12, true);
     AppendPadded(out, Printed("%.4g", planet.PHolm), 12, true);
     out.push_back(planet.Significant ? '*' : ' ');
-    out.append("  ").append(planet.Low == LowExpected::kYes ? "yes" : "no").append("\n");
+    AppendPadded(out, TextReal("%.4g", report.HasControl ? planet.CramerV : planet.CohenW), 9,
+                 true);
+    if (simulated) AppendPadded(out, TextReal("%.4g", planet.PMonteCarlo), 12, true);
+    out.append("   ").append(planet.Low == LowExpected::kYes ? "yes" : "no").append("\n");
   }
 
   out.append("\n* ").append(ALevel(by));
-  out.append(" whose z test, or a planet whose chi-square test, stays significant at\n");
-  out.append("  alpha = 0.05 after Bonferroni's correction over ");
+  out.append(" whose exact test, or a planet whose chi-square test, stays significant at alpha = ");
+  out.append("0.05\n  after Bonferroni's correction over ");
   AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
-  out.append(result.TestedCells == 1 ? " z test" : " z tests");
+  out.append(result.TestedCells == 1 ? " exact test" : " exact tests");
   out.append(" or Holm's over ");
   AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedPlanets));
   out.append(result.TestedPlanets == 1 ? " chi-square test\n" : " chi-square tests\n");
-  out.append("low expected: an expected count below 5, where the chi-square test is unreliable\n");
+  out.append(report.HasControl ? "V: Cramer's V, sqrt(chi2 / (N + C_p))\n"
+                               : "w: Cohen's w, sqrt(chi2 / N)\n");
+  if (simulated) {
+    out.append("p_mc: the Monte Carlo p of the chi-square test, ");
+    AppendUnsigned(out, result.Simulations);
+    out.append(result.Simulations == 1 ? " simulation, seed " : " simulations, seed ");
+    AppendUnsigned(out, result.Seed);
+    out.push_back('\n');
+  }
+  out.append(
+      "low expected: an expected count below 5 in a tested cell, where the chi-square test is "
+      "unreliable\n");
 }
 
 }  // namespace skyl::count

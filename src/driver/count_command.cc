@@ -1,18 +1,24 @@
 #include "driver/count_command.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "chart/sign_groups.h"
 #include "count/counts.h"
 #include "count/formats.h"
+#include "count/given_proportions.h"
 #include "count/statistics.h"
 #include "driver/count_heatmap.h"
 #include "driver/datafile_input.h"
@@ -28,14 +34,23 @@ namespace {
 constexpr std::string_view kHelpHead =
     "Usage: skyl count [OPTION]... PATTERN...\n"
     "Count, for each planet and sign, the people in the datafiles that the PATTERNs\n"
-    "name, and test whether the counts differ from a baseline: uniform, or the\n"
-    "counts of a control group.\n"
-    "\n"
+    "name, and test whether the counts differ from a baseline: uniform, proportions\n"
+    "given in a file, or the counts of a control group.\n"
+    "\n";
+// --by's and --format's entries are made from their lists.
+constexpr std::string_view kHelpOptions =
+    "  --confidence LEVEL the level of the intervals, between 0 and 1 (default 0.95)\n"
     "  --control PATTERN  add the datafiles of PATTERN to the control group (may be\n"
     "                     given more than once); expected counts then come from it\n"
-    "  --unique           leave out each record that is an exact duplicate (same name,\n"
-    "                     same 19 entries) of an earlier record of its group\n";
-// --format's entry comes from the registry of formats.
+    "  --expected FILE    expected counts from the proportions in FILE, a CSV file\n"
+    "                     with the header planet,sign,proportion (with --by, the\n"
+    "                     second column named after the grouping); not with\n"
+    "                     --control\n"
+    "  --simulate B       add a Monte Carlo p of each chi-square test, from B (1 to\n"
+    "                     1000000000) simulated tables\n"
+    "  --seed S           the seed of the simulations, a whole number (default 1)\n"
+    "  --unique           leave out each record that is an exact duplicate (same\n"
+    "                     name, same 19 entries) of an earlier record of its group\n";
 constexpr std::string_view kHelpTail =
     "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
     "                     only once every byte is written\n"
@@ -49,12 +64,18 @@ constexpr std::string_view kHelpTail =
     "\n"
     "Per planet: a chi-square test (goodness of fit with 11 degrees of freedom, or\n"
     "homogeneity of the group and the control), Holm's correction over the planets\n"
-    "tested; per planet and sign: a z test, Bonferroni's correction over all signs\n"
-    "tested. Marked significant at alpha = 0.05 after the corrections. With --by,\n"
-    "the same over the k levels of the grouping, with k - 1 degrees of freedom.\n"
+    "tested, and its effect size (Cohen's w, or with a control Cramer's V). Per\n"
+    "planet and sign: the percent and O/E with their intervals (Wilson's, or with a\n"
+    "control Katz's for O/E), a z test and an exact test (binomial, or with a\n"
+    "control Fisher's), with Bonferroni's and Benjamini-Hochberg's corrections over\n"
+    "all signs tested. No continuity correction is applied. Marked significant at\n"
+    "alpha = 0.05: a planet after Holm, a sign by its exact test after Bonferroni.\n"
+    "With --by, the same over the k levels of the grouping, with k - 1 degrees of\n"
+    "freedom.\n"
     "\n"
     "Exit status: 0 on success; 1 when a file cannot be read, a pattern matches no\n"
-    "file, the output cannot be written or memory runs out; 2 on a usage error.\n";
+    "file, the file of --expected is malformed, the output cannot be written or\n"
+    "memory runs out; 2 on a usage error.\n";
 
 void FormatHeatmap(const count::CountReport& report, std::string& out) {
   exporting::AppendHeatmapSvg(out, HeatmapOf(report));
@@ -100,10 +121,74 @@ std::string Help() {
                     "element (fire, earth, air, water), modality (cardinal, fixed, mutable), "
                     "polarity (positive, negative) or decan (Aries 1 to Pisces 3, of ten "
                     "degrees each)") +
+         std::string(kHelpOptions) +
          OptionHelp("  --format FORMAT    ", text::FormatChoices(kFormats) +
                                                  "; with -o and no --format, an extension " +
                                                  text::FormatExtensions(kFormats) + " picks it") +
          std::string(kHelpTail);
+}
+
+// The most simulations that --simulate takes: far more than any run needs,
+// and few enough that counting them never nears a limit.
+constexpr std::uint64_t kMostSimulations = 1000000000;
+
+// A whole number of decimal digits alone, within the range of value.
+bool ParseWhole(std::string_view text, std::uint64_t& value) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// A decimal number strictly between 0 and 1, such as 0.95, .99 or 9.5e-1.
+bool ParseLevel(std::string_view text, double& level) {
+  if (text.empty() || !(text[0] == '.' || (text[0] >= '0' && text[0] <= '9'))) return false;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), level, std::chars_format::general);
+  return error == std::errc() && end == text.data() + text.size() && level > 0 && level < 1;
+}
+
+// The whole of the file at path into text; false after printing
+// "skyl: PATH: REASON" when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& text, std::FILE* err) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  char buffer[1 << 14];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(error));
+      return false;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  // A file only read: its close cannot lose data.
+  ::close(fd);
+  return true;
+}
+
+// Reads and parses the proportions file for grouping by; false after
+// printing why ("skyl: FILE: REASON", or "skyl: FILE:LINE: REASON" for a
+// malformed file).
+bool ReadGivenProportions(const std::string& path, chart::Grouping by,
+                          count::GivenProportions& given, std::FILE* err) {
+  std::string text;
+  if (!ReadWholeFile(path, text, err)) return false;
+  count::GivenProportionsError error;
+  if (!count::ParseGivenProportions(text, by, given, error)) {
+    std::fprintf(err, "skyl: %s:%zu: %s\n", path.c_str(), error.Line, error.Reason.c_str());
+    return false;
+  }
+  return true;
 }
 
 // Expands a group's patterns into its files, leaving out the output.
@@ -149,6 +234,37 @@ int Count(std::span<const char* const> args, std::FILE* err, const work::RunPoli
   if (options.By.has_value() && !chart::FindGrouping(*options.By, by)) {
     return UsageError(err, "count", InvalidChoice("by", *options.By, GroupingNames(", ")));
   }
+  count::AnalysisOptions analysis;
+  analysis.By = by;
+  if (options.Confidence.has_value() && !ParseLevel(*options.Confidence, analysis.Confidence)) {
+    return UsageError(err, "count",
+                      InvalidChoice("confidence", *options.Confidence,
+                                    "a number greater than 0 and less than 1"));
+  }
+  if (options.Simulate.has_value() &&
+      (!ParseWhole(*options.Simulate, analysis.Simulations) || analysis.Simulations == 0 ||
+       analysis.Simulations > kMostSimulations)) {
+    return UsageError(
+        err, "count",
+        InvalidChoice("simulate", *options.Simulate,
+                      "a whole number from 1 to " + std::to_string(kMostSimulations)));
+  }
+  if (options.Seed.has_value()) {
+    if (!ParseWhole(*options.Seed, analysis.Seed)) {
+      return UsageError(
+          err, "count",
+          InvalidChoice("seed", *options.Seed,
+                        "a whole number from 0 to " +
+                            std::to_string(std::numeric_limits<std::uint64_t>::max())));
+    }
+    // A seed alone would seem to ask for simulations that never run.
+    if (!options.Simulate.has_value()) {
+      return UsageError(err, "count", "option '--seed' requires '--simulate'");
+    }
+  }
+  if (options.Expected.has_value() && !options.Controls.empty()) {
+    return UsageError(err, "count", "options '--expected' and '--control' cannot be used together");
+  }
   if (options.Operands.empty()) return UsageError(err, "count", "missing operand");
   const std::optional<std::string_view>& output_path = options.Output;
   if (output_path.has_value() && !options.Format.has_value()) {
@@ -157,9 +273,18 @@ int Count(std::span<const char* const> args, std::FILE* err, const work::RunPoli
   const std::vector<std::string_view>& control_patterns = options.Controls;
   const bool unique = options.Unique;
 
+  // Read before any datafile, so that a malformed file fails at once and
+  // leaves the output as it was.
+  count::GivenProportions given;
+  if (options.Expected.has_value()) {
+    if (!ReadGivenProportions(std::string(*options.Expected), by, given, err)) return 1;
+    analysis.Given = &given;
+  }
+
   count::CountReport report;
   report.Unique = unique;
   report.HasControl = !control_patterns.empty();
+  report.ExpectedFile = options.Expected.value_or("");
   const std::string_view output_file = output_path.value_or("");
   if (!ExpandGroup(options.Operands, output_file, report.Group, err)) return 1;
   if (report.HasControl && !ExpandGroup(control_patterns, output_file, report.Control, err)) {
@@ -185,8 +310,21 @@ int Count(std::span<const char* const> args, std::FILE* err, const work::RunPoli
   if (!ReadGroup(report.Group, *group, queue, policy, err)) return 1;
   report.Group.Tally = group->tally();
   report.Control.Tally = control->tally();
+  // The simulations share the readers' workers; how they are spread over
+  // them changes no value.
+  analysis.Queue = &queue;
   report.Result =
-      count::Analyze(group->counts(), report.HasControl ? &control->counts() : nullptr, by);
+      count::Analyze(group->counts(), report.HasControl ? &control->counts() : nullptr, analysis);
+  if (analysis.Given != nullptr) {
+    for (int p = 0; p < chart::PlanetCount; ++p) {
+      const count::PlanetTest test = report.Result.Planets[p].Test;
+      if (test != count::PlanetTest::kInZeroLevel) continue;
+      std::fprintf(err, "skyl: %s: warning: %s not tested: %.*s\n", report.ExpectedFile.c_str(),
+                   std::string(chart::PlanetNameTable[p]).c_str(),
+                   static_cast<int>(count::NotTestedReason(test, by).size()),
+                   count::NotTestedReason(test, by).data());
+    }
+  }
 
   std::string text;
   format->Writer(report, text);

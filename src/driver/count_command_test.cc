@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -128,7 +130,7 @@ TEST_F(CountTest, ObservedCountsAreTheGroupsOfWrite) {
     long known = 0;
     for (int s = 0; s < chart::SignCount; ++s) {
       const std::vector<std::string>& row = rows[1 + 12 * p + s];
-      ASSERT_EQ(row.size(), 17u);
+      ASSERT_EQ(row.size(), 27u);
       EXPECT_EQ(row[0], chart::PlanetNameTable[p]);
       EXPECT_EQ(row[1], chart::SignNameTable[s]);
       EXPECT_EQ(row[2], std::to_string(groups[p][s])) << row[0] << " in " << row[1];
@@ -180,7 +182,7 @@ TEST_F(CountTest, AnotherToolReadsTheCsvAndTheJson) {
                             "' && /usr/bin/python3 -c 'import csv, json, sys; "
                             "json.load(open(\"x.json\")); "
                             "rows = list(csv.reader(open(\"x.csv\", newline=\"\"))); "
-                            "sys.exit(0 if len(rows) == 229 and len(rows[5]) == 17 else 1)'";
+                            "sys.exit(0 if len(rows) == 229 and len(rows[5]) == 27 else 1)'";
   EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
@@ -366,7 +368,7 @@ TEST_F(CountTest, GroupingsCountTheHandWrittenDatafileAsCountedByHand) {
   // The Sun by element, uniform: chi2 3.6, 3 df, p 0.30802217155899364 (R's
   // chisq.test, src/count/groupings_reference.R); z of Fire 1.8257418583505538.
   const auto rows = CsvRows(Direct({"count", "--by=element", "--format=csv", "hand.dat"}).out);
-  ASSERT_EQ(rows[1].size(), 17u);
+  ASSERT_EQ(rows[1].size(), 27u);
   EXPECT_EQ(rows[1][0] + " " + rows[1][1], "Sun Fire");
   EXPECT_NEAR(std::stod(rows[1][7]), 1.8257418583505538, 1e-12);
   EXPECT_NEAR(std::stod(rows[1][12]), 3.6, 1e-12);
@@ -506,11 +508,11 @@ TEST_F(CountTest, HelpTellsTheGroupings) {
                 "                     default), element (fire, earth, air, water), modality\n"
                 "                     (cardinal, fixed, mutable), polarity (positive, negative)\n"
                 "                     or decan (Aries 1 to Pisces 3, of ten degrees each)\n"
-                "  --format FORMAT    "),
+                "  --confidence LEVEL "),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("With --by,\nthe same over the k levels of the grouping, with k - 1 "
-                         "degrees of freedom.\n"),
+  EXPECT_NE(run.out.find("\nWith --by, the same over the k levels of the grouping, with k - 1 "
+                         "degrees of\nfreedom.\n"),
             std::string::npos);
 }
 
@@ -586,6 +588,402 @@ TEST_F(CountTest, HeatmapBaselineSaysTheLevels) {
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
     EXPECT_EQ(TextElement(*this, 3), c.baseline);
+  }
+}
+
+// ---- Intervals, exact tests, given proportions and simulations -------------
+
+// The fields of the row of planet and level in a count's CSV, by column name.
+std::map<std::string, std::string> CsvRow(const std::string& csv, const std::string& planet,
+                                          const std::string& level) {
+  const auto rows = CsvRows(csv);
+  std::map<std::string, std::string> fields;
+  if (rows.empty()) return fields;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i].size() < 2 || rows[i][0] != planet || rows[i][1] != level) continue;
+    for (std::size_t c = 0; c < rows[0].size() && c < rows[i].size(); ++c) {
+      fields[rows[0][c]] = rows[i][c];
+    }
+  }
+  return fields;
+}
+
+// Near to 1e-9 relative, as the text of a CSV field.
+::testing::AssertionResult NearField(const std::string& field, double expected) {
+  if (field.empty()) return ::testing::AssertionFailure() << "empty where " << expected;
+  const double value = std::stod(field);
+  if (std::fabs(value - expected) <= 1e-9 * std::fabs(expected)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << field << " differs from " << expected;
+}
+
+// The z test starred three cells of the six example charts (Apollon in
+// Libra, Admetos in Taurus, Vulkanus in Cancer: 4 of 6 each); their exact
+// p is 6.3e-4, times 228 = 0.1437 (R's binom.test, in
+// src/count/inference_reference.R), and no cell is starred now.
+TEST_F(CountTest, TheExactTestStarsNoCellOfTheExampleCharts) {
+  PutExamples();
+  const Outcome text = Direct({"count", "a.dat"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::size_t grid = text.out.find("\nobserved / expected (");
+  const std::size_t tests = text.out.find("\nchi-square test per planet");
+  ASSERT_NE(grid, std::string::npos);
+  ASSERT_NE(tests, std::string::npos);
+  // The grid under its title line, which explains the star.
+  const std::size_t body = text.out.find('\n', grid + 1);
+  EXPECT_EQ(text.out.substr(body, tests - body).find('*'), std::string::npos)
+      << "a cell is starred:\n"
+      << text.out.substr(grid, tests - grid);
+  EXPECT_NE(
+      text.out.find("\nApollon    0.00  0.00  0.00  0.00  2.00  2.00  8.00  0.00  0.00  0.00  "
+                    "0.00  0.00\n"),
+      std::string::npos);
+  const Outcome csv = Direct({"count", "--format", "csv", "a.dat"});
+  ASSERT_EQ(csv.status, 0);
+  for (const auto& [planet, sign] : std::vector<std::pair<std::string, std::string>>{
+           {"Apollon", "Libra"}, {"Admetos", "Taurus"}, {"Vulkanus", "Cancer"}}) {
+    SCOPED_TRACE(planet);
+    auto row = CsvRow(csv.out, planet, sign);
+    EXPECT_EQ(row["observed"], "4");
+    EXPECT_LT(std::stod(row["p_bonferroni"]), 0.05);  // the z test's, as it was
+    EXPECT_TRUE(NearField(row["p_exact"], 0.0006302779921124825));
+    EXPECT_TRUE(NearField(row["p_exact_bonferroni"], 0.143703382201646));
+  }
+  // In JSON every sign's verdict is false (the planets' tests keep theirs).
+  const Outcome json = Direct({"count", "--format", "json", "a.dat"});
+  std::istringstream json_lines(json.out);
+  std::string line;
+  int signs = 0;
+  while (std::getline(json_lines, line)) {
+    if (!line.starts_with("      {\"sign\": ")) continue;
+    ++signs;
+    EXPECT_NE(line.find(", \"significant\": false}"), std::string::npos) << line;
+  }
+  EXPECT_EQ(signs, 228);
+  // The heatmap has no outline but the legend's.
+  const Outcome svg = Direct({"count", "--format", "svg", "a.dat"});
+  std::size_t outlines = 0;
+  for (std::size_t at = svg.out.find("stroke=\"#111111\" stroke-width=\"4\"");
+       at != std::string::npos;
+       at = svg.out.find("stroke=\"#111111\" stroke-width=\"4\"", at + 1)) {
+    ++outlines;
+  }
+  EXPECT_EQ(outlines, 1u);
+}
+
+// One record with the Sun in Aries: the z test's Bonferroni p is 0.0109
+// and starred it; the exact one is 1 (inference_reference.R).
+TEST_F(CountTest, OneRecordIsNotSignificant) {
+  Put("one.dat", "Name=One\nSun= 5Ari 0 \nEnd\n");
+  const Outcome text = Direct({"count", "one.dat"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\nSun        12.00   0.00   0.00   0.00   0.00   0.00   0.00   0.00   "
+                          "0.00   0.00   0.00   0.00\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("over 12 exact tests or Holm's over 1 chi-square test\n"),
+            std::string::npos);
+  auto row = CsvRow(Direct({"count", "--format", "csv", "one.dat"}).out, "Sun", "Aries");
+  EXPECT_TRUE(NearField(row["p_bonferroni"], 0.010933426525844555));
+  EXPECT_TRUE(NearField(row["p_exact"], 0.083333333333333329));
+  EXPECT_EQ(row["p_exact_bonferroni"], "1");
+  EXPECT_EQ(row["percent_high"], "100");
+  const Outcome svg = Direct({"count", "--format", "svg", "one.dat"});
+  EXPECT_EQ(svg.out.find("stroke=\"#111111\" stroke-width=\"4\""),
+            svg.out.rfind("stroke=\"#111111\" stroke-width=\"4\""));  // the legend's alone
+}
+
+// The days the Sun spends in each sign, as weights, and the Moon with
+// Pisces of weight 0.
+std::string DaysFile(std::string_view level_column = "sign") {
+  const double days[12] = {30.6, 30.9, 31.5, 31.4, 31.0, 30.5, 29.9, 29.5, 29.4, 29.5, 29.6, 30.2};
+  std::string text = "planet," + std::string(level_column) + ",proportion\n";
+  for (int s = 0; s < 12; ++s) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Sun,%s,%.1f\n",
+                  std::string(chart::SignNameTable[static_cast<std::size_t>(s)]).c_str(), days[s]);
+    text += line;
+  }
+  for (int s = 0; s < 12; ++s) {
+    text += "Moon," + std::string(chart::SignNameTable[static_cast<std::size_t>(s)]) +
+            (s == 11 ? ",0\n" : ",1\n");
+  }
+  return text;
+}
+
+TEST_F(CountTest, GivenProportionsAgainstR) {
+  // 120 Suns of SkewedSun, and one person with the Moon in Pisces.
+  Put("sun.dat", SkewedSun() + "Name=M\nMoon=10Pis 0 \nEnd\n");
+  Put("days.csv", DaysFile());
+  const Outcome csv = Direct({"count", "--expected", "days.csv", "--format", "csv", "sun.dat"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  // The Moon has its person where the file says no one can be: not tested.
+  EXPECT_EQ(csv.err,
+            "skyl: days.csv: warning: Moon not tested: a position in a sign of proportion 0\n");
+  // R (inference_reference.R): chisq.test(sun, p = days), binom.test,
+  // prop.test's interval over the share, p.adjust "BH" over the 12.
+  auto aries = CsvRow(csv.out, "Sun", "Aries");
+  EXPECT_TRUE(NearField(aries["planet_chi2"], 46.363898750310511));
+  EXPECT_EQ(aries["planet_df"], "11");
+  EXPECT_TRUE(NearField(aries["planet_p"], 2.7880261030157956e-06));
+  EXPECT_TRUE(NearField(aries["planet_cohen_w"], 0.62158331937018252));
+  EXPECT_EQ(aries["planet_cramer_v"], "");
+  EXPECT_TRUE(NearField(aries["expected"], 120 * 30.6 / 364));
+  const std::pair<const char*, double> aries_values[] = {
+      {"percent_low", 18.109821656809569}, {"percent_high", 33.441136664125615},
+      {"ratio_low", 2.1542402232283275},   {"ratio_high", 3.9779652763861839},
+      {"p_exact", 4.661116918157264e-08},  {"p_exact_bonferroni", 5.5933403017887163e-07},
+      {"p_bh", 5.5933403017887163e-07},
+  };
+  for (const auto& [column, value] : aries_values)
+    EXPECT_TRUE(NearField(aries[column], value)) << column;
+  auto taurus = CsvRow(csv.out, "Sun", "Taurus");
+  EXPECT_TRUE(NearField(taurus["p_exact"], 0.013144513544467797));
+  EXPECT_TRUE(NearField(taurus["p_exact_bonferroni"], 0.15773416253361355));
+  EXPECT_TRUE(NearField(taurus["p_bh"], 0.078867081266806777));
+  auto moon = CsvRow(csv.out, "Moon", "Pisces");
+  EXPECT_EQ(moon["expected"], "0");
+  EXPECT_EQ(moon["ratio"], "");
+  EXPECT_EQ(moon["z"], "");
+  EXPECT_EQ(moon["p_exact"], "");
+  EXPECT_EQ(moon["planet_chi2"], "");
+  EXPECT_EQ(moon["percent"], "100");
+  // Mercury is not listed: counts alone.
+  auto mercury = CsvRow(csv.out, "Mercury", "Aries");
+  EXPECT_EQ(mercury["expected"], "");
+  // At 0.99 the interval widens and the tests stay.
+  auto wider = CsvRow(
+      Direct({"count", "--expected=days.csv", "--confidence=0.99", "--format=csv", "sun.dat"}).out,
+      "Sun", "Aries");
+  EXPECT_TRUE(NearField(wider["percent_low"], 16.312134332967986));
+  EXPECT_TRUE(NearField(wider["percent_high"], 36.307560861290064));
+  EXPECT_EQ(wider["p_exact"], aries["p_exact"]);
+
+  const Outcome text = Direct({"count", "--expected", "days.csv", "sun.dat"});
+  ASSERT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("\nbaseline: given proportions from days.csv, E = N x P_ps\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("\nMoon       not tested: a position in a sign of proportion 0\n"),
+            std::string::npos);
+  EXPECT_NE(text.out.find("\nMercury    not tested: no known position\n"), std::string::npos);
+  const Outcome json = Direct({"count", "--expected", "days.csv", "--format", "json", "sun.dat"});
+  EXPECT_NE(json.out.find("\n  \"baseline\": \"given\",\n  \"baseline_note\": \"given proportions "
+                          "from days.csv, E = N x P_ps\",\n  \"expected_file\": \"days.csv\",\n"),
+            std::string::npos);
+  if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  ASSERT_EQ(Direct({"count", "--expected", "days.csv", "-o", "map.svg", "sun.dat"}).status, 0);
+  EXPECT_EQ(TextElement(*this, 3),
+            "Baseline: given proportions from days.csv; E = N \xC3\x97 P_ps\n");
+}
+
+TEST_F(CountTest, GivenProportionsByElement) {
+  // Fire holds Aries, Leo and Sagittarius: 30 + 9 + 9 of the 120 Suns.
+  Put("sun.dat", SkewedSun());
+  Put("elements.csv",
+      "planet,element,proportion\nSun,Fire,1\nSun,Earth,1\nSun,Air,1\nSun,Water,1\n");
+  const Outcome run = Direct(
+      {"count", "--by", "element", "--expected", "elements.csv", "--format", "csv", "sun.dat"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The uniform test over again: the same bytes in every column.
+  const Outcome uniform = Direct({"count", "--by", "element", "--format", "csv", "sun.dat"});
+  const auto given_rows = CsvRows(run.out);
+  const auto uniform_rows = CsvRows(uniform.out);
+  ASSERT_EQ(given_rows.size(), uniform_rows.size());
+  for (int l = 0; l < 4; ++l) EXPECT_EQ(given_rows[1 + l], uniform_rows[1 + l]) << l;
+  // A file of signs does not serve --by element.
+  Put("days.csv", DaysFile());
+  const Outcome wrong = Direct({"count", "--by", "element", "--expected", "days.csv", "sun.dat"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err, "skyl: days.csv:1: expected the header \"planet,element,proportion\"\n");
+}
+
+// Every way that the file of --expected fails: status 1, the message, and
+// the output file as it was.
+TEST_F(CountTest, ExpectedFileErrors) {
+  Put("sun.dat", SkewedSun());
+  const std::string header = "planet,sign,proportion\n";
+  std::string all_suns;
+  for (const std::string_view sign : chart::SignNameTable) {
+    all_suns += "Sun," + std::string(sign) + ",1\n";
+  }
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"", "skyl: p.csv:1: empty file, expected the header \"planet,sign,proportion\"\n"},
+      {"planet,level,proportion\n",
+       "skyl: p.csv:1: expected the header \"planet,sign,proportion\"\n"},
+      {header, "skyl: p.csv:1: no rows after the header\n"},
+      {header + "Sun,Aries\n", "skyl: p.csv:2: expected 3 fields, found 2\n"},
+      {header + "Sol,Aries,1\n", "skyl: p.csv:2: unknown planet \"Sol\"\n"},
+      {header + "Sun,Ophiuchus,1\n", "skyl: p.csv:2: unknown sign \"Ophiuchus\"\n"},
+      {header + "Sun,Aries,1,5\n", "skyl: p.csv:2: expected 3 fields, found 4\n"},
+      {header + "Sun,Aries,one\n", "skyl: p.csv:2: proportion \"one\" is not a number\n"},
+      {header + "Sun,Aries,-1\n", "skyl: p.csv:2: proportion \"-1\" is negative\n"},
+      {header + "Sun,Aries,\"1\n", "skyl: p.csv:2: unterminated quoted field\n"},
+      {header + all_suns + "Sun,Leo,2\n",
+       "skyl: p.csv:14: Sun in Leo given twice (first on line 6)\n"},
+      {header + "Sun,Aries,1\n", "skyl: p.csv:2: no row for Sun in Taurus\n"},
+      {header +
+           [] {
+             std::string zeros;
+             for (const std::string_view sign : chart::SignNameTable) {
+               zeros += "Sun," + std::string(sign) + ",0\n";
+             }
+             return zeros;
+           }(),
+       "skyl: p.csv:13: the proportions of Sun sum to 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Put("p.csv", c.text);
+    Put("out.csv", "as it was\n");
+    const Outcome run = Direct({"count", "--expected", "p.csv", "-o", "out.csv", "sun.dat"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(File("out.csv"), "as it was\n");
+  }
+  // A file that cannot be read.
+  Put("out.csv", "as it was\n");
+  MakeDirectory("dir.csv");
+  const struct {
+    std::string file;
+    std::string message;
+  } unreadable[] = {
+      {"missing.csv", "skyl: missing.csv: No such file or directory\n"},
+      {"dir.csv", "skyl: dir.csv: Is a directory\n"},
+  };
+  for (const auto& c : unreadable) {
+    const Outcome run = Direct({"count", "--expected", c.file, "-o", "out.csv", "sun.dat"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(File("out.csv"), "as it was\n");
+  }
+}
+
+TEST_F(CountTest, InferenceUsageErrors) {
+  Put("sun.dat", SkewedSun());
+  Put("days.csv", DaysFile());
+  const std::string confidence = " (valid: a number greater than 0 and less than 1)";
+  const std::string simulate = " (valid: a whole number from 1 to 1000000000)";
+  const std::string seed = " (valid: a whole number from 0 to 18446744073709551615)";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--confidence", "1"}, "invalid argument '1' for '--confidence'" + confidence},
+      {{"--confidence", "0"}, "invalid argument '0' for '--confidence'" + confidence},
+      {{"--confidence=95"}, "invalid argument '95' for '--confidence'" + confidence},
+      {{"--confidence=-0.5"}, "invalid argument '-0.5' for '--confidence'" + confidence},
+      {{"--confidence=0.95x"}, "invalid argument '0.95x' for '--confidence'" + confidence},
+      {{"--confidence="}, "invalid argument '' for '--confidence'" + confidence},
+      {{"--confidence=nan"}, "invalid argument 'nan' for '--confidence'" + confidence},
+      {{"--confidence= 0.9"}, "invalid argument ' 0.9' for '--confidence'" + confidence},
+      {{"--simulate", "0"}, "invalid argument '0' for '--simulate'" + simulate},
+      {{"--simulate", "1.5"}, "invalid argument '1.5' for '--simulate'" + simulate},
+      {{"--simulate", "+5"}, "invalid argument '+5' for '--simulate'" + simulate},
+      {{"--simulate", "1e4"}, "invalid argument '1e4' for '--simulate'" + simulate},
+      {{"--simulate", "1000000001"}, "invalid argument '1000000001' for '--simulate'" + simulate},
+      {{"--simulate", "100", "--seed", "-1"}, "invalid argument '-1' for '--seed'" + seed},
+      {{"--simulate", "100", "--seed", "18446744073709551616"},
+       "invalid argument '18446744073709551616' for '--seed'" + seed},
+      {{"--seed", "5"}, "option '--seed' requires '--simulate'"},
+      {{"--expected", "days.csv", "--control", "sun.dat"},
+       "options '--expected' and '--control' cannot be used together"},
+      {{"--con", "0.9"}, "option '--con' is ambiguous; possibilities: '--confidence' '--control'"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"count"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("sun.dat");
+    const Outcome run = Direct(args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.err, "skyl: " + c.message + "\nTry 'skyl count --help'.\n");
+    EXPECT_EQ(run.out, "");
+  }
+  // Values at the edges are taken.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--confidence", ".5"},
+                                             {"--confidence", "9.99e-1"},
+                                             {"--simulate", "1", "--seed", "18446744073709551615"},
+                                             {"--simulate", "0001", "--seed", "0"},
+                                             {"--sim", "3", "--see", "2"}}) {
+    std::vector<std::string> full = {"count", "--format", "json"};
+    full.insert(full.end(), args.begin(), args.end());
+    full.push_back("sun.dat");
+    const Outcome run = Direct(full);
+    EXPECT_EQ(run.status, 0) << args[0] << " " << args[1] << ": " << run.err;
+  }
+  const Outcome seeded = Direct({"count", "--format", "json", "--simulate", "1", "--seed",
+                                 "18446744073709551615", "sun.dat"});
+  EXPECT_NE(seeded.out.find("\n  \"simulations\": 1,\n  \"seed\": 18446744073709551615,\n"),
+            std::string::npos);
+}
+
+TEST_F(CountTest, HelpTellsTheInferenceOptions) {
+  const Outcome run = In({"count", "--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const char* part :
+       {"\n  --confidence LEVEL the level of the intervals, between 0 and 1 (default 0.95)\n",
+        "\n  --expected FILE    expected counts from the proportions in FILE, a CSV file\n",
+        "\n  --simulate B       add a Monte Carlo p of each chi-square test, from B (1 to\n",
+        "\n  --seed S           the seed of the simulations, a whole number (default 1)\n",
+        " No continuity correction is applied. ",
+        "\nalpha = 0.05: a planet after Holm, a sign by its exact test after Bonferroni.\n"}) {
+    EXPECT_NE(run.out.find(part), std::string::npos) << part;
+  }
+  std::istringstream lines(run.out);
+  std::string line;
+  while (std::getline(lines, line)) EXPECT_LE(line.size(), 79u) << line;
+}
+
+// The same bytes on 1, 2 and 16 threads and on every run, with simulations,
+// uniform and against a control, in every format.
+TEST_F(CountTest, InferenceIsTheSameOnAnyNumberOfThreadsAndEveryRun) {
+  // Person i: the Sun in sign i % 12 + 1 at degree i % 30, the Moon in sign
+  // (i * 7) % 12 + 1; the control every other person of another sample.
+  std::string group;
+  std::string control;
+  static const char* const kAbbrevs[] = {"Ari", "Tau", "Gem", "Can", "Leo", "Vir",
+                                         "Lib", "Sco", "Sag", "Cap", "Aqu", "Pis"};
+  for (int i = 0; i < 20000; ++i) {
+    char line[96];
+    std::snprintf(line, sizeof line, "Name=P%d\nSun=%2d%s 7 \nMoon= 3%s 0 \nEnd\n", i, i % 30,
+                  kAbbrevs[(i * i) % 12], kAbbrevs[(i * 7) % 12]);
+    group += line;
+    if (i % 2 == 0) {
+      std::snprintf(line, sizeof line, "Name=C%d\nSun=%2d%s 7 \nEnd\n", i, i % 30,
+                    kAbbrevs[(i / 3) % 12]);
+      control += line;
+    }
+  }
+  Put("group.dat", group);
+  Put("control.dat", control);
+  const std::vector<std::vector<std::string>> runs = {
+      {"count", "--simulate", "3000", "--seed", "42", "--format", "csv", "group.dat"},
+      {"count", "--simulate", "3000", "--format", "json", "--control", "control.dat", "group.dat"},
+      {"count", "--simulate", "700", "--by", "decan", "group.dat"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[5]);
+    std::string first;
+    for (const std::string threads : {"1", "2", "16", "1", "16"}) {
+      testing::RunOptions options{.cwd = dir_.path().string()};
+      options.env = {"SKYL_THREADS=" + threads};
+      const Outcome run = testing::Run(SKYL_BINARY, args, options);
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      if (first.empty()) {
+        first = run.out;
+        continue;
+      }
+      EXPECT_TRUE(run.out == first) << "SKYL_THREADS=" << threads << " differs";
+    }
+    // The simulations are there.
+    EXPECT_NE(first.find(args[5] == "json" ? "\"p_mc\": 0" : "p_mc"), std::string::npos);
   }
 }
 

@@ -36,6 +36,10 @@ exporting::HeatmapInput HeatmapOf(const count::CountReport& report) {
     input.Baseline = GroupLine("Baseline: the control", report.Control, report.Unique) +
                      (by == chart::Grouping::kSign ? "; E = N \xC3\x97 C_ps / C_p"
                                                    : "; E = N \xC3\x97 C_pl / C_p");
+  } else if (report.Result.Base == count::Baseline::kGiven) {
+    input.Baseline =
+        "Baseline: given proportions from " + report.ExpectedFile +
+        (by == chart::Grouping::kSign ? "; E = N \xC3\x97 P_ps" : "; E = N \xC3\x97 P_pl");
   } else {
     input.Baseline = "Baseline: uniform, E = N/" + std::to_string(report.Result.Levels) + " per " +
                      level + " (a weak one: planets do not cross the signs evenly)";

@@ -86,19 +86,34 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
 
 namespace {
 
-enum DataOption { kBy, kControl, kUnique, kFormat, kOutput, kHelp };
-constexpr OptionEntry kDataOptions[] = {
-    {"by", '\0', true},     {"control", '\0', true}, {"unique", '\0', false},
-    {"format", '\0', true}, {"output", 'o', true},   {"help", 'h', false},
+// count's own options first, then those that export shares.
+enum DataOption {
+  kBy,
+  kConfidence,
+  kControl,
+  kExpected,
+  kSeed,
+  kSimulate,
+  kUnique,
+  kFormat,
+  kOutput,
+  kHelp
 };
+constexpr OptionEntry kDataOptions[] = {
+    {"by", '\0', true},       {"confidence", '\0', true}, {"control", '\0', true},
+    {"expected", '\0', true}, {"seed", '\0', true},       {"simulate", '\0', true},
+    {"unique", '\0', false},  {"format", '\0', true},     {"output", 'o', true},
+    {"help", 'h', false},
+};
+constexpr std::size_t kSharedOptions = kUnique;
 
 }  // namespace
 
 std::string ParseDataOptions(std::span<const char* const> args, bool with_control,
                              DataOptions& options) {
   options = DataOptions{};
-  // Without --by and --control the table starts two further on.
-  const std::size_t first = with_control ? 0 : 2;
+  // Without count's own options the table starts at the shared ones.
+  const std::size_t first = with_control ? 0 : kSharedOptions;
   ParsedArguments parsed;
   std::string problem = ParseArguments(args, std::span(kDataOptions).subspan(first), parsed);
   if (!problem.empty()) return problem;
@@ -107,8 +122,20 @@ std::string ParseDataOptions(std::span<const char* const> args, bool with_contro
       case kBy:
         options.By = option.Value;
         break;
+      case kConfidence:
+        options.Confidence = option.Value;
+        break;
       case kControl:
         options.Controls.push_back(option.Value);
+        break;
+      case kExpected:
+        options.Expected = option.Value;
+        break;
+      case kSeed:
+        options.Seed = option.Value;
+        break;
+      case kSimulate:
+        options.Simulate = option.Value;
         break;
       case kUnique:
         options.Unique = true;

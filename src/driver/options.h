@@ -40,10 +40,15 @@ struct ParsedArguments {
 std::string ParseArguments(std::span<const char* const> args, std::span<const OptionEntry> table,
                            ParsedArguments& parsed);
 
-// The options of the data commands, as given; export has no --by or --control.
+// The options of the data commands, as given; export has none of count's
+// own (--by, --confidence, --control, --expected, --seed, --simulate).
 struct DataOptions {
-  std::optional<std::string_view> By;      // the last --by value
-  std::vector<std::string_view> Controls;  // --control values, in order
+  std::optional<std::string_view> By;          // the last --by value
+  std::optional<std::string_view> Confidence;  // the last --confidence value
+  std::vector<std::string_view> Controls;      // --control values, in order
+  std::optional<std::string_view> Expected;    // the last --expected value
+  std::optional<std::string_view> Seed;        // the last --seed value
+  std::optional<std::string_view> Simulate;    // the last --simulate value
   bool Unique = false;
   std::optional<std::string_view> Format;  // the last --format value
   std::optional<std::string_view> Output;  // the last -o value
@@ -51,9 +56,9 @@ struct DataOptions {
   std::vector<std::string_view> Operands;
 };
 
-// Reads args, the words after the command word, into options; --by and
-// --control only with_control (count's). Returns "" or the reason, as
-// ParseArguments does.
+// Reads args, the words after the command word, into options; count's own
+// options only with_control. Returns "" or the reason, as ParseArguments
+// does.
 std::string ParseDataOptions(std::span<const char* const> args, bool with_control,
                              DataOptions& options);
 

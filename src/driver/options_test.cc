@@ -91,6 +91,28 @@ TEST(OptionsTest, OnlyCountTakesByAndControl) {
   EXPECT_EQ(InvalidChoice("by", "x", "a, b"), "invalid argument 'x' for '--by' (valid: a, b)");
 }
 
+TEST(OptionsTest, OnlyCountTakesItsInferenceOptions) {
+  const std::vector<const char*> args = {"--confidence", "0.9",   "--expected=p.csv", "--simulate",
+                                         "100",          "a.dat", "--seed=7",         "--sim=200"};
+  DataOptions count;
+  ASSERT_EQ(ParseDataOptions(args, /*with_control=*/true, count), "");
+  EXPECT_EQ(count.Confidence.value_or(""), "0.9");
+  EXPECT_EQ(count.Expected.value_or(""), "p.csv");
+  EXPECT_EQ(count.Simulate.value_or(""), "200");  // the last one
+  EXPECT_EQ(count.Seed.value_or(""), "7");
+  EXPECT_EQ(count.Operands, std::vector<std::string_view>{"a.dat"});
+  DataOptions exporting;
+  for (const char* option : {"--confidence=1", "--expected=p.csv", "--simulate=1", "--seed=1"}) {
+    EXPECT_EQ(ParseDataOptions(std::vector<const char*>{option}, false, exporting),
+              "unrecognized option '" + std::string(option) + "'");
+  }
+  // Two of count's options now share their first letters.
+  EXPECT_EQ(ParseDataOptions(std::vector<const char*>{"--s", "1"}, true, count),
+            "option '--s' is ambiguous; possibilities: '--seed' '--simulate'");
+  EXPECT_EQ(ParseDataOptions(std::vector<const char*>{"--cont", "c.dat"}, true, count), "");
+  EXPECT_EQ(count.Controls, std::vector<std::string_view>{"c.dat"});
+}
+
 TEST(OptionsTest, EndingsOfUsageErrorsAndOfLackOfMemory) {
   testing::CapturedConsole err;
   EXPECT_EQ(UsageError(err.get(), "count", "invalid option -- 'x'"), 2);

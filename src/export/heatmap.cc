@@ -249,9 +249,10 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
          "stroke-width=\"4\"/>\n",
          legend + 35);
   char text[160];
-  std::snprintf(text, sizeof text, "significant after Bonferroni (\xCE\xB1 = %g, m = %d)",
-                input.Alpha, input.TestedCells);
-  AppendText(out, 458, legend + 50, "start", 13, "", text);
+  // Two lines, to stay clear of the marks' legend on the right.
+  AppendText(out, 458, legend + 44, "start", 13, "", "exact test significant after Bonferroni");
+  std::snprintf(text, sizeof text, "(\xCE\xB1 = %g, m = %d)", input.Alpha, input.TestedCells);
+  AppendText(out, 458, legend + 61, "start", 13, "", text);
   std::snprintf(text, sizeof text, "*  chi-square significant after Holm (\xCE\xB1 = %g)",
                 input.Alpha);
   AppendText(out, 800, legend + 15, "start", 13, "", text);

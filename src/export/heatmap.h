@@ -22,7 +22,7 @@ struct HeatmapCell {
   std::uint64_t Observed = 0;  // O
   // O / E; NaN where there is no expected count (the cell is grey).
   double Ratio = std::numeric_limits<double>::quiet_NaN();
-  bool Significant = false;  // its test stays significant after Bonferroni
+  bool Significant = false;  // its exact test stays significant after Bonferroni
 };
 
 struct HeatmapPlanet {
