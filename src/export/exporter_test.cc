@@ -221,11 +221,14 @@ TEST(RecordExporterTest, RecordsAfterAParallelReadAreWrittenInOrderAsTheyCome) {
 
   work::WorkQueue queue(2);
   StringSink sink;
-  RecordExporter exporter(Format::kCsv, sink, &queue);
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  int error = 0;
   work::Tuning tune;
   tune.ChunkBytes = 100;
+  // Two pieces under way at most: whatever the workers' pace, all but the
+  // last two pieces' rows are written before the end.
+  tune.ExportPieces = 2;
+  RecordExporter exporter(Format::kCsv, sink, &queue, tune);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  int error = 0;
   ASSERT_EQ(datafile::ReadRecordsInParallel(fd, path, exporter, {}, queue, tune, error),
             datafile::ReadStatus::kDone);
   ::close(fd);
