@@ -15,11 +15,11 @@
 
 namespace skyl::count {
 
-// One value of a column. kNone is a value that does not apply or cannot be
+// One value of a column. kEmpty is a value that does not apply or cannot be
 // computed: an empty CSV field, a JSON null.
 struct ColumnValue {
-  enum class Kind { kNone, kCount, kReal, kTruth, kText };
-  Kind Type = Kind::kNone;
+  enum class Kind { kEmpty, kCount, kReal, kTruth, kText };
+  Kind Type = Kind::kEmpty;
   std::uint64_t Count = 0;
   double Real = 0;
   bool Truth = false;

@@ -11,7 +11,7 @@ namespace {
 
 void AppendField(std::string& out, const ColumnValue& value) {
   switch (value.Type) {
-    case ColumnValue::Kind::kNone:
+    case ColumnValue::Kind::kEmpty:
       break;
     case ColumnValue::Kind::kCount:
       AppendUnsigned(out, value.Count);

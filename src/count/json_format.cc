@@ -12,7 +12,7 @@ namespace {
 
 void AppendValue(std::string& out, const ColumnValue& value) {
   switch (value.Type) {
-    case ColumnValue::Kind::kNone:
+    case ColumnValue::Kind::kEmpty:
       out.append("null");
       break;
     case ColumnValue::Kind::kCount:

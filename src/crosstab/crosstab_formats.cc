@@ -132,7 +132,7 @@ std::vector<std::string> LevelNames(chart::Grouping grouping) {
 
 void AppendCsvField(std::string& out, const ColumnValue& value) {
   switch (value.Type) {
-    case ColumnValue::Kind::kNone:
+    case ColumnValue::Kind::kEmpty:
       break;
     case ColumnValue::Kind::kCount:
       AppendUnsigned(out, value.Count);
@@ -153,7 +153,7 @@ void AppendCsvField(std::string& out, const ColumnValue& value) {
 
 void AppendJsonValue(std::string& out, const ColumnValue& value) {
   switch (value.Type) {
-    case ColumnValue::Kind::kNone:
+    case ColumnValue::Kind::kEmpty:
       out.append("null");
       break;
     case ColumnValue::Kind::kCount:
