@@ -40,8 +40,9 @@ inline constexpr bool HasPosition(const PlanetEntry& entry) {
 inline constexpr bool InSignRange(const PlanetEntry& entry) {
   // Compared unsigned, a negative number is out of range too; the two tests
   // joined without a branch, as the readers' planet lines take them.
-  return static_cast<bool>(static_cast<unsigned>(static_cast<std::uint32_t>(entry.Degree) < 30) &
-                           static_cast<unsigned>(static_cast<std::uint32_t>(entry.Minute) < 60));
+  const bool degree = static_cast<std::uint32_t>(entry.Degree) < 30;
+  const bool minute = static_cast<std::uint32_t>(entry.Minute) < 60;
+  return degree & minute;
 }
 
 // A flat value, copied whole into and out of lists.

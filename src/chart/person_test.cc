@@ -1,5 +1,6 @@
 #include "chart/person.h"
 
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,20 @@ TEST(PersonTablesTest, OrderAndSpellingCarryMeaning) {
 TEST(PlanetEntryTest, OnlySignCodesOneToTwelveArePositions) {
   for (int code : {-1, 0, 13, 99}) EXPECT_FALSE(HasPosition({code, 0, 0, 0})) << code;
   for (int code : {1, 7, 12}) EXPECT_TRUE(HasPosition({code, 0, 0, 0})) << code;
+}
+
+TEST(PlanetEntryTest, DegreesZeroToTwentyNineAndMinutesZeroToFiftyNineLieInTheSign) {
+  // Every number that two columns of a datafile can hold, and the widest.
+  for (int degree = -10; degree <= 100; ++degree) {
+    for (int minute = -10; minute <= 100; ++minute) {
+      const bool inside = degree >= 0 && degree <= 29 && minute >= 0 && minute <= 59;
+      ASSERT_EQ(InSignRange({5, degree, minute, 1}), inside) << degree << " " << minute;
+    }
+  }
+  for (const int far : {INT32_MIN, -1000000, 1000000, INT32_MAX}) {
+    EXPECT_FALSE(InSignRange({1, far, 0, 0})) << far;
+    EXPECT_FALSE(InSignRange({1, 0, far, 0})) << far;
+  }
 }
 
 TEST(PersonNameTest, CutsLongNamesWithoutSplittingUtf8) {

@@ -57,8 +57,9 @@ char* WriteCsvRows(char* out, const chart::PersonRecord& person, long long recor
     *out++ = ',';
     // A degree or minute outside the sign gives no longitude: the field is
     // left empty, which R and pandas read as missing.
-    if (chart::InSignRange(entry)) [[likely]]
+    if (chart::InSignRange(entry)) [[likely]] {
       out = WriteLongitude(out, entry);
+    }
     *out++ = '\n';
   }
   // Nobody disappears: a person without a known planet is one row too.
