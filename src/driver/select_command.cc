@@ -8,7 +8,7 @@
 #include "datafile/record_steps.h"
 #include "driver/datafile_input.h"
 #include "driver/options.h"
-#include "export/exporter.h"
+#include "export/datafile_rows.h"
 #include "files/output_target.h"
 #include "where/condition.h"
 #include "work/work_queue.h"
@@ -71,28 +71,25 @@ int Run(std::span<const char* const> args, std::FILE* err, const work::RunPolicy
   files::OutputTarget target;
   if (!target.Open(options.Output, err)) return 1;
   TargetSink sink(target);
-  // As export does: the workers read the files and write their records
-  // into pieces; this thread hands the pieces on, in order.
+  // The workers read the files and write the records kept, each batch where
+  // it was read; this thread hands the bytes on, in order.
   work::WorkQueue queue(policy.Workers);
-  exporting::RecordExporter exporter(exporting::Format::kDatafile, sink, &queue, policy.Tune);
-  // The records that do not hold are left out first, so that --unique
-  // tells repeats among those kept.
+  // The records that do not hold are left out by the read's step, so that
+  // --unique, which the copier applies in file order, tells repeats among
+  // those kept.
+  exporting::DatafileCopier copier(sink, options.Unique);
   datafile::ConditionFilter filter(std::move(condition));
-  datafile::OrderedRepeats repeats(/*leave_out=*/true);
   std::vector<datafile::RecordStep*> steps;
   if (!options.Wheres.empty()) steps.push_back(&filter);
-  if (options.Unique) steps.push_back(&repeats);
   for (const std::string& file : files) {
-    if (!ReadDatafileRecords(file, exporter, steps, err, &queue, policy.Tune)) {
+    if (!ReadDatafileRecords(file, copier, steps, err, &queue, policy.Tune)) {
       // Standard output gets every record selected before the failure.
-      exporter.Flush();
       target.Abandon();
       return 1;
     }
   }
-  exporter.Flush();
   if (!target.Finish(err)) return 1;
-  std::fprintf(err, "skyl: selected %lld of %lld records\n", exporter.kept(), exporter.records());
+  std::fprintf(err, "skyl: selected %lld of %lld records\n", copier.kept(), copier.records());
   return 0;
 }
 
