@@ -206,8 +206,10 @@ int Count(std::span<const char* const> args, std::FILE* err, const work::RunPoli
   work::WorkQueue queue(policy.Workers);
   // The control first, so that each group record can be looked up in it.
   control = std::make_unique<count::GroupCounter>(unique, nullptr, policy.Tune);
-  if (report.HasControl && !ReadGroup(report.Control, control_where, *control, queue, policy, err))
+  if (report.HasControl &&
+      !ReadGroup(report.Control, control_where, *control, queue, policy, err)) {
     return 1;
+  }
   group = std::make_unique<count::GroupCounter>(
       unique, report.HasControl ? &control->digests() : nullptr, policy.Tune);
   if (!ReadGroup(report.Group, group_where, *group, queue, policy, err)) return 1;

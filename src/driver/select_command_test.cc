@@ -383,6 +383,11 @@ TEST_F(SelectTest, CountSaysWhatItsConditionsSelected) {
     EXPECT_EQ(run.err, warnings);
     EXPECT_EQ(run.out.substr(0, run.out.find("baseline:")), c.head);
   }
+  // The heatmap's title says it too.
+  const Outcome svg = Direct({"count", "--format=svg", "--unique", "--where", kFire, "a.dat"});
+  EXPECT_NE(svg.out.find(">Group: a.dat: 5 records in 1 file, 3 selected, 1 duplicate left out<"),
+            std::string::npos)
+      << svg.out.substr(0, 2000);
   const Outcome json = Direct({"count", "--format=json", "--where", kFire, "b.dat"});
   EXPECT_TRUE(json.out.starts_with(
       "{\n  \"group\": {\"patterns\": [\"b.dat\"], \"files\": [\"b.dat\"], \"where\": "
