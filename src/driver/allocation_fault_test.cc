@@ -1,4 +1,4 @@
-// Lack of memory at every allocation of count and export, as SQLite tests
+// Lack of memory at every allocation of count, export and select, as SQLite tests
 // its own: the k-th allocation of a run made to fail for k = 1, 2, ... until
 // a run makes fewer than k, once with only that one failing (transient) and
 // once with every one from it on (persistent), on one thread and on
@@ -19,6 +19,7 @@
 #include "driver/export_command.h"
 #include "driver/in_process_test_util.h"
 #include "driver/memory_reserve.h"
+#include "driver/select_command.h"
 #include "testing/failing_allocations.h"
 #include "testing/test_util.h"
 
@@ -58,6 +59,7 @@ struct Road {
   DataCommand command;
   std::vector<std::string> args;
   std::string output;  // the -o file among args, or empty for standard output
+  std::string err;     // what a run that does not fail prints on standard error
 };
 
 struct Tally {
@@ -74,7 +76,10 @@ TEST(AllocationFaultTest, CountAndExportEndWholeOrOutOfMemoryAtEveryAllocation) 
   testing::TempDir dir;
   // Three chunks of the parallel reader, and some exact duplicates.
   std::string group;
-  for (int i = 0; group.size() < 300 * 1024; ++i) group += FullRecord(i % 700 == 699 ? 3 : i);
+  int records = 0;
+  for (; group.size() < 300 * 1024; ++records) {
+    group += FullRecord(records % 700 == 699 ? 3 : records);
+  }
   testing::WriteFile(dir / "group.dat", group);
   std::string control;
   for (int i = 0; i < 40; ++i) control += FullRecord(i * 3);
@@ -86,15 +91,25 @@ TEST(AllocationFaultTest, CountAndExportEndWholeOrOutOfMemoryAtEveryAllocation) 
       {"count with a control",
        CountCommand,
        {"--unique", "--control", dir / "control.dat", "-o", dir / "out.txt", dir / "group.dat"},
-       dir / "out.txt"},
+       dir / "out.txt",
+       ""},
       {"export as CSV",
        ExportCommand,
        {"--unique", "-o", dir / "out.csv", dir / "group.dat"},
-       dir / "out.csv"},
+       dir / "out.csv",
+       ""},
       {"export as JSON Lines to standard output",
        ExportCommand,
        {"--format", "jsonl", dir / "group.dat"},
+       "",
        ""},
+      // Every record holds: the duplicates are what --unique leaves out.
+      {"select",
+       SelectCommand,
+       {"--unique", "--where", "Sun known", "-o", dir / "out.dat", dir / "group.dat"},
+       dir / "out.dat",
+       "skyl: selected " + std::to_string(records - records / 700) + " of " +
+           std::to_string(records) + " records\n"},
   };
   for (const Road& road : roads) {
     for (const int threads : {1, 4}) {
@@ -102,7 +117,7 @@ TEST(AllocationFaultTest, CountAndExportEndWholeOrOutOfMemoryAtEveryAllocation) 
       if (!road.output.empty()) testing::WriteFile(road.output, earlier);
       const InProcessRun free_run = RunInProcess(road.command, road.args, stdout_path, threads);
       ASSERT_EQ(free_run.status, 0) << free_run.err;
-      ASSERT_EQ(free_run.err, "");
+      ASSERT_EQ(free_run.err, road.err);
       const std::string complete =
           road.output.empty() ? free_run.out : testing::ReadFile(road.output);
       ASSERT_GT(complete.size(), 1000u);
@@ -126,7 +141,7 @@ TEST(AllocationFaultTest, CountAndExportEndWholeOrOutOfMemoryAtEveryAllocation) 
               "allocation " + std::to_string(k) + (persistent ? " and on" : " alone");
           const std::string left = road.output.empty() ? run.out : testing::ReadFile(road.output);
           if (run.status == 0) {
-            EXPECT_EQ(run.err, "") << where;
+            EXPECT_EQ(run.err, road.err) << where;
             EXPECT_TRUE(left == complete) << where;
           } else {
             ++tally.failed;

@@ -17,6 +17,7 @@
 #include "driver/options.h"
 #include "driver/read_messages.h"
 #include "driver/run_policy.h"
+#include "driver/select_command.h"
 #include "files/file_output.h"
 #include "files/pattern_search.h"
 #include "files/same_file.h"
@@ -50,6 +51,7 @@ constexpr std::string_view kOverview =
     "  write PATTERN OUTFILE   append the list of planets in signs of the datafiles\n"
     "  count PATTERN...        count people per planet and sign and test the counts\n"
     "  export PATTERN...       write the datafiles' records as CSV or JSON Lines\n"
+    "  select PATTERN...       write the records that hold conditions as a datafile\n"
     "\n"
     "Run 'skyl COMMAND --help' for its options.\n";
 
@@ -213,7 +215,8 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console,
 int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   if (const int status = HelpOrVersion(argc, argv); status >= 0) return status;
   const bool data_command =
-      argc >= 2 && (std::string_view(argv[1]) == "count" || std::string_view(argv[1]) == "export");
+      argc >= 2 && (std::string_view(argv[1]) == "count" || std::string_view(argv[1]) == "export" ||
+                    std::string_view(argv[1]) == "select");
   if (!KeepMemoryReserve()) {
     std::fputs(data_command ? "skyl: out of memory\n" : "out of memory\n",
                data_command ? stderr : console);
@@ -228,6 +231,9 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   }
   if (argc >= 2 && std::string_view(argv[1]) == "export") {
     return ExportCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "select") {
+    return SelectCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
   }
   // doc/compatibility.md#banner and, below, #command-words.
   std::fputs("\nSkyledger v1.00 -- Jan 11 1998\n", console);

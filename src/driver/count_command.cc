@@ -20,11 +20,13 @@
 #include "count/formats.h"
 #include "count/given_proportions.h"
 #include "count/statistics.h"
+#include "datafile/record_steps.h"
 #include "driver/count_heatmap.h"
 #include "driver/datafile_input.h"
 #include "driver/options.h"
 #include "files/output_target.h"
 #include "text/format_registry.h"
+#include "where/condition.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -42,6 +44,8 @@ constexpr std::string_view kHelpOptions =
     "  --confidence LEVEL the level of the intervals, between 0 and 1 (default 0.95)\n"
     "  --control PATTERN  add the datafiles of PATTERN to the control group (may be\n"
     "                     given more than once); expected counts then come from it\n"
+    "  --control-where EXPR\n"
+    "                     the same for the control group, with --control\n"
     "  --expected FILE    expected counts from the proportions in FILE, a CSV file\n"
     "                     with the header planet,sign,proportion (with --by, the\n"
     "                     second column named after the grouping); not with\n"
@@ -50,7 +54,9 @@ constexpr std::string_view kHelpOptions =
     "                     1000000000) simulated tables\n"
     "  --seed S           the seed of the simulations, a whole number (default 1)\n"
     "  --unique           leave out each record that is an exact duplicate (same\n"
-    "                     name, same 19 entries) of an earlier record of its group\n";
+    "                     name, same 19 entries) of an earlier record of its group\n"
+    "  --where EXPR       count only the group's records that hold the condition\n"
+    "                     EXPR (below); given more than once, each must hold\n";
 constexpr std::string_view kHelpTail =
     "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
     "                     only once every byte is written\n"
@@ -59,8 +65,9 @@ constexpr std::string_view kHelpTail =
     "A PATTERN is a datafile name, or one with the wildcards * ? [...] in its last\n"
     "component, matching regular files in bytewise order; each pattern must match.\n"
     "Records are read as 'write' reads them; warnings and errors go to standard\n"
-    "error. The output tells each group's records, duplicates and how many records\n"
-    "of the group also occur in the control.\n"
+    "error. The output tells each group's records, how many of them its conditions\n"
+    "selected, its duplicates and how many records of the group also occur in the\n"
+    "control.\n"
     "\n"
     "Per planet: a chi-square test (goodness of fit with 11 degrees of freedom, or\n"
     "homogeneity of the group and the control), Holm's correction over the planets\n"
@@ -72,6 +79,9 @@ constexpr std::string_view kHelpTail =
     "alpha = 0.05: a planet after Holm, a sign by its exact test after Bonferroni.\n"
     "With --by, the same over the k levels of the grouping, with k - 1 degrees of\n"
     "freedom.\n"
+    "\n";
+// The conditions' text comes between.
+constexpr std::string_view kHelpStatus =
     "\n"
     "Exit status: 0 on success; 1 when a file cannot be read, a pattern matches no\n"
     "file, the file of --expected is malformed, the output cannot be written or\n"
@@ -125,7 +135,7 @@ std::string Help() {
          OptionHelp("  --format FORMAT    ", text::FormatChoices(kFormats) +
                                                  "; with -o and no --format, an extension " +
                                                  text::FormatExtensions(kFormats) + " picks it") +
-         std::string(kHelpTail);
+         std::string(kHelpTail) + std::string(kConditionHelp) + std::string(kHelpStatus);
 }
 
 // The most simulations that --simulate takes: far more than any run needs,
@@ -198,8 +208,9 @@ bool ExpandGroup(const std::vector<std::string_view>& patterns, std::string_view
   return ExpandInputs(patterns, output, group.Files, err);
 }
 
-bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counter,
-               work::WorkQueue& queue, const work::RunPolicy& policy, std::FILE* err) {
+bool ReadGroup(const count::GroupDescription& group, const where::Condition& condition,
+               count::GroupCounter& counter, work::WorkQueue& queue, const work::RunPolicy& policy,
+               std::FILE* err) {
   std::uint64_t bytes = 0;
   for (const std::string& file : group.Files) {
     struct stat info;
@@ -210,7 +221,11 @@ bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counte
   // Room made in advance is room that a run under a memory limit may need
   // for other things.
   if (policy.ReserveAhead) counter.ExpectBytes(bytes, queue);
-  datafile::RecordStep* const steps[] = {&counter.repeats()};
+  // The records that do not hold are left out before the repeats are told.
+  datafile::ConditionFilter filter(condition);
+  datafile::RecordStep* const all_steps[] = {&filter, &counter.repeats()};
+  const std::span<datafile::RecordStep* const> steps =
+      std::span(all_steps).subspan(condition.Program.empty() ? 1 : 0);
   for (const std::string& file : group.Files) {
     if (!ReadDatafileRecords(file, counter, steps, err, &queue, policy.Tune)) return false;
   }
@@ -265,6 +280,16 @@ int Count(std::span<const char* const> args, std::FILE* err, const work::RunPoli
   if (options.Expected.has_value() && !options.Controls.empty()) {
     return UsageError(err, "count", "options '--expected' and '--control' cannot be used together");
   }
+  where::Condition group_where;
+  where::Condition control_where;
+  std::string bad_condition = ParseConditions("where", options.Wheres, group_where);
+  if (bad_condition.empty()) {
+    bad_condition = ParseConditions("control-where", options.ControlWheres, control_where);
+  }
+  if (!bad_condition.empty()) return UsageError(err, "count", bad_condition);
+  if (!options.ControlWheres.empty() && options.Controls.empty()) {
+    return UsageError(err, "count", "--control-where given without --control");
+  }
   if (options.Operands.empty()) return UsageError(err, "count", "missing operand");
   const std::optional<std::string_view>& output_path = options.Output;
   if (output_path.has_value() && !options.Format.has_value()) {
@@ -285,6 +310,8 @@ int Count(std::span<const char* const> args, std::FILE* err, const work::RunPoli
   report.Unique = unique;
   report.HasControl = !control_patterns.empty();
   report.ExpectedFile = options.Expected.value_or("");
+  report.Group.Where.assign(options.Wheres.begin(), options.Wheres.end());
+  report.Control.Where.assign(options.ControlWheres.begin(), options.ControlWheres.end());
   const std::string_view output_file = output_path.value_or("");
   if (!ExpandGroup(options.Operands, output_file, report.Group, err)) return 1;
   if (report.HasControl && !ExpandGroup(control_patterns, output_file, report.Control, err)) {
@@ -304,10 +331,13 @@ int Count(std::span<const char* const> args, std::FILE* err, const work::RunPoli
   work::WorkQueue queue(policy.Workers);
   // The control first, so that each group record can be looked up in it.
   control = std::make_unique<count::GroupCounter>(unique, nullptr, policy.Tune);
-  if (report.HasControl && !ReadGroup(report.Control, *control, queue, policy, err)) return 1;
+  if (report.HasControl &&
+      !ReadGroup(report.Control, control_where, *control, queue, policy, err)) {
+    return 1;
+  }
   group = std::make_unique<count::GroupCounter>(
       unique, report.HasControl ? &control->digests() : nullptr, policy.Tune);
-  if (!ReadGroup(report.Group, *group, queue, policy, err)) return 1;
+  if (!ReadGroup(report.Group, group_where, *group, queue, policy, err)) return 1;
   report.Group.Tally = group->tally();
   report.Control.Tally = control->tally();
   // The simulations share the readers' workers; how they are spread over

@@ -893,7 +893,8 @@ TEST_F(CountTest, InferenceUsageErrors) {
       {{"--seed", "5"}, "option '--seed' requires '--simulate'"},
       {{"--expected", "days.csv", "--control", "sun.dat"},
        "options '--expected' and '--control' cannot be used together"},
-      {{"--con", "0.9"}, "option '--con' is ambiguous; possibilities: '--confidence' '--control'"},
+      {{"--con", "0.9"},
+       "option '--con' is ambiguous; possibilities: '--confidence' '--control' '--control-where'"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"count"};

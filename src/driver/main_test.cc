@@ -52,6 +52,7 @@ TEST_F(SkylTest, HelpAndVersionAreOneExactArgumentEach) {
       "  write PATTERN OUTFILE   append the list of planets in signs of the datafiles\n"
       "  count PATTERN...        count people per planet and sign and test the counts\n"
       "  export PATTERN...       write the datafiles' records as CSV or JSON Lines\n"
+      "  select PATTERN...       write the records that hold conditions as a datafile\n"
       "\n"
       "Run 'skyl COMMAND --help' for its options.\n";
   for (const std::string word : {"--help", "-h", "help"}) {

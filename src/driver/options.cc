@@ -1,6 +1,7 @@
 #include "driver/options.h"
 
 #include <optional>
+#include <vector>
 
 #include "files/output_target.h"
 
@@ -86,39 +87,64 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
 
 namespace {
 
-// count's own options first, then those that export shares.
 enum DataOption {
   kBy,
   kConfidence,
   kControl,
+  kControlWhere,
   kExpected,
+  kFormat,
+  kOutput,
   kSeed,
   kSimulate,
   kUnique,
-  kFormat,
-  kOutput,
-  kHelp
+  kWhere,
+  kHelp,
 };
-constexpr OptionEntry kDataOptions[] = {
-    {"by", '\0', true},       {"confidence", '\0', true}, {"control", '\0', true},
-    {"expected", '\0', true}, {"seed", '\0', true},       {"simulate", '\0', true},
-    {"unique", '\0', false},  {"format", '\0', true},     {"output", 'o', true},
-    {"help", 'h', false},
+
+// One table a command: an option's spelling and what it means. The order
+// is the one in which an ambiguous abbreviation lists its possibilities.
+struct DataOptionEntry {
+  OptionEntry Entry;
+  DataOption Meaning;
 };
-constexpr std::size_t kSharedOptions = kUnique;
+constexpr DataOptionEntry kCountOptions[] = {
+    {{"by", '\0', true}, kBy},
+    {{"confidence", '\0', true}, kConfidence},
+    {{"control", '\0', true}, kControl},
+    {{"control-where", '\0', true}, kControlWhere},
+    {{"expected", '\0', true}, kExpected},
+    {{"format", '\0', true}, kFormat},
+    {{"seed", '\0', true}, kSeed},
+    {{"simulate", '\0', true}, kSimulate},
+    {{"unique", '\0', false}, kUnique},
+    {{"where", '\0', true}, kWhere},
+    {{"output", 'o', true}, kOutput},
+    {{"help", 'h', false}, kHelp},
+};
+constexpr DataOptionEntry kExportOptions[] = {
+    {{"format", '\0', true}, kFormat}, {{"unique", '\0', false}, kUnique},
+    {{"where", '\0', true}, kWhere},   {{"output", 'o', true}, kOutput},
+    {{"help", 'h', false}, kHelp},
+};
+constexpr DataOptionEntry kSelectOptions[] = {
+    {{"unique", '\0', false}, kUnique},
+    {{"where", '\0', true}, kWhere},
+    {{"output", 'o', true}, kOutput},
+    {{"help", 'h', false}, kHelp},
+};
 
-}  // namespace
-
-std::string ParseDataOptions(std::span<const char* const> args, bool with_control,
-                             DataOptions& options) {
+// Reads args with a command's table.
+std::string ParseWith(std::span<const char* const> args, std::span<const DataOptionEntry> table,
+                      DataOptions& options) {
   options = DataOptions{};
-  // Without count's own options the table starts at the shared ones.
-  const std::size_t first = with_control ? 0 : kSharedOptions;
+  std::vector<OptionEntry> entries;
+  for (const DataOptionEntry& entry : table) entries.push_back(entry.Entry);
   ParsedArguments parsed;
-  std::string problem = ParseArguments(args, std::span(kDataOptions).subspan(first), parsed);
+  std::string problem = ParseArguments(args, entries, parsed);
   if (!problem.empty()) return problem;
   for (const ParsedOption& option : parsed.Options) {
-    switch (static_cast<DataOption>(option.Entry + static_cast<int>(first))) {
+    switch (table[static_cast<std::size_t>(option.Entry)].Meaning) {
       case kBy:
         options.By = option.Value;
         break;
@@ -128,6 +154,9 @@ std::string ParseDataOptions(std::span<const char* const> args, bool with_contro
       case kControl:
         options.Controls.push_back(option.Value);
         break;
+      case kControlWhere:
+        options.ControlWheres.push_back(option.Value);
+        break;
       case kExpected:
         options.Expected = option.Value;
         break;
@@ -136,6 +165,9 @@ std::string ParseDataOptions(std::span<const char* const> args, bool with_contro
         break;
       case kSimulate:
         options.Simulate = option.Value;
+        break;
+      case kWhere:
+        options.Wheres.push_back(option.Value);
         break;
       case kUnique:
         options.Unique = true;
@@ -152,6 +184,52 @@ std::string ParseDataOptions(std::span<const char* const> args, bool with_contro
     }
   }
   options.Operands = std::move(parsed.Operands);
+  return "";
+}
+
+// The usage message of a condition that cannot be parsed.
+std::string ConditionProblem(std::string_view option, std::string_view text,
+                             const where::ParseError& error) {
+  return "--" + std::string(option) + " '" + std::string(text) + "': column " +
+         std::to_string(error.Column) + ": " + error.Reason;
+}
+
+}  // namespace
+
+std::string ParseDataOptions(std::span<const char* const> args, bool with_control,
+                             DataOptions& options) {
+  return with_control ? ParseWith(args, kCountOptions, options)
+                      : ParseWith(args, kExportOptions, options);
+}
+
+std::string ParseSelectOptions(std::span<const char* const> args, DataOptions& options) {
+  return ParseWith(args, kSelectOptions, options);
+}
+
+const std::string_view kConditionHelp =
+    "A condition EXPR tells of the positions of a record:\n"
+    "  POINT in SET                 the point's position is known and in SET\n"
+    "  POINT retrograde             known and marked R (direct: known, not R)\n"
+    "  POINT known                  the record has a position for the point\n"
+    "  count(POINTS in SET) CMP N   how many of POINTS are known and in SET\n"
+    "joined with not, and, or (binding in that order) and parentheses. A POINT is\n"
+    "a planet, Sun to Poseido; POINTS a list (Sun, Moon), a range (Sun..Saturn) or\n"
+    "all; SET a list of signs (Aries or Ari), elements (fire, earth, air, water),\n"
+    "modalities (cardinal, fixed, mutable) or polarities (positive, negative); CMP\n"
+    "one of = != < <= > >=; N up to 9 digits. Case does not matter. For example:\n"
+    "  --where 'Mars in fire'               Mars in a fire sign\n"
+    "  --where 'count(all in water) >= 4'   four or more points in water signs\n"
+    "  --where 'Sun in Leo and not Moon known' --where 'Saturn retrograde'\n";
+
+std::string ParseConditions(std::string_view option, std::span<const std::string_view> texts,
+                            where::Condition& condition) {
+  condition = where::Condition{};
+  for (const std::string_view text : texts) {
+    where::Condition one;
+    where::ParseError error;
+    if (!where::ParseCondition(text, one, error)) return ConditionProblem(option, text, error);
+    where::AndInto(condition, one);
+  }
   return "";
 }
 

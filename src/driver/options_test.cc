@@ -1,5 +1,6 @@
 #include "driver/options.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,8 +110,57 @@ TEST(OptionsTest, OnlyCountTakesItsInferenceOptions) {
   // Two of count's options now share their first letters.
   EXPECT_EQ(ParseDataOptions(std::vector<const char*>{"--s", "1"}, true, count),
             "option '--s' is ambiguous; possibilities: '--seed' '--simulate'");
-  EXPECT_EQ(ParseDataOptions(std::vector<const char*>{"--cont", "c.dat"}, true, count), "");
-  EXPECT_EQ(count.Controls, std::vector<std::string_view>{"c.dat"});
+  EXPECT_EQ(ParseDataOptions(std::vector<const char*>{"--conf", "0.5"}, true, count), "");
+  EXPECT_EQ(count.Confidence.value_or(""), "0.5");
+}
+
+TEST(OptionsTest, WhereForEveryDataCommandAndControlWhereForCountOnly) {
+  const std::vector<const char*> args = {"--where",         "Sun in Leo", "a.dat",
+                                         "--control-where", "Moon known", "--where=Mars direct",
+                                         "--control",       "c"};
+  DataOptions count;
+  ASSERT_EQ(ParseDataOptions(args, /*with_control=*/true, count), "");
+  EXPECT_EQ(count.Wheres, (std::vector<std::string_view>{"Sun in Leo", "Mars direct"}));
+  EXPECT_EQ(count.ControlWheres, std::vector<std::string_view>{"Moon known"});
+  EXPECT_EQ(count.Operands, std::vector<std::string_view>{"a.dat"});
+  // Two options now begin with "contr".
+  EXPECT_EQ(ParseDataOptions(std::vector<const char*>{"--contr", "c"}, true, count),
+            "option '--contr' is ambiguous; possibilities: '--control' '--control-where'");
+  DataOptions other;
+  EXPECT_EQ(ParseDataOptions(args, /*with_control=*/false, other),
+            "unrecognized option '--control-where'");
+  ASSERT_EQ(ParseDataOptions(std::vector<const char*>{"--w", "Sun known", "a"}, false, other), "");
+  EXPECT_EQ(other.Wheres, std::vector<std::string_view>{"Sun known"});
+  DataOptions select;
+  ASSERT_EQ(ParseSelectOptions(
+                std::vector<const char*>{"--wh=Sun known", "--unique", "-oout.dat", "-h", "a.dat"},
+                select),
+            "");
+  EXPECT_EQ(select.Wheres, std::vector<std::string_view>{"Sun known"});
+  EXPECT_TRUE(select.Unique);
+  EXPECT_TRUE(select.Help);
+  EXPECT_EQ(select.Output, std::optional<std::string_view>("out.dat"));
+  for (const char* refused : {"--format=csv", "--by=sign", "--control=c", "--control-where=x"}) {
+    const std::string option(refused);
+    EXPECT_EQ(ParseSelectOptions(std::vector<const char*>{refused}, select),
+              "unrecognized option '" + option + "'");
+  }
+}
+
+TEST(OptionsTest, ConditionsAreJoinedAndTheFirstThatFailsIsTold) {
+  where::Condition condition;
+  const std::vector<std::string_view> texts = {"Sun in Leo", "not Moon known"};
+  ASSERT_EQ(ParseConditions("where", texts, condition), "");
+  chart::PersonRecord leo{};
+  leo.Planets[0] = {5, 1, 2, 0};
+  EXPECT_TRUE(where::Holds(condition, leo));
+  leo.Planets[1] = {5, 1, 2, 0};
+  EXPECT_FALSE(where::Holds(condition, leo));
+  ASSERT_EQ(ParseConditions("where", {}, condition), "");
+  EXPECT_TRUE(where::Holds(condition, leo));
+  const std::vector<std::string_view> bad = {"Sun known", "Sun in Ari & Leo", "Marz"};
+  EXPECT_EQ(ParseConditions("control-where", bad, condition),
+            "--control-where 'Sun in Ari & Leo': column 12: expected 'and', 'or' or the end");
 }
 
 TEST(OptionsTest, EndingsOfUsageErrorsAndOfLackOfMemory) {
