@@ -9,7 +9,9 @@
 #include "chart/chart_reader.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
+#include "driver/aspects_command.h"
 #include "driver/count_command.h"
+#include "driver/crosstab_command.h"
 #include "driver/export_command.h"
 #include "driver/heap_hint.h"
 #include "driver/memory_reserve.h"
@@ -49,6 +51,8 @@ constexpr std::string_view kOverview =
     "  write PATTERN OUTFILE   append the list of planets in signs of the datafiles\n"
     "  count PATTERN...        count people per planet and sign and test the counts\n"
     "  export PATTERN...       write the datafiles' records as CSV or JSON Lines\n"
+    "  aspects PATTERN...      count aspects between pairs of points and test them\n"
+    "  crosstab PATTERN...     cross-tabulate two points and test the table\n"
     "\n"
     "Run 'skyl COMMAND --help' for its options.\n";
 
@@ -198,8 +202,9 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console,
 
 int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   if (const int status = HelpOrVersion(argc, argv); status >= 0) return status;
+  const std::string_view word = argc >= 2 ? argv[1] : "";
   const bool data_command =
-      argc >= 2 && (std::string_view(argv[1]) == "count" || std::string_view(argv[1]) == "export");
+      word == "count" || word == "export" || word == "aspects" || word == "crosstab";
   if (!KeepMemoryReserve()) {
     std::fputs(data_command ? "skyl: out of memory\n" : "out of memory\n",
                data_command ? stderr : console);
@@ -214,6 +219,12 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   }
   if (argc >= 2 && std::string_view(argv[1]) == "export") {
     return ExportCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "aspects") {
+    return AspectsCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "crosstab") {
+    return CrosstabCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
   }
   // doc/compatibility.md#banner and, below, #command-words.
   std::fputs("\nSkyledger v1.00 -- Jan 11 1998\n", console);
