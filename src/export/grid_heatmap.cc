@@ -120,11 +120,10 @@ void AppendGridHeatmapSvg(std::string& out, const GridHeatmapInput& input) {
   AppendText(out, 24, 70, "start", 16, "", input.Group);
   AppendText(out, 24, 94, "start", 16, "", input.Baseline);
 
-  // Which point is which, in the corner; the rows' totals over their column.
-  AppendText(out, 24, kGridTop - 28, "start", 14, " font-weight=\"bold\"",
-             "columns: " + input.ColPoint);
-  AppendText(out, 24, kGridTop - 10, "start", 14, " font-weight=\"bold\"",
-             "rows: " + input.RowPoint);
+  // Which point is which, in the corner as tables have it ("rows \ columns");
+  // the rows' totals over their column.
+  AppendText(out, 24, kGridTop - 10, "start", 13, " font-weight=\"bold\"",
+             input.RowPoint + " \\ " + input.ColPoint);
   AppendText(out, kNRight, kGridTop - 10, "end", 14, " font-weight=\"bold\"", "n");
   if (input.ColsBy == chart::Grouping::kDecan) {
     constexpr int kSignWidth = kGridWidth / chart::SignCount;
@@ -235,9 +234,9 @@ void AppendGridHeatmapSvg(std::string& out, const GridHeatmapInput& input) {
   const std::string level(chart::GroupingName(input.RowsBy));
   const std::string col_level(chart::GroupingName(input.ColsBy));
   AppendText(out, 24, kHeight - 12, "start", 12, " fill=\"#505050\"",
-             "Each cell shows O, the records with " + input.RowPoint + " in the row's " + level +
+             "Each cell shows O: the records with " + input.RowPoint + " in the row's " + level +
                  " and " + input.ColPoint + " in the column's " + col_level +
-                 "; n counts the row's records with both positions known.");
+                 "; n: the row's total.");
   out.append("</svg>\n");
 }
 
