@@ -25,15 +25,15 @@ namespace skyl::driver {
 
 namespace {
 
-// The joint table of a spec, counted record by record.
+// The joint table of two axes, counted record by record.
 class CrosstabCounting {
  public:
   using Tally = crosstab::CrosstabCounts;
 
-  explicit CrosstabCounting(const crosstab::CrosstabSpec& spec) : spec_(spec) {}
+  explicit CrosstabCounting(const crosstab::CrosstabSpec& axes) : axes_(axes) {}
 
   void Reset(Tally& tally) const {
-    tally.Spec = spec_;
+    tally.Spec = axes_;
     tally.Records = 0;
     tally.N = 0;
     std::memset(tally.Cells, 0, sizeof tally.Cells);
@@ -44,7 +44,7 @@ class CrosstabCounting {
   void Merge(Tally& into, const Tally& part) const { crosstab::Merge(into, part); }
 
  private:
-  crosstab::CrosstabSpec spec_;
+  crosstab::CrosstabSpec axes_;
 };
 
 using CrosstabCounter = TallyCounter<CrosstabCounting>;
@@ -188,9 +188,9 @@ int Crosstab(std::span<const char* const> args, std::FILE* err, const work::RunP
                         InvalidFormat(*options.Format, text::FormatNames(kFormats, ", ")));
     }
   }
-  crosstab::CrosstabSpec spec;
-  const std::string spec_problem = crosstab::ParseCrosstabSpec(options.Rows, options.Cols, spec);
-  if (!spec_problem.empty()) return UsageError(err, "crosstab", spec_problem);
+  crosstab::CrosstabSpec axes;
+  const std::string axes_problem = crosstab::ParseCrosstabSpec(options.Rows, options.Cols, axes);
+  if (!axes_problem.empty()) return UsageError(err, "crosstab", axes_problem);
   double confidence = 0.95;
   if (options.Confidence.has_value()) {
     const std::string level_problem = ParseConfidence(*options.Confidence, confidence);
@@ -214,7 +214,7 @@ int Crosstab(std::span<const char* const> args, std::FILE* err, const work::RunP
   files::OutputTarget out;
   if (!out.Open(output_path, err)) return 1;
 
-  const CrosstabCounting counting(spec);
+  const CrosstabCounting counting(axes);
   std::unique_ptr<CrosstabCounter> control;
   std::unique_ptr<CrosstabCounter> group;
   // The caller is one of the threads: it joins the tables. The workers end
