@@ -18,6 +18,9 @@ struct GroupDescription {
   std::vector<std::string> Patterns;
   std::vector<std::string> Files;  // the matches, in load order
   GroupTally Tally;
+  // The conditions that its records were selected by (--where or
+  // --control-where), as given; none: every record.
+  std::vector<std::string> Where = {};
 };
 
 struct CountReport {

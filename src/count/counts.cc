@@ -41,7 +41,10 @@ void GroupCounter::Step(const datafile::RecordBatch& batch, Result& result) cons
   // The group's repeats step gives every record its digest.
   assert(batch.Digests.size() == batch.size());
   for (std::size_t i = 0; i < batch.size(); ++i) {
+    // The repeats step marks only selected records, and leaves out only
+    // those that it marks.
     if (batch.Repeated(i)) ++result.Tally.Duplicates;
+    if (batch.Repeated(i) || batch.Kept(i)) ++result.Tally.Selected;
     if (!batch.Kept(i)) continue;
     ++result.Tally.Counted;
     if (other_ != nullptr && other_->Contains(batch.Digests[i])) ++result.Tally.Overlap;
@@ -61,6 +64,7 @@ std::size_t GroupCounter::Join(datafile::RecordBatch&, Result& result) {
     counts_.DecanKnown[p] += result.Counted.DecanKnown[p];
   }
   tally_.Records += result.Tally.Records;
+  tally_.Selected += result.Tally.Selected;
   tally_.Duplicates += result.Tally.Duplicates;
   tally_.Overlap += result.Tally.Overlap;
   tally_.Counted += result.Tally.Counted;

@@ -37,15 +37,18 @@ void AddRecord(Counts& counts, const chart::PersonRecord& person);
 // What a group's records came to, beside the counts.
 struct GroupTally {
   std::uint64_t Records = 0;     // records read
-  std::uint64_t Duplicates = 0;  // exact duplicates of an earlier record of the group
+  std::uint64_t Duplicates = 0;  // selected exact duplicates of an earlier selected record
   std::uint64_t Overlap = 0;     // counted records that also occur in the other group
   std::uint64_t Counted = 0;     // records that went into the counts
+  std::uint64_t Selected = 0;    // records read that hold the group's conditions (--where)
 };
 
 // Counts the records of one group as the reader hands them over, in
 // batches: each batch is counted on a worker and the counts added up in file
-// order. The group's repeats step tells its duplicates: a duplicate of an
-// earlier record of the group is tallied, and with leave_out_duplicates not
+// order. A record that a step before the repeats step left out (a filter
+// of --where) is not selected; the group's repeats step tells the
+// duplicates among the selected records: a duplicate of an earlier selected
+// record of the group is tallied, and with leave_out_duplicates not
 // counted. With other, each counted record found in other's digests is
 // tallied as overlap. The counts do not depend on the order of the records
 // (equal records count alike); other must not change while a read runs.

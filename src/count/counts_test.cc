@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "datafile/parallel_reader.h"
+#include "datafile/record_steps.h"
 #include "testing/test_util.h"
 #include "text/line_reader.h"
+#include "where/condition.h"
 
 namespace skyl::count {
 namespace {
@@ -33,12 +36,23 @@ constexpr std::string_view kControl =
     "Name=Anna\nSun=21Ari15 \nMoon= 3Can 0 R\nEnd\n"
     "Name=Dora\nSun= 1Ari 0 \nEnd\n";
 
-void Feed(GroupCounter& counter, std::string_view text) {
+// Reads text into counter, the records first through filter, if any.
+void Feed(GroupCounter& counter, std::string_view text,
+          datafile::ConditionFilter* filter = nullptr) {
   text::LineCursor lines;
   text::OpenTextLines(lines, text);
-  datafile::RecordStep* const steps[] = {&counter.repeats()};
+  datafile::RecordStep* const filtered[] = {filter, &counter.repeats()};
+  const std::span<datafile::RecordStep* const> steps =
+      filter == nullptr ? std::span(filtered).subspan(1) : std::span(filtered);
   ASSERT_EQ(datafile::ReadRecords(lines, "x.dat", counter, {steps, nullptr}),
             datafile::ReadStatus::kDone);
+}
+
+datafile::ConditionFilter Filter(std::string_view text) {
+  where::Condition condition;
+  where::ParseError error;
+  EXPECT_TRUE(where::ParseCondition(text, condition, error)) << text;
+  return datafile::ConditionFilter(std::move(condition));
 }
 
 TEST(CountsTest, AddRecordCountsKnownPositionsOnly) {
@@ -70,6 +84,7 @@ TEST(CountsTest, DuplicatesAreTalliedAndCountedUnlessLeftOut) {
     Feed(counter, kGroup);
     const GroupTally& tally = counter.tally();
     EXPECT_EQ(tally.Records, 5u);
+    EXPECT_EQ(tally.Selected, 5u);  // no condition: every record
     EXPECT_EQ(tally.Duplicates, 1u);
     EXPECT_EQ(tally.Counted, unique ? 4u : 5u);
     EXPECT_EQ(tally.Overlap, 0u);
@@ -98,6 +113,32 @@ TEST(CountsTest, OverlapCountsGroupRecordsFoundInTheOther) {
   Feed(unique, kGroup);
   Feed(unique, "Name=Ben\nSun= 5Tau 3 R\nPoseido=29Pis59 \nEnd\n");
   EXPECT_EQ(unique.tally().Overlap, 1u);
+}
+
+TEST(CountsTest, OnlyTheSelectedRecordsAreCountedTalliedAndLookedUp) {
+  for (const bool unique : {false, true}) {
+    SCOPED_TRACE(unique);
+    // The three Annas hold; Ben (Taurus) and Cleo (no Sun) do not.
+    datafile::ConditionFilter aries = Filter("Sun in Aries");
+    GroupCounter counter(unique, nullptr);
+    Feed(counter, kGroup, &aries);
+    const GroupTally& tally = counter.tally();
+    EXPECT_EQ(tally.Records, 5u);
+    EXPECT_EQ(tally.Selected, 3u);
+    EXPECT_EQ(tally.Duplicates, 1u);
+    EXPECT_EQ(tally.Counted, unique ? 2u : 3u);
+    EXPECT_EQ(counter.counts().Known[0], unique ? 2u : 3u);
+    EXPECT_EQ(counter.counts().Observed[0][1], 0u);          // Ben is not counted
+    EXPECT_EQ(counter.counts().Known[1], unique ? 2u : 3u);  // the Annas' Moons
+  }
+  // Ben is left out of the control, so no group record is in it.
+  datafile::ConditionFilter aries = Filter("Sun in Aries");
+  GroupCounter control(false, nullptr);
+  Feed(control, kControl, &aries);
+  EXPECT_EQ(control.tally().Selected, 2u);
+  GroupCounter group(false, &control.digests());
+  Feed(group, kGroup);
+  EXPECT_EQ(group.tally().Overlap, 0u);
 }
 
 // Batches counted on worker threads, the records of each piece of the file

@@ -64,8 +64,17 @@ void AppendGroup(std::string& out, const GroupDescription& group, bool with_over
   AppendStrings(out, group.Patterns);
   out.append(", \"files\": ");
   AppendStrings(out, group.Files);
+  // Only with conditions, so that the output without them stays as it was.
+  if (!group.Where.empty()) {
+    out.append(", \"where\": ");
+    AppendStrings(out, group.Where);
+  }
   out.append(", \"records\": ");
   AppendUnsigned(out, group.Tally.Records);
+  if (!group.Where.empty()) {
+    out.append(", \"selected\": ");
+    AppendUnsigned(out, group.Tally.Selected);
+  }
   out.append(", \"duplicates\": ");
   AppendUnsigned(out, group.Tally.Duplicates);
   out.append(", \"counted\": ");

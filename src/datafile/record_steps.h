@@ -3,16 +3,22 @@
 // digests), and with leave_out, leaving those out. SharedRepeats tells them on
 // the workers, into one shared set, for counts that do not depend on which of
 // equal records comes first; OrderedRepeats in file order on the calling
-// thread, for output in which the first of them is the one kept.
+// thread, for output in which the first of them is the one kept. A record
+// that an earlier step of the read left out is no part of what the repeats
+// steps see: neither a repeat nor one that a later record repeats.
+// ConditionFilter leaves out, on the workers, the records that do not hold a
+// condition (--where).
 #ifndef SKYL_DATAFILE_RECORD_STEPS_H_
 #define SKYL_DATAFILE_RECORD_STEPS_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "datafile/record_batch.h"
 #include "datafile/record_digest.h"
+#include "where/condition.h"
 #include "work/work_queue.h"
 
 namespace skyl::datafile {
@@ -49,6 +55,20 @@ class OrderedRepeats final : public RecordStep {
  private:
   bool leave_out_;
   DigestSet digests_;
+};
+
+// Before the repeats step, so that a repeat is one of the records kept.
+class ConditionFilter final : public RecordStep {
+ public:
+  explicit ConditionFilter(where::Condition condition) : condition_(std::move(condition)) {}
+
+  // In Mark, so that every road leaves the same records out, whether its
+  // join reads them or not.
+  void Mark(RecordBatch& batch) const override;
+  void Settle(RecordBatch&) override {}
+
+ private:
+  where::Condition condition_;
 };
 
 }  // namespace skyl::datafile

@@ -18,6 +18,7 @@
 #include "driver/options.h"
 #include "driver/read_messages.h"
 #include "driver/run_policy.h"
+#include "driver/select_command.h"
 #include "files/file_output.h"
 #include "files/pattern_search.h"
 #include "files/same_file.h"
@@ -51,6 +52,7 @@ constexpr std::string_view kOverview =
     "  write PATTERN OUTFILE   append the list of planets in signs of the datafiles\n"
     "  count PATTERN...        count people per planet and sign and test the counts\n"
     "  export PATTERN...       write the datafiles' records as CSV or JSON Lines\n"
+    "  select PATTERN...       write the records that hold conditions as a datafile\n"
     "  aspects PATTERN...      count aspects between pairs of points and test them\n"
     "  crosstab PATTERN...     cross-tabulate two points and test the table\n"
     "\n"
@@ -203,8 +205,8 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console,
 int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   if (const int status = HelpOrVersion(argc, argv); status >= 0) return status;
   const std::string_view word = argc >= 2 ? argv[1] : "";
-  const bool data_command =
-      word == "count" || word == "export" || word == "aspects" || word == "crosstab";
+  const bool data_command = word == "count" || word == "export" || word == "select" ||
+                            word == "aspects" || word == "crosstab";
   if (!KeepMemoryReserve()) {
     std::fputs(data_command ? "skyl: out of memory\n" : "out of memory\n",
                data_command ? stderr : console);
@@ -219,6 +221,9 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   }
   if (argc >= 2 && std::string_view(argv[1]) == "export") {
     return ExportCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "select") {
+    return SelectCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
   }
   if (argc >= 2 && std::string_view(argv[1]) == "aspects") {
     return AspectsCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);

@@ -14,11 +14,13 @@
 #include "count/counts.h"
 #include "count/formats.h"
 #include "count/statistics.h"
+#include "datafile/record_steps.h"
 #include "driver/count_heatmap.h"
 #include "driver/datafile_input.h"
 #include "driver/options.h"
 #include "files/output_target.h"
 #include "text/format_registry.h"
+#include "where/condition.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -34,7 +36,11 @@ constexpr std::string_view kHelpHead =
     "  --control PATTERN  add the datafiles of PATTERN to the control group (may be\n"
     "                     given more than once); expected counts then come from it\n"
     "  --unique           leave out each record that is an exact duplicate (same name,\n"
-    "                     same 19 entries) of an earlier record of its group\n";
+    "                     same 19 entries) of an earlier record of its group\n"
+    "  --where EXPR       count only the group's records that hold the condition\n"
+    "                     EXPR (below); given more than once, each must hold\n"
+    "  --control-where EXPR\n"
+    "                     the same for the control group, with --control\n";
 // --format's entry comes from the registry of formats.
 constexpr std::string_view kHelpTail =
     "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
@@ -44,14 +50,18 @@ constexpr std::string_view kHelpTail =
     "A PATTERN is a datafile name, or one with the wildcards * ? [...] in its last\n"
     "component, matching regular files in bytewise order; each pattern must match.\n"
     "Records are read as 'write' reads them; warnings and errors go to standard\n"
-    "error. The output tells each group's records, duplicates and how many records\n"
-    "of the group also occur in the control.\n"
+    "error. The output tells each group's records, how many of them its conditions\n"
+    "selected, its duplicates and how many records of the group also occur in the\n"
+    "control.\n"
     "\n"
     "Per planet: a chi-square test (goodness of fit with 11 degrees of freedom, or\n"
     "homogeneity of the group and the control), Holm's correction over the planets\n"
     "tested; per planet and sign: a z test, Bonferroni's correction over all signs\n"
     "tested. Marked significant at alpha = 0.05 after the corrections. With --by,\n"
     "the same over the k levels of the grouping, with k - 1 degrees of freedom.\n"
+    "\n";
+// The conditions' text comes between.
+constexpr std::string_view kHelpStatus =
     "\n"
     "Exit status: 0 on success; 1 when a file cannot be read, a pattern matches no\n"
     "file, the output cannot be written or memory runs out; 2 on a usage error.\n";
@@ -103,7 +113,7 @@ std::string Help() {
          OptionHelp("  --format FORMAT    ", text::FormatChoices(kFormats) +
                                                  "; with -o and no --format, an extension " +
                                                  text::FormatExtensions(kFormats) + " picks it") +
-         std::string(kHelpTail);
+         std::string(kHelpTail) + std::string(kConditionHelp) + std::string(kHelpStatus);
 }
 
 // Expands a group's patterns into its files, leaving out the output.
@@ -113,8 +123,9 @@ bool ExpandGroup(const std::vector<std::string_view>& patterns, std::string_view
   return ExpandInputs(patterns, output, group.Files, err);
 }
 
-bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counter,
-               work::WorkQueue& queue, const work::RunPolicy& policy, std::FILE* err) {
+bool ReadGroup(const count::GroupDescription& group, const where::Condition& condition,
+               count::GroupCounter& counter, work::WorkQueue& queue, const work::RunPolicy& policy,
+               std::FILE* err) {
   std::uint64_t bytes = 0;
   for (const std::string& file : group.Files) {
     struct stat info;
@@ -125,7 +136,11 @@ bool ReadGroup(const count::GroupDescription& group, count::GroupCounter& counte
   // Room made in advance is room that a run under a memory limit may need
   // for other things.
   if (policy.ReserveAhead) counter.ExpectBytes(bytes, queue);
-  datafile::RecordStep* const steps[] = {&counter.repeats()};
+  // The records that do not hold are left out before the repeats are told.
+  datafile::ConditionFilter filter(condition);
+  datafile::RecordStep* const all_steps[] = {&filter, &counter.repeats()};
+  const std::span<datafile::RecordStep* const> steps =
+      std::span(all_steps).subspan(condition.Program.empty() ? 1 : 0);
   for (const std::string& file : group.Files) {
     if (!ReadDatafileRecords(file, counter, steps, err, &queue, policy.Tune)) return false;
   }
@@ -149,6 +164,16 @@ int Count(std::span<const char* const> args, std::FILE* err, const work::RunPoli
   if (options.By.has_value() && !chart::FindGrouping(*options.By, by)) {
     return UsageError(err, "count", InvalidChoice("by", *options.By, GroupingNames(", ")));
   }
+  where::Condition group_where;
+  where::Condition control_where;
+  std::string bad_condition = ParseConditions("where", options.Wheres, group_where);
+  if (bad_condition.empty()) {
+    bad_condition = ParseConditions("control-where", options.ControlWheres, control_where);
+  }
+  if (!bad_condition.empty()) return UsageError(err, "count", bad_condition);
+  if (!options.ControlWheres.empty() && options.Controls.empty()) {
+    return UsageError(err, "count", "--control-where given without --control");
+  }
   if (options.Operands.empty()) return UsageError(err, "count", "missing operand");
   const std::optional<std::string_view>& output_path = options.Output;
   if (output_path.has_value() && !options.Format.has_value()) {
@@ -160,6 +185,8 @@ int Count(std::span<const char* const> args, std::FILE* err, const work::RunPoli
   count::CountReport report;
   report.Unique = unique;
   report.HasControl = !control_patterns.empty();
+  report.Group.Where.assign(options.Wheres.begin(), options.Wheres.end());
+  report.Control.Where.assign(options.ControlWheres.begin(), options.ControlWheres.end());
   const std::string_view output_file = output_path.value_or("");
   if (!ExpandGroup(options.Operands, output_file, report.Group, err)) return 1;
   if (report.HasControl && !ExpandGroup(control_patterns, output_file, report.Control, err)) {
@@ -179,10 +206,11 @@ int Count(std::span<const char* const> args, std::FILE* err, const work::RunPoli
   work::WorkQueue queue(policy.Workers);
   // The control first, so that each group record can be looked up in it.
   control = std::make_unique<count::GroupCounter>(unique, nullptr, policy.Tune);
-  if (report.HasControl && !ReadGroup(report.Control, *control, queue, policy, err)) return 1;
+  if (report.HasControl && !ReadGroup(report.Control, control_where, *control, queue, policy, err))
+    return 1;
   group = std::make_unique<count::GroupCounter>(
       unique, report.HasControl ? &control->digests() : nullptr, policy.Tune);
-  if (!ReadGroup(report.Group, *group, queue, policy, err)) return 1;
+  if (!ReadGroup(report.Group, group_where, *group, queue, policy, err)) return 1;
   report.Group.Tally = group->tally();
   report.Control.Tally = control->tally();
   report.Result =

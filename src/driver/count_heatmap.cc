@@ -10,12 +10,14 @@ std::string Plural(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + (n == 1 ? one : many);
 }
 
-// "PATTERN...: R records in F files", and the duplicates where there are any.
+// "PATTERN...: R records in F files", how many were selected where
+// conditions chose them, and the duplicates where there are any.
 std::string GroupLine(const char* label, const count::GroupDescription& group, bool unique) {
   std::string line = label;
   for (const std::string& pattern : group.Patterns) line += " " + pattern;
   line += ": " + Plural(group.Tally.Records, " record", " records") + " in " +
           Plural(group.Files.size(), " file", " files");
+  if (!group.Where.empty()) line += ", " + std::to_string(group.Tally.Selected) + " selected";
   if (group.Tally.Duplicates != 0) {
     line += ", " + Plural(group.Tally.Duplicates, " duplicate", " duplicates") +
             (unique ? " left out" : " counted");

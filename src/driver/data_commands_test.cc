@@ -412,7 +412,7 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
     std::string listed;  // a line of the help
   } cases[] = {
       {"count", "Usage: skyl count [OPTION]... PATTERN...\n", "\n  --control PATTERN  "},
-      {"export", "Usage: skyl export [--unique] [--format csv|jsonl] [-o FILE] PATTERN...\n",
+      {"export", "Usage: skyl export [--where EXPR]... [--unique] [--format csv|jsonl] [-o FILE]\n",
        "\nExit status: 0 on success;"},
   };
   for (const auto& c : cases) {

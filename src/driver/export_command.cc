@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include "files/output_target.h"
 #include "files/same_file.h"
 #include "text/format_registry.h"
+#include "where/condition.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -22,7 +24,8 @@ namespace skyl::driver {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: skyl export [--unique] [--format csv|jsonl] [-o FILE] PATTERN...\n"
+    "Usage: skyl export [--where EXPR]... [--unique] [--format csv|jsonl] [-o FILE]\n"
+    "                   PATTERN...\n"
     "Write the person records of the datafiles that the patterns match as CSV or\n"
     "JSON Lines, for R, pandas or a spreadsheet.\n"
     "\n"
@@ -35,14 +38,19 @@ constexpr std::string_view kHelp =
     "                       .csv or .jsonl picks the format\n"
     "  --unique           leave out exact duplicates (same name, same 19 entries)\n"
     "                       of an earlier record\n"
+    "  --where=EXPR       export only the records that hold the condition EXPR\n"
+    "                       (below); given more than once, each must hold\n"
     "  -h, --help         show this help and exit\n"
     "\n"
     "CSV columns: record,name,file,line,planet,sign,degree,minute,retrograde,\n"
     "longitude. Records come in load order: files in the order of the patterns,\n"
     "each pattern's matches sorted bytewise, records in file order, numbered from 1\n"
-    "(duplicates left out keep their numbers). Warnings about damaged datafiles go\n"
-    "to standard error. A matched file that is the output file itself is skipped,\n"
-    "with a warning.\n"
+    "(duplicates and records that do not hold a condition keep their numbers).\n"
+    "Warnings about damaged datafiles go to standard error. A matched file that is\n"
+    "the output file itself is skipped, with a warning.\n"
+    "\n";
+// The conditions' text comes between.
+constexpr std::string_view kHelpStatus =
     "\n"
     "Exit status: 0 on success; 1 when a pattern matches no file, a file cannot be\n"
     "read, the output cannot be written, or memory runs out; 2 on a usage error.\n";
@@ -68,7 +76,10 @@ int Run(std::span<const char* const> args, std::FILE* err, const work::RunPolicy
   DataOptions options;
   const std::string problem = ParseDataOptions(args, /*with_control=*/false, options);
   if (!problem.empty()) return UsageError(err, "export", problem);
-  if (options.Help) return PrintHelp(kHelp, err);
+  if (options.Help) {
+    return PrintHelp(std::string(kHelp) + std::string(kConditionHelp) + std::string(kHelpStatus),
+                     err);
+  }
   const ExportFormat* format = &kFormats[0];
   if (options.Format.has_value()) {
     format = text::FindFormat(kFormats, *options.Format);
@@ -79,6 +90,9 @@ int Run(std::span<const char* const> args, std::FILE* err, const work::RunPolicy
   } else if (options.Output.has_value()) {
     format = &text::FormatForFile(kFormats, *options.Output);
   }
+  where::Condition condition;
+  const std::string bad_condition = ParseConditions("where", options.Wheres, condition);
+  if (!bad_condition.empty()) return UsageError(err, "export", bad_condition);
   if (options.Operands.empty()) return UsageError(err, "export", "missing operand");
   const std::optional<std::string_view>& output = options.Output;
   const bool unique = options.Unique;
@@ -93,12 +107,13 @@ int Run(std::span<const char* const> args, std::FILE* err, const work::RunPolicy
   // writes them, in order.
   work::WorkQueue queue(policy.Workers);
   exporting::RecordExporter exporter(format->Writer, sink, &queue, policy.Tune);
-  // --unique leaves out each record that repeats an earlier one of any file.
+  // --where leaves out the records that do not hold, and then --unique
+  // each record that repeats an earlier one kept, of any file.
+  datafile::ConditionFilter filter(std::move(condition));
   datafile::OrderedRepeats repeats(/*leave_out=*/true);
-  datafile::RecordStep* const unique_steps[] = {&repeats};
-  const std::span<datafile::RecordStep* const> steps =
-      unique ? std::span<datafile::RecordStep* const>(unique_steps)
-             : std::span<datafile::RecordStep* const>();
+  std::vector<datafile::RecordStep*> steps;
+  if (!options.Wheres.empty()) steps.push_back(&filter);
+  if (unique) steps.push_back(&repeats);
   for (const std::string& file : files) {
     if (!ReadDatafileRecords(file, exporter, steps, err, &queue, policy.Tune)) {
       // Standard output gets every record read before the failure, however

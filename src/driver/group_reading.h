@@ -44,8 +44,10 @@ concept RecordCounting = std::default_initializable<typename C::Tally> &&
 };
 
 // Counts the records of one group as count::GroupCounter does, into a
-// counting's tally instead of the planets-in-signs counts: the group's
-// repeats step tells its duplicates (left out with leave_out_duplicates),
+// counting's tally instead of the planets-in-signs counts: a record that a
+// step before the repeats step left out (--where) is not selected, the
+// group's repeats step tells the duplicates among the selected records (left
+// out with leave_out_duplicates),
 // and with other each counted record found in other's digests is tallied as
 // overlap. A failed read ends the run without its output, as count's does.
 template <RecordCounting Counting>
@@ -84,7 +86,10 @@ class TallyCounter {
     // The group's repeats step gives every record its digest.
     assert(batch.Digests.size() == batch.size());
     for (std::size_t i = 0; i < batch.size(); ++i) {
+      // The repeats step marks only selected records, and leaves out only
+      // those that it marks.
       if (batch.Repeated(i)) ++result.Tally.Duplicates;
+      if (batch.Repeated(i) || batch.Kept(i)) ++result.Tally.Selected;
       if (!batch.Kept(i)) continue;
       ++result.Tally.Counted;
       if (other_ != nullptr && other_->Contains(batch.Digests[i])) ++result.Tally.Overlap;
@@ -95,6 +100,7 @@ class TallyCounter {
   std::size_t Join(datafile::RecordBatch&, Result& result) {
     counting_.Merge(total_, result.Counted);
     tally_.Records += result.Tally.Records;
+    tally_.Selected += result.Tally.Selected;
     tally_.Duplicates += result.Tally.Duplicates;
     tally_.Overlap += result.Tally.Overlap;
     tally_.Counted += result.Tally.Counted;

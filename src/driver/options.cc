@@ -86,19 +86,17 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
 
 namespace {
 
-enum DataOption { kBy, kControl, kUnique, kFormat, kOutput, kHelp };
+// Count's options, export's from kFormat on, select's from kWhere on.
+enum DataOption { kBy, kControl, kControlWhere, kFormat, kWhere, kUnique, kOutput, kHelp };
 constexpr OptionEntry kDataOptions[] = {
-    {"by", '\0', true},     {"control", '\0', true}, {"unique", '\0', false},
-    {"format", '\0', true}, {"output", 'o', true},   {"help", 'h', false},
+    {"by", '\0', true},     {"control", '\0', true}, {"control-where", '\0', true},
+    {"format", '\0', true}, {"where", '\0', true},   {"unique", '\0', false},
+    {"output", 'o', true},  {"help", 'h', false},
 };
 
-}  // namespace
-
-std::string ParseDataOptions(std::span<const char* const> args, bool with_control,
-                             DataOptions& options) {
+// Reads args with the table from first on.
+std::string ParseFrom(std::span<const char* const> args, DataOption first, DataOptions& options) {
   options = DataOptions{};
-  // Without --by and --control the table starts two further on.
-  const std::size_t first = with_control ? 0 : 2;
   ParsedArguments parsed;
   std::string problem = ParseArguments(args, std::span(kDataOptions).subspan(first), parsed);
   if (!problem.empty()) return problem;
@@ -109,6 +107,12 @@ std::string ParseDataOptions(std::span<const char* const> args, bool with_contro
         break;
       case kControl:
         options.Controls.push_back(option.Value);
+        break;
+      case kControlWhere:
+        options.ControlWheres.push_back(option.Value);
+        break;
+      case kWhere:
+        options.Wheres.push_back(option.Value);
         break;
       case kUnique:
         options.Unique = true;
@@ -125,6 +129,51 @@ std::string ParseDataOptions(std::span<const char* const> args, bool with_contro
     }
   }
   options.Operands = std::move(parsed.Operands);
+  return "";
+}
+
+// The usage message of a condition that cannot be parsed.
+std::string ConditionProblem(std::string_view option, std::string_view text,
+                             const where::ParseError& error) {
+  return "--" + std::string(option) + " '" + std::string(text) + "': column " +
+         std::to_string(error.Column) + ": " + error.Reason;
+}
+
+}  // namespace
+
+std::string ParseDataOptions(std::span<const char* const> args, bool with_control,
+                             DataOptions& options) {
+  return ParseFrom(args, with_control ? kBy : kFormat, options);
+}
+
+std::string ParseSelectOptions(std::span<const char* const> args, DataOptions& options) {
+  return ParseFrom(args, kWhere, options);
+}
+
+const std::string_view kConditionHelp =
+    "A condition EXPR tells of the positions of a record:\n"
+    "  POINT in SET                 the point's position is known and in SET\n"
+    "  POINT retrograde             known and marked R (direct: known, not R)\n"
+    "  POINT known                  the record has a position for the point\n"
+    "  count(POINTS in SET) CMP N   how many of POINTS are known and in SET\n"
+    "joined with not, and, or (binding in that order) and parentheses. A POINT is\n"
+    "a planet, Sun to Poseido; POINTS a list (Sun, Moon), a range (Sun..Saturn) or\n"
+    "all; SET a list of signs (Aries or Ari), elements (fire, earth, air, water),\n"
+    "modalities (cardinal, fixed, mutable) or polarities (positive, negative); CMP\n"
+    "one of = != < <= > >=; N up to 9 digits. Case does not matter. For example:\n"
+    "  --where 'Mars in fire'               Mars in a fire sign\n"
+    "  --where 'count(all in water) >= 4'   four or more points in water signs\n"
+    "  --where 'Sun in Leo and not Moon known' --where 'Saturn retrograde'\n";
+
+std::string ParseConditions(std::string_view option, std::span<const std::string_view> texts,
+                            where::Condition& condition) {
+  condition = where::Condition{};
+  for (const std::string_view text : texts) {
+    where::Condition one;
+    where::ParseError error;
+    if (!where::ParseCondition(text, one, error)) return ConditionProblem(option, text, error);
+    where::AndInto(condition, one);
+  }
   return "";
 }
 

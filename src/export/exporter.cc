@@ -20,7 +20,15 @@ constexpr std::size_t kFormatHereBelow = 16;
 // Room that a record's rows or line need at most, for a file name of
 // file_size bytes.
 std::size_t RecordRoom(Format format, std::size_t file_size) {
-  return format == Format::kCsv ? CsvRowsMax(file_size) : JsonLineMax(file_size);
+  switch (format) {
+    case Format::kCsv:
+      return CsvRowsMax(file_size);
+    case Format::kJsonLines:
+      return JsonLineMax(file_size);
+    case Format::kDatafile:
+      break;
+  }
+  return DatafileRecordMax();
 }
 
 // Formats a record at the end of out, grown as it needs.
@@ -29,8 +37,18 @@ void Append(Format format, const chart::PersonRecord& person, long long record,
   const std::size_t room = RecordRoom(format, file.size());
   if (out.size() - used < room) out.resize(std::max(out.size() * 2, used + room));
   char* const start = out.data() + used;
-  char* const end = format == Format::kCsv ? WriteCsvRows(start, person, record, file, line)
-                                           : WriteJsonLine(start, person, record, file, line);
+  char* end = start;
+  switch (format) {
+    case Format::kCsv:
+      end = WriteCsvRows(start, person, record, file, line);
+      break;
+    case Format::kJsonLines:
+      end = WriteJsonLine(start, person, record, file, line);
+      break;
+    case Format::kDatafile:
+      end = WriteDatafileRecord(start, person);
+      break;
+  }
   used += static_cast<std::size_t>(end - start);
 }
 
@@ -70,6 +88,7 @@ std::size_t RecordExporter::Join(datafile::RecordBatch& batch, Result&) {
   records_ += static_cast<long long>(size);
   for (std::size_t i = 0; i < size; ++i) {
     if (batch.Repeated(i) && !batch.Kept(i)) ++duplicates_;
+    if (batch.Kept(i)) ++kept_;
   }
   Piece& piece = pieces_.Prepare();
   if (size < kFormatHereBelow) {

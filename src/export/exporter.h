@@ -1,12 +1,13 @@
 // The export of records: a batch consumer that numbers the records it is
 // handed in load order and writes the kept ones as CSV rows (long form, one
-// row per person and known planet) or as one JSON line each. The records of
+// row per person and known planet), as one JSON line each, or as datafile
+// records (for select). The records of
 // a batch are formatted on the workers as a piece, once their numbers are
 // known, and the pieces written in order; a bounded number of them is under
 // way, so that memory does not grow with the number of records. Records
 // that a step of the read left out (the duplicates that --unique leaves
-// out) keep their numbers. The exporter, its sink and Flush are the calling
-// thread's.
+// out, those that do not hold a --where) keep their numbers. The exporter, its sink and Flush are
+// the calling thread's.
 #ifndef SKYL_EXPORT_EXPORTER_H_
 #define SKYL_EXPORT_EXPORTER_H_
 
@@ -23,6 +24,7 @@
 #include "chart/person.h"
 #include "datafile/record_batch.h"
 #include "export/csv_rows.h"
+#include "export/datafile_rows.h"
 #include "export/jsonl_rows.h"
 #include "work/ordered_pipeline.h"
 #include "work/run_policy.h"
@@ -30,7 +32,7 @@
 
 namespace skyl::exporting {
 
-enum class Format { kCsv, kJsonLines };
+enum class Format { kCsv, kJsonLines, kDatafile };
 
 // Where the formatted bytes go, a piece at a time.
 class ByteSink {
@@ -72,6 +74,7 @@ class RecordExporter {
 
   long long records() const { return records_; }        // handed over
   long long duplicates() const { return duplicates_; }  // of those, left out as repeats
+  long long kept() const { return kept_; }              // of those, not left out
 
  private:
   // Formatted bytes in file order: Text[0, Used) formatted here before the
@@ -106,6 +109,7 @@ class RecordExporter {
   Piece* lead_ = nullptr;  // the piece prepared, with text formatted here
   long long records_ = 0;
   long long duplicates_ = 0;
+  long long kept_ = 0;
 };
 
 }  // namespace skyl::exporting

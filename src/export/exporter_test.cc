@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "datafile/datafile_writer.h"
 #include "datafile/parallel_reader.h"
 #include "datafile/record_steps.h"
 #include "testing/test_util.h"
@@ -112,6 +113,47 @@ TEST(RecordExporterTest, UniqueLeavesOutTheRepeatButKeepsTheNumbers) {
   EXPECT_NE(jsonl.find("\"record\":3"), std::string::npos);
 }
 
+TEST(RecordExporterTest, DatafileRecordsAsReadWritesThem) {
+  // Written by hand from the fixture: each record between empty lines, the
+  // two Annas alike.
+  const std::string anna = "\nName=Anna\nSun=21Ari14 \nMercury=17Sco52 R\nEnd\n\n";
+  EXPECT_EQ(Export(Format::kDatafile, false), anna +
+                                                  "\nName=Lind, \"Bo\"\nPoseido= 0Pis 1 \nEnd\n\n"
+                                                  "\nName=Cleo\nEnd\n\n" +
+                                                  anna);
+  EXPECT_EQ(Export(Format::kDatafile, true), anna +
+                                                 "\nName=Lind, \"Bo\"\nPoseido= 0Pis 1 \nEnd\n\n"
+                                                 "\nName=Cleo\nEnd\n\n");
+}
+
+TEST(RecordExporterTest, DatafileRecordsAgreeWithTheDatafileWriter) {
+  // Every planet, the longest name, entries with no sign and values that no
+  // chart gives (a damaged or hand-made record keeps them).
+  chart::PersonRecord person{};
+  ASSERT_FALSE(chart::SetPersonName(person, std::string(51, 'x')));
+  const std::int32_t values[] = {0, 5, 9, 10, 99, 100, -1, -9, -10, 2147483647, -2147483647 - 1};
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    person.Planets[p] = {p % 14, values[p % 11], values[(p + 3) % 11], p % 3 == 0 ? 1 : 0};
+  }
+  std::string expected;
+  datafile::FormatPersonRecord(person, expected);
+  std::string written(DatafileRecordMax(), '\0');
+  written.resize(
+      static_cast<std::size_t>(WriteDatafileRecord(written.data(), person) - written.data()));
+  EXPECT_EQ(written, expected);
+  // Hand-checked lines of it: Sun has sign code 0 and no line; Moon is in
+  // Aries at 5 and 99, Jupiter in Leo at 100 and -10, Pluto retrograde.
+  EXPECT_NE(written.find("\nMoon= 5Ari99 \n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\nJupiter=100Leo-10 \n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\nPluto=2147483647Sag 5 R\n"), std::string::npos) << written;
+  EXPECT_EQ(written.find("\nSun="), std::string::npos) << written;
+  chart::PersonRecord nobody{};
+  written.assign(DatafileRecordMax(), '\0');
+  written.resize(
+      static_cast<std::size_t>(WriteDatafileRecord(written.data(), nobody) - written.data()));
+  EXPECT_EQ(written, "\nName=\nEnd\n\n");
+}
+
 TEST(RecordExporterTest, FileNamesAreQuotedAndEscapedLikeNames) {
   const std::string csv = Export(Format::kCsv, false, "a,\"b\".dat");
   EXPECT_NE(csv.find("\n3,Cleo,\"a,\"\"b\"\".dat\",10,,,,,,\n"), std::string::npos) << csv;
@@ -158,7 +200,7 @@ TEST(RecordExporterTest, BatchesOnWorkerThreadsExportAsOnePass) {
   }
   testing::WriteFile(path, text);
   work::WorkQueue queue(3);
-  for (const Format format : {Format::kCsv, Format::kJsonLines}) {
+  for (const Format format : {Format::kCsv, Format::kJsonLines, Format::kDatafile}) {
     for (const bool unique : {false, true}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(format)) + (unique ? " unique" : ""));
       StringSink one_pass;
