@@ -15,6 +15,7 @@
 #include "driver/options.h"
 #include "files/output_target.h"
 #include "text/format_registry.h"
+#include "where/condition.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -56,6 +57,8 @@ enum Option {
   kOrb,
   kOrbs,
   kControl,
+  kWhere,
+  kControlWhere,
   kUnique,
   kConfidence,
   kFormat,
@@ -63,15 +66,17 @@ enum Option {
   kHelp
 };
 constexpr OptionEntry kOptions[] = {
-    {"pairs", '\0', true},      {"aspects", '\0', true}, {"orb", '\0', true},
-    {"orbs", '\0', true},       {"control", '\0', true}, {"unique", '\0', false},
-    {"confidence", '\0', true}, {"format", '\0', true},  {"output", 'o', true},
-    {"help", 'h', false},
+    {"pairs", '\0', true},         {"aspects", '\0', true}, {"orb", '\0', true},
+    {"orbs", '\0', true},          {"control", '\0', true}, {"where", '\0', true},
+    {"control-where", '\0', true}, {"unique", '\0', false}, {"confidence", '\0', true},
+    {"format", '\0', true},        {"output", 'o', true},   {"help", 'h', false},
 };
 
 struct AspectsOptions {
   aspects::AspectArguments Plan;
   std::vector<std::string_view> Controls;
+  std::vector<std::string_view> Wheres;         // --where values, in order
+  std::vector<std::string_view> ControlWheres;  // --control-where values, in order
   bool Unique = false;
   std::optional<std::string_view> Confidence;
   std::optional<std::string_view> Format;
@@ -101,6 +106,12 @@ std::string ParseOptions(std::span<const char* const> args, AspectsOptions& opti
       case kControl:
         options.Controls.push_back(option.Value);
         break;
+      case kWhere:
+        options.Wheres.push_back(option.Value);
+        break;
+      case kControlWhere:
+        options.ControlWheres.push_back(option.Value);
+        break;
       case kUnique:
         options.Unique = true;
         break;
@@ -128,7 +139,7 @@ std::string Help() {
          OptionHelp("  --format FORMAT    ", text::FormatChoices(formats) +
                                                  "; with -o and no --format, an extension " +
                                                  text::FormatExtensions(formats) + " picks it") +
-         std::string(aspects::kAspectsHelpTail);
+         WithConditionHelp(aspects::kAspectsHelpTail);
 }
 
 int Aspects(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy) {
@@ -154,6 +165,16 @@ int Aspects(std::span<const char* const> args, std::FILE* err, const work::RunPo
     const std::string level_problem = ParseConfidence(*options.Confidence, confidence);
     if (!level_problem.empty()) return UsageError(err, "aspects", level_problem);
   }
+  where::Condition group_where;
+  where::Condition control_where;
+  std::string bad_condition = ParseConditions("where", options.Wheres, group_where);
+  if (bad_condition.empty()) {
+    bad_condition = ParseConditions("control-where", options.ControlWheres, control_where);
+  }
+  if (!bad_condition.empty()) return UsageError(err, "aspects", bad_condition);
+  if (!options.ControlWheres.empty() && options.Controls.empty()) {
+    return UsageError(err, "aspects", "--control-where given without --control");
+  }
   if (options.Operands.empty()) return UsageError(err, "aspects", "missing operand");
   const std::optional<std::string_view>& output_path = options.Output;
   if (output_path.has_value() && !options.Format.has_value()) {
@@ -162,6 +183,8 @@ int Aspects(std::span<const char* const> args, std::FILE* err, const work::RunPo
 
   report->Unique = options.Unique;
   report->HasControl = !options.Controls.empty();
+  report->Group.Where.assign(options.Wheres.begin(), options.Wheres.end());
+  report->Control.Where.assign(options.ControlWheres.begin(), options.ControlWheres.end());
   const std::string_view output_file = output_path.value_or("");
   if (!ExpandGroup(options.Operands, output_file, report->Group, err)) return 1;
   if (report->HasControl && !ExpandGroup(options.Controls, output_file, report->Control, err)) {
@@ -182,13 +205,11 @@ int Aspects(std::span<const char* const> args, std::FILE* err, const work::RunPo
   // The control first, so that each group record can be looked up in it.
   control = std::make_unique<AspectCounter>(counting, options.Unique, nullptr, policy.Tune);
   if (report->HasControl) {
-    datafile::RecordStep* const steps[] = {&control->repeats()};
-    if (!ReadGroup(report->Control, *control, steps, queue, policy, err)) return 1;
+    if (!ReadGroup(report->Control, control_where, *control, queue, policy, err)) return 1;
   }
   group = std::make_unique<AspectCounter>(
       counting, options.Unique, report->HasControl ? &control->digests() : nullptr, policy.Tune);
-  datafile::RecordStep* const steps[] = {&group->repeats()};
-  if (!ReadGroup(report->Group, *group, steps, queue, policy, err)) return 1;
+  if (!ReadGroup(report->Group, group_where, *group, queue, policy, err)) return 1;
   report->Group.Tally = group->tally();
   report->Control.Tally = control->tally();
   report->Result =

@@ -284,6 +284,36 @@ TEST_F(AspectsTest, TheTextTellsTheGroupsAndThatAControlIsNeeded) {
   EXPECT_EQ(rows[0].at("observed"), "3");
 }
 
+TEST_F(AspectsTest, WhereSelectsTheRecordsOfEachGroup) {
+  Put("hand.dat", kHand);
+  Put("control.dat", kControl);
+  // The Sun in Aries: P1, P2, P4, P5, P6, P10; in the control, the Moon in
+  // Cancer or Capricorn: K2 and K3, both squares, and K7 and K9, 45 and 135
+  // degrees.
+  const Outcome run =
+      Csv({"--pairs", "Sun-Moon", "--where", "Sun in Aries", "--control", "control.dat",
+           "--control-where", "Moon in Cancer, Capricorn", "hand.dat", "--format", "csv"});
+  const std::vector<Row> rows = CsvRows(run.out);
+  ASSERT_EQ(rows.size(), 5u);
+  const char* const observed[] = {"2", "0", "0", "0", "2"};
+  const char* const control[] = {"0", "0", "2", "0", "0"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(rows[i].at("aspect"));
+    EXPECT_EQ(rows[i].at("observed"), observed[i]);
+    EXPECT_EQ(rows[i].at("n"), "6");
+    EXPECT_EQ(rows[i].at("control_observed"), control[i]);
+    EXPECT_EQ(rows[i].at("control_n"), "4");
+  }
+  const Outcome json = Direct({"aspects", "--pairs", "Sun-Moon", "--where", "Sun in Aries",
+                               "--format", "json", "hand.dat"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"group\": {\"patterns\": [\"hand.dat\"], \"files\": [\"hand.dat\"], "
+                          "\"where\": [\"Sun in Aries\"], \"records\": 10, \"selected\": 6, "
+                          "\"duplicates\": 0, \"counted\": 6, \"overlap\": null}"),
+            std::string::npos)
+      << json.out;
+}
+
 TEST_F(AspectsTest, UsageErrorsAreExact) {
   Put("hand.dat", kHand);
   Put("out.csv", "EARLIER\n");
@@ -326,6 +356,9 @@ TEST_F(AspectsTest, UsageErrorsAreExact) {
        "invalid argument '' for '--confidence' (valid: a number above 0 and below 1)"},
       {{"--format", "svg", "hand.dat"},
        "invalid argument 'svg' for '--format' (valid: text, csv, json)"},
+      {{"--where", "x", "hand.dat"},
+       "--where 'x': column 1: expected a planet, 'count', 'not' or '('"},
+      {{"--control-where", "Mars known", "hand.dat"}, "--control-where given without --control"},
       {{"--frobnicate", "hand.dat"}, "unrecognized option '--frobnicate'"},
       {{"--or=2", "hand.dat"}, "option '--or' is ambiguous; possibilities: '--orb' '--orbs'"},
       {{"hand.dat", "--pairs"}, "option '--pairs' requires an argument"},

@@ -19,6 +19,7 @@
 #include "export/grid_heatmap.h"
 #include "files/output_target.h"
 #include "text/format_registry.h"
+#include "where/condition.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -53,13 +54,15 @@ std::string Plural(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + (n == 1 ? one : many);
 }
 
-// "PATTERN...: R records in F files", and the duplicates where there are
-// any, as count's heatmap names its groups.
+// "PATTERN...: R records in F files", how many were selected where
+// conditions chose them, and the duplicates where there are any, as count's
+// heatmap names its groups.
 std::string GroupLine(const char* label, const count::GroupDescription& group, bool unique) {
   std::string line = label;
   for (const std::string& pattern : group.Patterns) line += " " + pattern;
   line += ": " + Plural(group.Tally.Records, " record", " records") + " in " +
           Plural(group.Files.size(), " file", " files");
+  if (!group.Where.empty()) line += ", " + std::to_string(group.Tally.Selected) + " selected";
   if (group.Tally.Duplicates != 0) {
     line += ", " + Plural(group.Tally.Duplicates, " duplicate", " duplicates") +
             (unique ? " left out" : " counted");
@@ -120,17 +123,31 @@ void FormatHeatmap(const crosstab::CrosstabReport& report, std::string& out) {
 
 constexpr auto kFormats = crosstab::CrosstabFormats(&FormatHeatmap);
 
-enum Option { kRows, kCols, kControl, kUnique, kConfidence, kFormat, kOutput, kHelp };
+enum Option {
+  kRows,
+  kCols,
+  kControl,
+  kWhere,
+  kControlWhere,
+  kUnique,
+  kConfidence,
+  kFormat,
+  kOutput,
+  kHelp
+};
 constexpr OptionEntry kOptions[] = {
-    {"rows", '\0', true},    {"cols", '\0', true},       {"control", '\0', true},
-    {"unique", '\0', false}, {"confidence", '\0', true}, {"format", '\0', true},
-    {"output", 'o', true},   {"help", 'h', false},
+    {"rows", '\0', true},       {"cols", '\0', true},          {"control", '\0', true},
+    {"where", '\0', true},      {"control-where", '\0', true}, {"unique", '\0', false},
+    {"confidence", '\0', true}, {"format", '\0', true},        {"output", 'o', true},
+    {"help", 'h', false},
 };
 
 struct CrosstabOptions {
   std::optional<std::string_view> Rows;
   std::optional<std::string_view> Cols;
   std::vector<std::string_view> Controls;
+  std::vector<std::string_view> Wheres;         // --where values, in order
+  std::vector<std::string_view> ControlWheres;  // --control-where values, in order
   bool Unique = false;
   std::optional<std::string_view> Confidence;
   std::optional<std::string_view> Format;
@@ -153,6 +170,12 @@ std::string ParseOptions(std::span<const char* const> args, CrosstabOptions& opt
         break;
       case kControl:
         options.Controls.push_back(option.Value);
+        break;
+      case kWhere:
+        options.Wheres.push_back(option.Value);
+        break;
+      case kControlWhere:
+        options.ControlWheres.push_back(option.Value);
         break;
       case kUnique:
         options.Unique = true;
@@ -179,7 +202,7 @@ int Crosstab(std::span<const char* const> args, std::FILE* err, const work::RunP
   CrosstabOptions options;
   const std::string problem = ParseOptions(args, options);
   if (!problem.empty()) return UsageError(err, "crosstab", problem);
-  if (options.Help) return PrintHelp(crosstab::kCrosstabHelp, err);
+  if (options.Help) return PrintHelp(WithConditionHelp(crosstab::kCrosstabHelp), err);
   const crosstab::CrosstabFormat* format = &kFormats.front();
   if (options.Format.has_value()) {
     format = text::FindFormat(kFormats, *options.Format);
@@ -196,6 +219,16 @@ int Crosstab(std::span<const char* const> args, std::FILE* err, const work::RunP
     const std::string level_problem = ParseConfidence(*options.Confidence, confidence);
     if (!level_problem.empty()) return UsageError(err, "crosstab", level_problem);
   }
+  where::Condition group_where;
+  where::Condition control_where;
+  std::string bad_condition = ParseConditions("where", options.Wheres, group_where);
+  if (bad_condition.empty()) {
+    bad_condition = ParseConditions("control-where", options.ControlWheres, control_where);
+  }
+  if (!bad_condition.empty()) return UsageError(err, "crosstab", bad_condition);
+  if (!options.ControlWheres.empty() && options.Controls.empty()) {
+    return UsageError(err, "crosstab", "--control-where given without --control");
+  }
   if (options.Operands.empty()) return UsageError(err, "crosstab", "missing operand");
   const std::optional<std::string_view>& output_path = options.Output;
   if (output_path.has_value() && !options.Format.has_value()) {
@@ -205,6 +238,8 @@ int Crosstab(std::span<const char* const> args, std::FILE* err, const work::RunP
   auto report = std::make_unique<crosstab::CrosstabReport>();
   report->Unique = options.Unique;
   const bool has_control = !options.Controls.empty();
+  report->Group.Where.assign(options.Wheres.begin(), options.Wheres.end());
+  report->Control.Where.assign(options.ControlWheres.begin(), options.ControlWheres.end());
   const std::string_view output_file = output_path.value_or("");
   if (!ExpandGroup(options.Operands, output_file, report->Group, err)) return 1;
   if (has_control && !ExpandGroup(options.Controls, output_file, report->Control, err)) return 1;
@@ -223,13 +258,11 @@ int Crosstab(std::span<const char* const> args, std::FILE* err, const work::RunP
   // The control first, so that each group record can be looked up in it.
   control = std::make_unique<CrosstabCounter>(counting, options.Unique, nullptr, policy.Tune);
   if (has_control) {
-    datafile::RecordStep* const steps[] = {&control->repeats()};
-    if (!ReadGroup(report->Control, *control, steps, queue, policy, err)) return 1;
+    if (!ReadGroup(report->Control, control_where, *control, queue, policy, err)) return 1;
   }
   group = std::make_unique<CrosstabCounter>(
       counting, options.Unique, has_control ? &control->digests() : nullptr, policy.Tune);
-  datafile::RecordStep* const steps[] = {&group->repeats()};
-  if (!ReadGroup(report->Group, *group, steps, queue, policy, err)) return 1;
+  if (!ReadGroup(report->Group, group_where, *group, queue, policy, err)) return 1;
   report->Group.Tally = group->tally();
   report->Control.Tally = control->tally();
   report->Result =

@@ -222,6 +222,31 @@ TEST_F(CrosstabTest, AgainstAControlItsOwnTableAsRTellsIt) {
       << text.out;
 }
 
+TEST_F(CrosstabTest, WhereSelectsTheRecordsOfEachGroup) {
+  Put("hand.dat", kHand);
+  Put("control.dat", kControl);
+  // The Moon in fire: C1 to C4; in the control, a Sun in water: K6 to K8.
+  const Outcome run =
+      Csv({"--rows", "Sun:element", "--cols", "Moon:element", "--where", "Moon in fire",
+           "--control", "control.dat", "--control-where", "Sun in water", "hand.dat"});
+  const auto cells = ByCell(CsvRows(run.out));
+  EXPECT_EQ(cells.at({"Fire", "Fire"}).at("observed"), "3");
+  EXPECT_EQ(cells.at({"Earth", "Fire"}).at("observed"), "1");
+  EXPECT_EQ(cells.at({"Fire", "Water"}).at("observed"), "0");
+  EXPECT_EQ(cells.at({"Fire", "Fire"}).at("n"), "4");
+  EXPECT_EQ(cells.at({"Water", "Air"}).at("control_observed"), "3");
+  EXPECT_EQ(cells.at({"Fire", "Fire"}).at("control_n"), "3");
+  const Outcome text = Direct({"crosstab", "--rows", "Sun", "--cols", "Moon", "--where",
+                               "Moon in fire", "--where", "not Sun in Leo", "hand.dat"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(
+      text.out.starts_with("group:    hand.dat\n"
+                           "          where Moon in fire\n"
+                           "          where not Sun in Leo\n"
+                           "          6 records in 1 file; 3 selected; 0 duplicates\n"))
+      << text.out;
+}
+
 TEST_F(CrosstabTest, UsageErrorsAreExact) {
   Put("hand.dat", kHand);
   Put("out.csv", "EARLIER\n");
@@ -247,9 +272,19 @@ TEST_F(CrosstabTest, UsageErrorsAreExact) {
       {{"--rows", "Sun", "--cols", "Moon", "--format", "jsonl", "hand.dat"},
        "invalid argument 'jsonl' for '--format' (valid: text, csv, json, svg)"},
       {{"--co", "Moon", "hand.dat"},
-       "option '--co' is ambiguous; possibilities: '--cols' '--control' '--confidence'"},
+       "option '--co' is ambiguous; possibilities: '--cols' '--control' '--control-where' "
+       "'--confidence'"},
       {{"--rows", "Sun", "hand.dat", "--cols"}, "option '--cols' requires an argument"},
-      {{"--where", "x", "hand.dat"}, "unrecognized option '--where'"},
+      {{"--rows", "Sun", "--cols", "Moon", "--where", "x", "hand.dat"},
+       "--where 'x': column 1: expected a planet, 'count', 'not' or '('"},
+      {{"--rows", "Sun", "--cols", "Moon", "--control", "hand.dat", "--control-where",
+        "Sun in Arie", "hand.dat"},
+       "--control-where 'Sun in Arie': column 8: expected a sign, an element, a modality or a "
+       "polarity"},
+      {{"--rows", "Sun", "--cols", "Moon", "--control-where", "Sun in fire", "hand.dat"},
+       "--control-where given without --control"},
+      {{"--rows", "Sun", "--cols", "Moon", "--frobnicate", "hand.dat"},
+       "unrecognized option '--frobnicate'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -358,11 +393,13 @@ TEST_F(CrosstabTest, HeatmapIsTheGridOfLevels) {
 TEST_F(CrosstabTest, DecansMakeAGridOfThirtySixByThirtySix) {
   if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
   Put("hand.dat", kHand);
-  const Outcome run = Direct(
-      {"crosstab", "--rows", "Sun:decan", "--cols", "Moon:decan", "--format", "svg", "hand.dat"});
+  const Outcome run = Direct({"crosstab", "--rows", "Sun:decan", "--cols", "Moon:decan", "--format",
+                              "svg", "--where", "Moon in fire", "hand.dat"});
   ASSERT_EQ(run.status, 0) << run.err;
   Put("map.svg", run.out);
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
+  EXPECT_EQ(Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][2])' map.svg").out,
+            "Group: hand.dat: 6 records in 1 file, 4 selected\n");
   EXPECT_EQ(Shell("xmllint --xpath 'count(//*[local-name()=\"rect\"][@width=\"26\"][@height="
                   "\"16\"])' map.svg")
                 .out,

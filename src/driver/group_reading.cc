@@ -58,4 +58,12 @@ std::string ParseConfidence(std::string_view value, double& level) {
   return "";
 }
 
+std::string WithConditionHelp(std::string_view help) {
+  const std::size_t status = std::min(help.rfind("\nExit status:"), help.size());
+  std::string text(help.substr(0, status + 1));
+  text += kConditionHelp;
+  text += help.substr(status);
+  return text;
+}
+
 }  // namespace skyl::driver

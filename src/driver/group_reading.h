@@ -26,6 +26,7 @@
 #include "datafile/record_digest.h"
 #include "datafile/record_steps.h"
 #include "driver/datafile_input.h"
+#include "where/condition.h"
 #include "work/run_policy.h"
 #include "work/work_queue.h"
 
@@ -126,12 +127,17 @@ bool ExpandGroup(const std::vector<std::string_view>& patterns, std::string_view
 // The bytes of the regular files among files, as far as they can be told.
 std::uint64_t FileBytes(const std::vector<std::string>& files);
 
-// Hands every file of group to counter, through steps, in order. Returns
-// false after the reason is printed.
+// Hands every file of group to counter in order, as count reads a group: its
+// records that do not hold condition (an empty one: none) left out before
+// the counter's repeats step. Returns false after the reason is printed.
 template <class Counter>
-bool ReadGroup(const count::GroupDescription& group, Counter& counter,
-               std::span<datafile::RecordStep* const> steps, work::WorkQueue& queue,
-               const work::RunPolicy& policy, std::FILE* err);
+bool ReadGroup(const count::GroupDescription& group, const where::Condition& condition,
+               Counter& counter, work::WorkQueue& queue, const work::RunPolicy& policy,
+               std::FILE* err);
+
+// A command's help with the language of the conditions before its last
+// paragraph, the exit status, as count's help has it.
+std::string WithConditionHelp(std::string_view help);
 
 // An option's entry in a help text: its words wrapped at 79 columns, under
 // the first one, as count's help gives them.
@@ -142,12 +148,16 @@ std::string OptionHelp(std::string_view option, std::string_view words);
 std::string ParseConfidence(std::string_view value, double& level);
 
 template <class Counter>
-bool ReadGroup(const count::GroupDescription& group, Counter& counter,
-               std::span<datafile::RecordStep* const> steps, work::WorkQueue& queue,
-               const work::RunPolicy& policy, std::FILE* err) {
+bool ReadGroup(const count::GroupDescription& group, const where::Condition& condition,
+               Counter& counter, work::WorkQueue& queue, const work::RunPolicy& policy,
+               std::FILE* err) {
   // Room made in advance is room that a run under a memory limit may need
   // for other things.
   if (policy.ReserveAhead) counter.ExpectBytes(FileBytes(group.Files), queue);
+  datafile::ConditionFilter filter(condition);
+  datafile::RecordStep* const all_steps[] = {&filter, &counter.repeats()};
+  const std::span<datafile::RecordStep* const> steps =
+      std::span(all_steps).subspan(condition.Program.empty() ? 1 : 0);
   for (const std::string& file : group.Files) {
     if (!ReadDatafileRecords(file, counter, steps, err, &queue, policy.Tune)) return false;
   }
