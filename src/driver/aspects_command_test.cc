@@ -248,7 +248,7 @@ TEST_F(AspectsTest, AgainstAControlTheStatisticsAreRs) {
 
   // At 90%, the conjunction's Wilson interval.
   const std::vector<Row> ninety = CsvRows(
-      Csv({"--pairs", "Sun-Moon", "--confidence", "0.9", "--control", "control.dat", "hand.dat"})
+      Csv({"--pairs", "Sun-Moon", "--confidence", ".9", "--control", "control.dat", "hand.dat"})
           .out);
   EXPECT_NEAR(Real(ninety[0], "percent_low"), 16.117233776067351, 1e-9);
   EXPECT_NEAR(Real(ninety[0], "percent_high"), 65.200856159526722, 1e-9);
@@ -345,15 +345,23 @@ TEST_F(AspectsTest, UsageErrorsAreExact) {
        "invalid argument 'sq=2' for '--orbs': an orb for an aspect not asked for"},
       {{"--orbs", "tri", "hand.dat"}, "invalid argument 'tri' for '--orbs': expected NAME=DEGREES"},
       {{"--confidence", "1", "hand.dat"},
-       "invalid argument '1' for '--confidence' (valid: a number above 0 and below 1)"},
+       "invalid argument '1' for '--confidence' (valid: a number greater than 0 and less than 1)"},
       {{"--confidence=0", "hand.dat"},
-       "invalid argument '0' for '--confidence' (valid: a number above 0 and below 1)"},
+       "invalid argument '0' for '--confidence' (valid: a number greater than 0 and less than 1)"},
       {{"--confidence", "0.95x", "hand.dat"},
-       "invalid argument '0.95x' for '--confidence' (valid: a number above 0 and below 1)"},
+       "invalid argument '0.95x' for '--confidence' (valid: a number greater than 0 and less than "
+       "1)"},
       {{"--confidence", "nan", "hand.dat"},
-       "invalid argument 'nan' for '--confidence' (valid: a number above 0 and below 1)"},
+       "invalid argument 'nan' for '--confidence' (valid: a number greater than 0 and less than "
+       "1)"},
+      {{"--confidence", "-0.5", "hand.dat"},
+       "invalid argument '-0.5' for '--confidence' (valid: a number greater than 0 and less than "
+       "1)"},
+      {{"--confidence", "+.9", "hand.dat"},
+       "invalid argument '+.9' for '--confidence' (valid: a number greater than 0 and less than "
+       "1)"},
       {{"--confidence=", "hand.dat"},
-       "invalid argument '' for '--confidence' (valid: a number above 0 and below 1)"},
+       "invalid argument '' for '--confidence' (valid: a number greater than 0 and less than 1)"},
       {{"--format", "svg", "hand.dat"},
        "invalid argument 'svg' for '--format' (valid: text, csv, json)"},
       {{"--where", "x", "hand.dat"},

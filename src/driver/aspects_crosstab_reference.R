@@ -60,3 +60,5 @@ cat("homogeneity chi2", f(unname(t$statistic)), "df", t$parameter, "p", f(t$p.va
     "V", f(sqrt(unname(t$statistic) / 13)), "\n")
 px <- fisher.test(matrix(c(3, 2, 2, 6), 2, byrow = TRUE))$p.value
 cat("Fire-Fire expected", f(5 * 2 / 8), "p_exact", f(px), "\n")
+ci <- suppressWarnings(prop.test(3, 5, conf.level = 0.9, correct = FALSE))$conf.int
+cat("crosstab Fire-Fire at 0.9", f(100 * ci[1]), f(100 * ci[2]), "\n")

@@ -181,6 +181,12 @@ TEST_F(CrosstabTest, WithoutAControlIndependenceAsRTellsIt) {
   EXPECT_EQ(fire.at("table_df"), "1");
   EXPECT_NEAR(Real(fire, "table_p"), 0.57615012203057892, 1e-9);
   EXPECT_NEAR(Real(fire, "table_cramer_v"), 0.25, 1e-12);
+  // The Wilson interval of Fire-Fire, 3 of 5, at 90%.
+  const auto ninety = ByCell(CsvRows(
+      Csv({"--rows", "Sun:element", "--cols", "Moon:element", "--confidence", "9e-1", "hand.dat"})
+          .out));
+  EXPECT_NEAR(Real(ninety.at({"Fire", "Fire"}), "percent_low"), 27.248317186619293, 1e-9);
+  EXPECT_NEAR(Real(ninety.at({"Fire", "Fire"}), "percent_high"), 85.729352798078679, 1e-9);
   // The text warns that independence is no null hypothesis here.
   const Outcome text =
       Direct({"crosstab", "--rows", "Sun:element", "--cols", "Moon:element", "hand.dat"});
@@ -268,7 +274,8 @@ TEST_F(CrosstabTest, UsageErrorsAreExact) {
       {{"--rows", "Sun", "--cols", "Moon:house", "hand.dat"},
        "invalid grouping 'house' for '--cols' (valid: sign, element, modality, polarity, decan)"},
       {{"--rows", "Sun", "--cols", "Moon", "--confidence", "1.5", "hand.dat"},
-       "invalid argument '1.5' for '--confidence' (valid: a number above 0 and below 1)"},
+       "invalid argument '1.5' for '--confidence' (valid: a number greater than 0 and less than "
+       "1)"},
       {{"--rows", "Sun", "--cols", "Moon", "--format", "jsonl", "hand.dat"},
        "invalid argument 'jsonl' for '--format' (valid: text, csv, json, svg)"},
       {{"--co", "Moon", "hand.dat"},

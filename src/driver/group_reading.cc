@@ -47,13 +47,15 @@ std::string OptionHelp(std::string_view option, std::string_view words) {
 }
 
 std::string ParseConfidence(std::string_view value, double& level) {
+  // A decimal number such as 0.95, .99 or 9.5e-1, read as count reads its
+  // --confidence: no sign, no "inf" or "nan".
+  const std::string problem =
+      InvalidChoice("confidence", value, "a number greater than 0 and less than 1");
+  if (value.empty() || !(value[0] == '.' || (value[0] >= '0' && value[0] <= '9'))) return problem;
   double read = 0;
   const char* const end = value.data() + value.size();
   const auto [stop, error] = std::from_chars(value.data(), end, read);
-  // NaN fails both comparisons, and from_chars takes no sign but '-'.
-  if (value.empty() || error != std::errc() || stop != end || !(read > 0 && read < 1)) {
-    return InvalidChoice("confidence", value, "a number above 0 and below 1");
-  }
+  if (error != std::errc() || stop != end || !(read > 0 && read < 1)) return problem;
   level = read;
   return "";
 }
