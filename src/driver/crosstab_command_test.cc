@@ -413,6 +413,54 @@ TEST_F(CrosstabTest, DecansMakeAGridOfThirtySixByThirtySix) {
             "1296\n");
 }
 
+// Text as the manual page's examples write it: minus signs and quotes
+// escaped.
+std::string AsRoff(const std::string& text) {
+  std::string roff;
+  for (const char c : text) {
+    if (c == '-') {
+      roff += "\\-";
+    } else if (c == '\'') {
+      roff += "\\(aq";
+    } else {
+      roff += c;
+    }
+  }
+  return roff;
+}
+
+// The README and the manual page show what the two commands print for the
+// example charts.
+TEST(DocumentsTest, ShowWhatTheExamplesGive) {
+  testing::RunOptions options;
+  options.cwd = SKYL_SOURCE_DIR;
+  const std::string readme = testing::ReadFile(SKYL_SOURCE_DIR "/README.md");
+  const std::string page = testing::ReadFile(SKYL_SOURCE_DIR "/doc/skyl.1");
+  const Outcome aspects = testing::Run(SKYL_BINARY,
+                                       {"aspects", "--pairs", "Sun-Mercury,Mars-Saturn",
+                                        "--aspects", "conj,sext,sq", "testdata/examples.dat"},
+                                       options);
+  ASSERT_EQ(aspects.status, 0) << aspects.err;
+  EXPECT_NE(readme.find("\n```\n" + aspects.out + "```\n"), std::string::npos) << aspects.out;
+  EXPECT_NE(page.find("\n.EX\n" + AsRoff(aspects.out) + ".EE\n"), std::string::npos);
+  const Outcome crosstab = testing::Run(
+      SKYL_BINARY,
+      {"crosstab", "--rows", "Sun:element", "--cols", "Moon:element", "testdata/examples.dat"},
+      options);
+  ASSERT_EQ(crosstab.status, 0) << crosstab.err;
+  // Up to the first grid's totals, then the table's test.
+  const std::size_t totals = crosstab.out.find("\ntotal ");
+  ASSERT_NE(totals, std::string::npos);
+  const std::string head = crosstab.out.substr(0, crosstab.out.find('\n', totals + 1) + 1);
+  EXPECT_NE(readme.find("\n```\n" + head + "...\n"), std::string::npos) << head;
+  EXPECT_NE(page.find("\n.EX\n" + AsRoff(head) + "\\&...\n.EE\n"), std::string::npos);
+  const std::size_t test = crosstab.out.find("chi-square test of independence");
+  ASSERT_NE(test, std::string::npos);
+  const std::string test_lines = crosstab.out.substr(
+      test, crosstab.out.find('\n', crosstab.out.find('\n', test) + 1) + 1 - test);
+  EXPECT_NE(readme.find(test_lines + "```\n"), std::string::npos) << test_lines;
+}
+
 std::string ManyPeople(int people, unsigned seed) {
   static const char* const kSigns[] = {"Ari", "Tau", "Gem", "Can", "Leo", "Vir",
                                        "Lib", "Sco", "Sag", "Cap", "Aqu", "Pis"};
