@@ -438,6 +438,28 @@ TEST_F(AspectsTest, HelpListsTheOptionsAndTheFormats) {
   EXPECT_EQ(In({"aspects", "hand.dat", "--pairs=x", "-h"}).out, run.out);
 }
 
+// As count and export: only the exact words, every other keeping its old
+// meaning.
+TEST_F(AspectsTest, OnlyTheExactWordsAspectsAndCrosstab) {
+  Put("hand.dat", kHand);
+  for (const std::string word : {"Aspects", "ASPECTS", "aspect", "Crosstab", "crosstabs"}) {
+    SCOPED_TRACE(word);
+    const Outcome run = Direct({word, "hand.dat", "out.csv"});
+    EXPECT_EQ(run.out, kBanner + "You're typing jibberish.  What's `" + word +
+                           "' supposed to mean anyway?\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+  }
+  EXPECT_EQ(Listing(), "hand.dat ");
+  // Each alone is a usage error, not the usage text.
+  for (const std::string word : {"aspects", "crosstab"}) {
+    const Outcome alone = Direct({word});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.out, "");
+    EXPECT_TRUE(alone.err.ends_with("\nTry 'skyl " + word + " --help'.\n")) << alone.err;
+  }
+}
+
 // Large enough for many batches on many workers, with duplicates within the
 // group and records shared with the control.
 std::string ManyPeople(int people, int seed) {
