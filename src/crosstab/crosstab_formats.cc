@@ -191,8 +191,17 @@ void AppendJsonGroup(std::string& out, const GroupDescription& group, bool with_
   AppendStrings(out, group.Patterns);
   out.append(", \"files\": ");
   AppendStrings(out, group.Files);
+  // Only with conditions, as count's JSON.
+  if (!group.Where.empty()) {
+    out.append(", \"where\": ");
+    AppendStrings(out, group.Where);
+  }
   out.append(", \"records\": ");
   AppendUnsigned(out, group.Tally.Records);
+  if (!group.Where.empty()) {
+    out.append(", \"selected\": ");
+    AppendUnsigned(out, group.Tally.Selected);
+  }
   out.append(", \"duplicates\": ");
   AppendUnsigned(out, group.Tally.Duplicates);
   out.append(", \"counted\": ");
@@ -283,12 +292,26 @@ std::vector<std::string> Words(std::string_view text) {
 void AppendGroupText(std::string& out, std::string_view label, const GroupDescription& group,
                      bool unique, bool with_overlap) {
   AppendWrapped(out, label, group.Patterns);
+  // Each condition as "where" and its words, as count's text gives them.
+  for (const std::string& condition : group.Where) {
+    std::vector<std::string> words = {"where"};
+    for (std::size_t at = 0; at < condition.size();) {
+      const std::size_t end = std::min(condition.find_first_of(" \t", at), condition.size());
+      if (end > at) words.emplace_back(condition, at, end - at);
+      at = end + 1;
+    }
+    AppendWrapped(out, "", words);
+  }
   const count::GroupTally& tally = group.Tally;
   out.append(kIndent, ' ');
   AppendUnsigned(out, tally.Records);
   out.append(tally.Records == 1 ? " record in " : " records in ");
   AppendUnsigned(out, group.Files.size());
   out.append(group.Files.size() == 1 ? " file; " : " files; ");
+  if (!group.Where.empty()) {
+    AppendUnsigned(out, tally.Selected);
+    out.append(" selected; ");
+  }
   AppendUnsigned(out, tally.Duplicates);
   out.append(tally.Duplicates == 1 ? " duplicate" : " duplicates");
   if (tally.Duplicates != 0) out.append(unique ? ", left out" : ", counted");

@@ -9,7 +9,9 @@
 #include "chart/chart_reader.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
+#include "driver/aspects_command.h"
 #include "driver/count_command.h"
+#include "driver/crosstab_command.h"
 #include "driver/datafile_input.h"
 #include "driver/export_command.h"
 #include "driver/heap_hint.h"
@@ -52,6 +54,8 @@ constexpr std::string_view kOverview =
     "  count PATTERN...        count people per planet and sign and test the counts\n"
     "  export PATTERN...       write the datafiles' records as CSV or JSON Lines\n"
     "  select PATTERN...       write the records that hold conditions as a datafile\n"
+    "  aspects PATTERN...      count aspects between pairs of points and test them\n"
+    "  crosstab PATTERN...     cross-tabulate two points and test the table\n"
     "\n"
     "Run 'skyl COMMAND --help' for its options.\n";
 
@@ -214,9 +218,9 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console,
 
 int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   if (const int status = HelpOrVersion(argc, argv); status >= 0) return status;
-  const bool data_command =
-      argc >= 2 && (std::string_view(argv[1]) == "count" || std::string_view(argv[1]) == "export" ||
-                    std::string_view(argv[1]) == "select");
+  const std::string_view word = argc >= 2 ? argv[1] : "";
+  const bool data_command = word == "count" || word == "export" || word == "select" ||
+                            word == "aspects" || word == "crosstab";
   if (!KeepMemoryReserve()) {
     std::fputs(data_command ? "skyl: out of memory\n" : "out of memory\n",
                data_command ? stderr : console);
@@ -234,6 +238,12 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   }
   if (argc >= 2 && std::string_view(argv[1]) == "select") {
     return SelectCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "aspects") {
+    return AspectsCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "crosstab") {
+    return CrosstabCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
   }
   // doc/compatibility.md#banner and, below, #command-words.
   std::fputs("\nSkyledger v1.00 -- Jan 11 1998\n", console);

@@ -53,6 +53,8 @@ TEST_F(SkylTest, HelpAndVersionAreOneExactArgumentEach) {
       "  count PATTERN...        count people per planet and sign and test the counts\n"
       "  export PATTERN...       write the datafiles' records as CSV or JSON Lines\n"
       "  select PATTERN...       write the records that hold conditions as a datafile\n"
+      "  aspects PATTERN...      count aspects between pairs of points and test them\n"
+      "  crosstab PATTERN...     cross-tabulate two points and test the table\n"
       "\n"
       "Run 'skyl COMMAND --help' for its options.\n";
   for (const std::string word : {"--help", "-h", "help"}) {

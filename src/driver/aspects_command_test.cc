@@ -1,0 +1,517 @@
+// End-to-end tests of skyl aspects: the built program run in a temporary
+// directory on datafiles written by hand, its counts against counts made by
+// hand (an orb's edge, the wrap across Aries 0, 180 degrees, a missing
+// position, two aspects of one pair), its statistics against R's, its usage
+// errors, -o, the control and its bytes on any number of threads.
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/end_to_end_test_util.h"
+#include "testing/process_runner.h"
+#include "testing/test_util.h"
+
+namespace skyl::driver {
+namespace {
+
+using testing::Outcome;
+
+constexpr std::string_view kHeader =
+    "pair,point_a,point_b,aspect,angle,orb,observed,n,percent,percent_low,percent_high,expected,"
+    "ratio,ratio_low,ratio_high,z,p,p_exact,p_bonferroni,p_exact_bonferroni,p_bh,"
+    "control_observed,control_n";
+
+// Sun and Moon of ten people, their separations worked out by hand. With the
+// default orbs: P1 conjunction at its edge, P2 a minute beyond it, P3 across
+// Aries 0, P4 an exact opposition, P5 an opposition at its edge, P6 a minute
+// beyond, P7 and P8 each without one of the two, P9 a square across Aries 0
+// (270 degrees the long way), P10 a conjunction across Aries 0.
+constexpr std::string_view kHand =
+    "Name=P1\nSun= 0Ari 0 \nMoon= 8Ari 0 \nEnd\n"    // 8 degrees
+    "Name=P2\nSun= 0Ari 0 \nMoon= 8Ari 1 \nEnd\n"    // 8 01'
+    "Name=P3\nSun=29Pis30 \nMoon= 3Ari 0 \nEnd\n"    // 3 30'
+    "Name=P4\nSun=10Ari 0 \nMoon=10Lib 0 R\nEnd\n"   // 180
+    "Name=P5\nSun= 0Ari 0 \nMoon=22Vir 0 \nEnd\n"    // 172
+    "Name=P6\nSun= 0Ari 0 \nMoon=21Vir59 \nEnd\n"    // 171 59'
+    "Name=P7\nSun=15Tau 0 \nMars= 1Ari 0 \nEnd\n"    // no Moon
+    "Name=P8\nMoon= 5Gem 0 \nEnd\n"                  // no Sun
+    "Name=P9\nSun= 5Cap 0 \nMoon= 5Ari 0 \nEnd\n"    // 90
+    "Name=P10\nSun= 1Ari 0 \nMoon=29Pis 0 \nEnd\n";  // 2
+// Ten people: a conjunction, two squares, an opposition, five Moons 45 or 135
+// degrees from the Sun, which is no aspect of the default five, and P2 of
+// kHand.
+constexpr std::string_view kControl =
+    "Name=K1\nSun= 0Ari 0 \nMoon= 5Ari 0 \nEnd\n"
+    "Name=K2\nSun= 0Ari 0 \nMoon= 0Can 0 \nEnd\n"
+    "Name=K3\nSun= 0Ari 0 \nMoon= 0Cap 0 \nEnd\n"
+    "Name=K4\nSun= 0Ari 0 \nMoon= 0Lib 0 \nEnd\n"
+    "Name=K5\nSun= 0Ari 0 \nMoon=15Tau 0 \nEnd\n"
+    "Name=K6\nSun= 0Leo 0 \nMoon=15Vir 0 \nEnd\n"
+    "Name=K7\nSun= 0Sag 0 \nMoon=15Cap 0 \nEnd\n"
+    "Name=K8\nSun= 0Pis 0 \nMoon=15Ari 0 \nEnd\n"
+    "Name=K9\nSun= 0Gem 0 \nMoon=15Cap 0 \nEnd\n"
+    "Name=P2\nSun= 0Ari 0 \nMoon= 8Ari 1 \nEnd\n";
+
+using Row = std::map<std::string, std::string>;
+
+// The rows of a CSV without quoted fields, each by its header's names.
+std::vector<Row> CsvRows(const std::string& csv) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(csv);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+      if (c == ',') {
+        fields.emplace_back();
+      } else {
+        fields.back() += c;
+      }
+    }
+    lines.push_back(fields);
+  }
+  std::vector<Row> rows;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    Row row;
+    EXPECT_EQ(lines[i].size(), lines[0].size()) << "row " << i;
+    for (std::size_t f = 0; f < lines[0].size() && f < lines[i].size(); ++f) {
+      row[lines[0][f]] = lines[i][f];
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+double Real(const Row& row, const std::string& column) {
+  const auto at = row.find(column);
+  EXPECT_TRUE(at != row.end() && !at->second.empty()) << column;
+  return at == row.end() || at->second.empty() ? std::nan("") : std::stod(at->second);
+}
+
+class AspectsTest : public SkylTest {
+ protected:
+  Outcome Csv(std::vector<std::string> args) {
+    args.insert(args.begin(), {"aspects", "--format", "csv"});
+    Outcome run = Direct(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run;
+  }
+};
+
+TEST_F(AspectsTest, CountsTheHandWrittenSeparationsAsCountedByHand) {
+  Put("hand.dat", kHand);
+  const Outcome run = Csv({"--pairs", "moon-SUN", "hand.dat"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out.starts_with(std::string(kHeader) + "\n")) << run.out;
+  const std::vector<Row> rows = CsvRows(run.out);
+  ASSERT_EQ(rows.size(), 5u);
+  const struct {
+    std::string aspect, angle, orb, observed;
+  } expected[] = {
+      {"conjunction", "0", "8", "3"},   // P1, P3, P10
+      {"sextile", "60", "5", "0"},      //
+      {"square", "90", "7", "1"},       // P9
+      {"trine", "120", "7", "0"},       //
+      {"opposition", "180", "8", "2"},  // P4, P5
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(expected[i].aspect);
+    EXPECT_EQ(rows[i].at("pair"), "Sun-Moon");
+    EXPECT_EQ(rows[i].at("point_a"), "Sun");
+    EXPECT_EQ(rows[i].at("point_b"), "Moon");
+    EXPECT_EQ(rows[i].at("aspect"), expected[i].aspect);
+    EXPECT_EQ(rows[i].at("angle"), expected[i].angle);
+    EXPECT_EQ(rows[i].at("orb"), expected[i].orb);
+    EXPECT_EQ(rows[i].at("observed"), expected[i].observed);
+    EXPECT_EQ(rows[i].at("n"), "8");  // P7 and P8 lack a position
+    // No control: no expected count, no test.
+    for (const char* column : {"expected", "ratio", "z", "p", "p_exact", "p_bonferroni",
+                               "p_exact_bonferroni", "p_bh", "control_observed", "control_n"}) {
+      EXPECT_EQ(rows[i].at(column), "") << column;
+    }
+  }
+}
+
+TEST_F(AspectsTest, OrbsAreComparedExactly) {
+  // 90 degrees and one minute: one sixtieth of a degree off a square.
+  Put("a.dat",
+      "Name=A\nSun= 0Ari 0 \nMoon= 0Can 1 \nEnd\nName=B\nSun= 0Ari 0 \nMoon= 7Ari30 \nEnd\n");
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> observed;  // per aspect asked
+  } cases[] = {
+      {{"--aspects", "sq", "--orb", "0.016666667"}, {"1"}},
+      {{"--aspects", "sq", "--orb", "0.016666666"}, {"0"}},
+      {{"--aspects", "90.016666667", "--orb", "0"}, {"0"}},
+      // B's 7 degrees 30 minutes: on the edge of 7.5, outside 7.499999999.
+      {{"--aspects", "conj,square", "--orbs", "conj=7.5,sq=0.016666667"}, {"1", "1"}},
+      {{"--aspects", "CONJUNCTION", "--orb", "7.499999999"}, {"0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[1] + " " + c.options[3]);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--pairs", "Sun-Moon", "a.dat"});
+    const std::vector<Row> rows = CsvRows(Csv(args).out);
+    ASSERT_EQ(rows.size(), c.observed.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].at("observed"), c.observed[i]) << rows[i].at("aspect");
+      EXPECT_EQ(rows[i].at("n"), "2");
+    }
+  }
+}
+
+TEST_F(AspectsTest, ARecordHoldsTwoAspectsOfAPairWhereTheirOrbsOverlap) {
+  // 20 and 25 degrees apart.
+  Put("a.dat",
+      "Name=A\nSun= 0Ari 0 \nMoon=20Ari 0 \nEnd\nName=B\nSun= 0Ari 0 \nMoon=25Ari 0 \nEnd\n");
+  const std::vector<Row> rows = CsvRows(
+      Csv({"--pairs=Sun-Moon", "--aspects", "conj,30", "--orbs", "conj=20,30=10", "a.dat"}).out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("aspect"), "conjunction");
+  EXPECT_EQ(rows[0].at("orb"), "20");
+  EXPECT_EQ(rows[0].at("observed"), "1");
+  EXPECT_EQ(rows[1].at("aspect"), "30");  // a number is named as written
+  EXPECT_EQ(rows[1].at("angle"), "30");
+  EXPECT_EQ(rows[1].at("orb"), "10");
+  EXPECT_EQ(rows[1].at("observed"), "2");
+}
+
+TEST_F(AspectsTest, EveryPairOfTheNineteenPointsByDefault) {
+  Put("hand.dat", kHand);
+  const std::vector<Row> rows = CsvRows(Csv({"hand.dat"}).out);
+  ASSERT_EQ(rows.size(), 171u * 5);
+  EXPECT_EQ(rows[0].at("pair"), "Sun-Moon");
+  EXPECT_EQ(rows[5].at("pair"), "Sun-Mercury");
+  EXPECT_EQ(rows.back().at("pair"), "Proserpina-Poseido");
+  EXPECT_EQ(rows.back().at("aspect"), "opposition");
+  // Sun-Mars: P7 alone has both, 14 degrees apart (no aspect).
+  const std::size_t sun_mars = 3 * 5;
+  EXPECT_EQ(rows[sun_mars].at("pair"), "Sun-Mars");
+  for (std::size_t a = 0; a < 5; ++a) {
+    EXPECT_EQ(rows[sun_mars + a].at("n"), "1");
+    EXPECT_EQ(rows[sun_mars + a].at("observed"), "0");
+  }
+  // Moon-Mars: nobody has both.
+  EXPECT_EQ(rows[18 * 5 + 2 * 5].at("pair"), "Moon-Mars");
+  EXPECT_EQ(rows[18 * 5 + 2 * 5].at("n"), "0");
+  EXPECT_EQ(rows[18 * 5 + 2 * 5].at("percent"), "");
+}
+
+// The values of src/driver/aspects_crosstab_reference.R, from R's prop.test,
+// fisher.test and p.adjust on the Sun-Moon counts of kHand (3, 0, 1, 0, 2 of
+// 8) and kControl (1, 0, 2, 0, 1 of 10).
+TEST_F(AspectsTest, AgainstAControlTheStatisticsAreRs) {
+  Put("hand.dat", kHand);
+  Put("control.dat", kControl);
+  const Outcome run = Csv({"--pairs", "Sun-Moon", "--control", "control.dat", "hand.dat"});
+  EXPECT_EQ(run.err, "");
+  const std::vector<Row> rows = CsvRows(run.out);
+  ASSERT_EQ(rows.size(), 5u);
+  const Row& conj = rows[0];
+  EXPECT_EQ(conj.at("observed"), "3");
+  EXPECT_EQ(conj.at("control_observed"), "1");
+  EXPECT_EQ(conj.at("control_n"), "10");
+  EXPECT_NEAR(Real(conj, "percent"), 37.5, 1e-12);
+  EXPECT_NEAR(Real(conj, "percent_low"), 13.684428582359743, 1e-9);
+  EXPECT_NEAR(Real(conj, "percent_high"), 69.425760539737269, 1e-9);
+  EXPECT_NEAR(Real(conj, "expected"), 0.8, 1e-12);
+  EXPECT_NEAR(Real(conj, "ratio"), 3.75, 1e-12);
+  EXPECT_NEAR(Real(conj, "ratio_low"), 0.47633042011570104, 1e-9);
+  EXPECT_NEAR(Real(conj, "ratio_high"), 29.52257383978165, 1e-7);
+  EXPECT_NEAR(Real(conj, "z"), 1.3945045203020525, 1e-9);
+  EXPECT_NEAR(Real(conj, "p"), 0.16316530543754268, 1e-9);
+  EXPECT_NEAR(Real(conj, "p_exact"), 0.27450980392156876, 1e-9);
+  // m = 3: the sextile and the trine, with no record in either group, have
+  // no test.
+  EXPECT_NEAR(Real(conj, "p_bonferroni"), 0.48949591631262801, 1e-9);
+  EXPECT_NEAR(Real(conj, "p_exact_bonferroni"), 0.82352941176470629, 1e-9);
+  EXPECT_NEAR(Real(conj, "p_bh"), 0.82352941176470629, 1e-9);
+  EXPECT_EQ(rows[1].at("z"), "");
+  EXPECT_EQ(rows[1].at("p_bh"), "");
+  EXPECT_EQ(rows[1].at("control_n"), "10");
+  const Row& square = rows[2];
+  EXPECT_NEAR(Real(square, "z"), -0.42426406871192857, 1e-9);
+  EXPECT_NEAR(Real(square, "p_exact"), 1, 1e-12);
+  EXPECT_NEAR(Real(square, "p_bh"), 1, 1e-12);
+  const Row& opposition = rows[4];
+  EXPECT_NEAR(Real(opposition, "ratio_low"), 0.27339976891742229, 1e-9);
+  EXPECT_NEAR(Real(opposition, "ratio_high"), 22.86029730291305, 1e-7);
+  EXPECT_NEAR(Real(opposition, "p"), 0.39614390915207409, 1e-9);
+  EXPECT_NEAR(Real(opposition, "p_exact"), 0.55882352941176461, 1e-9);
+  EXPECT_NEAR(Real(opposition, "p_bh"), 0.83823529411764697, 1e-9);
+
+  // At 90%, the conjunction's Wilson interval.
+  const std::vector<Row> ninety = CsvRows(
+      Csv({"--pairs", "Sun-Moon", "--confidence", ".9", "--control", "control.dat", "hand.dat"})
+          .out);
+  EXPECT_NEAR(Real(ninety[0], "percent_low"), 16.117233776067351, 1e-9);
+  EXPECT_NEAR(Real(ninety[0], "percent_high"), 65.200856159526722, 1e-9);
+}
+
+TEST_F(AspectsTest, TheTextTellsTheGroupsAndThatAControlIsNeeded) {
+  Put("hand.dat", kHand);
+  Put("control.dat", kControl);
+  const Outcome alone = Direct({"aspects", "--pairs", "Sun-Moon", "hand.dat", "hand.dat"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_TRUE(
+      alone.out.starts_with("group:    hand.dat hand.dat\n"
+                            "          20 records in 2 files; 10 duplicates, counted\n"
+                            "control:  none\n"))
+      << alone.out;
+  EXPECT_NE(alone.out.find("aspect frequencies follow the planets' motions, so a control group is "
+                           "needed to test them"),
+            std::string::npos)
+      << alone.out;
+  // P2 is in both groups; with --unique the second file's records are left out.
+  const Outcome both = Direct({"aspects", "--unique", "--pairs", "Sun-Moon", "--control",
+                               "control.dat", "hand.dat", "hand.dat", "--format", "json"});
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_NE(both.out.find("\"group\": {\"patterns\": [\"hand.dat\", \"hand.dat\"], \"files\": "
+                          "[\"hand.dat\", \"hand.dat\"], \"records\": 20, \"duplicates\": 10, "
+                          "\"counted\": 10, \"overlap\": 1}"),
+            std::string::npos)
+      << both.out;
+  EXPECT_NE(both.out.find("\"unique\": true"), std::string::npos);
+  const std::vector<Row> rows =
+      CsvRows(Csv({"--unique", "--pairs", "Sun-Moon", "hand.dat", "hand.dat"}).out);
+  EXPECT_EQ(rows[0].at("n"), "8");
+  EXPECT_EQ(rows[0].at("observed"), "3");
+}
+
+TEST_F(AspectsTest, WhereSelectsTheRecordsOfEachGroup) {
+  Put("hand.dat", kHand);
+  Put("control.dat", kControl);
+  // The Sun in Aries: P1, P2, P4, P5, P6, P10; in the control, the Moon in
+  // Cancer or Capricorn: K2 and K3, both squares, and K7 and K9, 45 and 135
+  // degrees.
+  const Outcome run =
+      Csv({"--pairs", "Sun-Moon", "--where", "Sun in Aries", "--control", "control.dat",
+           "--control-where", "Moon in Cancer, Capricorn", "hand.dat", "--format", "csv"});
+  const std::vector<Row> rows = CsvRows(run.out);
+  ASSERT_EQ(rows.size(), 5u);
+  const char* const observed[] = {"2", "0", "0", "0", "2"};
+  const char* const control[] = {"0", "0", "2", "0", "0"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(rows[i].at("aspect"));
+    EXPECT_EQ(rows[i].at("observed"), observed[i]);
+    EXPECT_EQ(rows[i].at("n"), "6");
+    EXPECT_EQ(rows[i].at("control_observed"), control[i]);
+    EXPECT_EQ(rows[i].at("control_n"), "4");
+  }
+  const Outcome json = Direct({"aspects", "--pairs", "Sun-Moon", "--where", "Sun in Aries",
+                               "--format", "json", "hand.dat"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"group\": {\"patterns\": [\"hand.dat\"], \"files\": [\"hand.dat\"], "
+                          "\"where\": [\"Sun in Aries\"], \"records\": 10, \"selected\": 6, "
+                          "\"duplicates\": 0, \"counted\": 6, \"overlap\": null}"),
+            std::string::npos)
+      << json.out;
+}
+
+TEST_F(AspectsTest, UsageErrorsAreExact) {
+  Put("hand.dat", kHand);
+  Put("out.csv", "EARLIER\n");
+  const std::string not_an_aspect =
+      "not an aspect (conjunction, sextile, square, trine, opposition, conj, sext, sq, tri, opp, "
+      "or degrees from 0 to 180)";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "missing operand"},
+      {{"--pairs", "Sun-Moon", "-o", "out.csv"}, "missing operand"},
+      {{"--pairs", "Sun-Sun", "hand.dat"},
+       "invalid argument 'Sun-Sun' for '--pairs': a point paired with itself"},
+      {{"--pairs", "Sun-Moon,moon-sun", "hand.dat"},
+       "invalid argument 'moon-sun' for '--pairs': the pair Sun-Moon is given twice"},
+      {{"--pairs=Sun-Marz", "hand.dat"},
+       "invalid argument 'Sun-Marz' for '--pairs': unknown point 'Marz'"},
+      {{"--pairs", "Sun", "hand.dat"},
+       "invalid argument 'Sun' for '--pairs': expected POINT-POINT"},
+      {{"--aspects", "square,sq", "hand.dat"},
+       "invalid argument 'sq' for '--aspects': the aspect of 90 degrees is given twice"},
+      {{"--aspects", "181", "hand.dat"},
+       "invalid argument '181' for '--aspects': angle outside 0 to 180 degrees"},
+      {{"--aspects", "quincunx", "hand.dat"},
+       "invalid argument 'quincunx' for '--aspects': " + not_an_aspect},
+      {{"--orb", "-1", "hand.dat"}, "invalid argument '-1' for '--orb': negative orb"},
+      {{"--aspects", "conj", "--orbs", "sq=2", "hand.dat"},
+       "invalid argument 'sq=2' for '--orbs': an orb for an aspect not asked for"},
+      {{"--orbs", "tri", "hand.dat"}, "invalid argument 'tri' for '--orbs': expected NAME=DEGREES"},
+      {{"--confidence", "1", "hand.dat"},
+       "invalid argument '1' for '--confidence' (valid: a number greater than 0 and less than 1)"},
+      {{"--confidence=0", "hand.dat"},
+       "invalid argument '0' for '--confidence' (valid: a number greater than 0 and less than 1)"},
+      {{"--confidence", "0.95x", "hand.dat"},
+       "invalid argument '0.95x' for '--confidence' (valid: a number greater than 0 and less than "
+       "1)"},
+      {{"--confidence", "nan", "hand.dat"},
+       "invalid argument 'nan' for '--confidence' (valid: a number greater than 0 and less than "
+       "1)"},
+      {{"--confidence", "-0.5", "hand.dat"},
+       "invalid argument '-0.5' for '--confidence' (valid: a number greater than 0 and less than "
+       "1)"},
+      {{"--confidence", "+.9", "hand.dat"},
+       "invalid argument '+.9' for '--confidence' (valid: a number greater than 0 and less than "
+       "1)"},
+      {{"--confidence=", "hand.dat"},
+       "invalid argument '' for '--confidence' (valid: a number greater than 0 and less than 1)"},
+      {{"--format", "svg", "hand.dat"},
+       "invalid argument 'svg' for '--format' (valid: text, csv, json)"},
+      {{"--where", "x", "hand.dat"},
+       "--where 'x': column 1: expected a planet, 'count', 'not' or '('"},
+      {{"--control-where", "Mars known", "hand.dat"}, "--control-where given without --control"},
+      {{"--frobnicate", "hand.dat"}, "unrecognized option '--frobnicate'"},
+      {{"--or=2", "hand.dat"}, "option '--or' is ambiguous; possibilities: '--orb' '--orbs'"},
+      {{"hand.dat", "--pairs"}, "option '--pairs' requires an argument"},
+      {{"--unique=yes", "hand.dat"}, "option '--unique' doesn't allow an argument"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"aspects"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = Direct(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "skyl: " + c.message + "\nTry 'skyl aspects --help'.\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(File("out.csv"), "EARLIER\n");
+  EXPECT_EQ(Listing(), "hand.dat out.csv ");
+}
+
+TEST_F(AspectsTest, OutputFileAndFailuresAsCount) {
+  Put("hand.dat", kHand);
+  const Outcome csv = Direct({"aspects", "--pairs", "Sun-Moon", "-o", "x.csv", "hand.dat"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out, "");
+  EXPECT_TRUE(File("x.csv").starts_with(std::string(kHeader) + "\nSun-Moon,Sun,Moon,conjunction,"));
+  const Outcome json = Direct({"aspects", "--pairs", "Sun-Moon", "-o", "x.json", "hand.dat"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(File("x.json").starts_with("{\n  \"group\": ")) << File("x.json");
+  // The text for any other name; --format over the extension.
+  ASSERT_EQ(Direct({"aspects", "--pairs", "Sun-Moon", "-o", "x.txt", "hand.dat"}).status, 0);
+  EXPECT_TRUE(File("x.txt").starts_with("group:    hand.dat\n"));
+  ASSERT_EQ(
+      Direct({"aspects", "--format=csv", "-o", "y.json", "--pairs=Sun-Moon", "hand.dat"}).status,
+      0);
+  EXPECT_TRUE(File("y.json").starts_with(std::string(kHeader)));
+
+  // A failure leaves the output as it was.
+  Put("out.csv", "EARLIER\n");
+  const Outcome missing = Direct({"aspects", "-o", "out.csv", "hand.dat", "none*.dat"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "skyl: none*.dat: no file matches\n");
+  const Outcome control = Direct({"aspects", "-o", "out.csv", "--control", "gone.dat", "hand.dat"});
+  EXPECT_EQ(control.status, 1);
+  EXPECT_EQ(control.err, "skyl: gone.dat: No such file or directory\n");
+  EXPECT_EQ(File("out.csv"), "EARLIER\n");
+  // The output among the inputs is not read.
+  Put("all.dat", "Name=Old\nSun= 1Ari 0 \nMoon= 1Ari 0 \nEnd\n");
+  const Outcome skipped = Direct({"aspects", "--pairs", "Sun-Moon", "-o", "all.dat", "*.dat"});
+  EXPECT_EQ(skipped.status, 0);
+  EXPECT_EQ(skipped.err, "skyl: all.dat: warning: input file is output file; skipped\n");
+  EXPECT_TRUE(File("all.dat").starts_with("group:    *.dat\n          10 records in 1 file;"))
+      << File("all.dat");
+  // Warnings of damaged datafiles, as count gives them.
+  for (const auto& [name, bytes] : kDamagedDatafiles) Put(name, bytes);
+  const Outcome damaged = Direct({"aspects", "--pairs", "Sun-Mercury", "c.dat", "d/*.dat"});
+  EXPECT_EQ(damaged.status, 0);
+  EXPECT_EQ(damaged.err, kDamagedDatafileWarnings);
+}
+
+TEST_F(AspectsTest, HelpListsTheOptionsAndTheFormats) {
+  const Outcome run = In({"aspects", "--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.starts_with("Usage: skyl aspects [OPTION]... PATTERN...\n")) << run.out;
+  EXPECT_NE(run.out.find(
+                "\n  --format FORMAT    text (the default), csv or json; with -o and no --format,\n"
+                "                     an extension .csv or .json picks it\n"
+                "  -o, --output FILE  "),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(In({"aspects", "hand.dat", "--pairs=x", "-h"}).out, run.out);
+}
+
+// As count and export: only the exact words, every other keeping its old
+// meaning.
+TEST_F(AspectsTest, OnlyTheExactWordsAspectsAndCrosstab) {
+  Put("hand.dat", kHand);
+  for (const std::string word : {"Aspects", "ASPECTS", "aspect", "Crosstab", "crosstabs"}) {
+    SCOPED_TRACE(word);
+    const Outcome run = Direct({word, "hand.dat", "out.csv"});
+    EXPECT_EQ(run.out, kBanner + "You're typing jibberish.  What's `" + word +
+                           "' supposed to mean anyway?\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+  }
+  EXPECT_EQ(Listing(), "hand.dat ");
+  // Each alone is a usage error, not the usage text.
+  for (const std::string word : {"aspects", "crosstab"}) {
+    const Outcome alone = Direct({word});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.out, "");
+    EXPECT_TRUE(alone.err.ends_with("\nTry 'skyl " + word + " --help'.\n")) << alone.err;
+  }
+}
+
+// Large enough for many batches on many workers, with duplicates within the
+// group and records shared with the control.
+std::string ManyPeople(int people, int seed) {
+  std::string text;
+  unsigned state = static_cast<unsigned>(seed);
+  const auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  static const char* const kSigns[] = {"Ari", "Tau", "Gem", "Can", "Leo", "Vir",
+                                       "Lib", "Sco", "Sag", "Cap", "Aqu", "Pis"};
+  static const char* const kPoints[] = {"Sun", "Moon", "Mercury", "Venus", "Mars", "Saturn"};
+  for (int i = 0; i < people; ++i) {
+    std::string record = "Name=Person " + std::to_string(next() % 1000) + "\n";
+    for (const char* point : kPoints) {
+      if (next() % 10 == 0) continue;
+      char line[48];
+      std::snprintf(line, sizeof line, "%s=%2u%s%2u \n", point, (next() >> 8) % 30,
+                    kSigns[(next() >> 8) % 12], (next() >> 8) % 60);
+      record += line;
+    }
+    record += "End\n";
+    text += record;
+    if (i % 7 == 0) text += record;
+  }
+  return text;
+}
+
+TEST_F(AspectsTest, TheSameBytesOnOneTwoAndSixteenThreads) {
+  Put("a.dat", ManyPeople(30000, 1));
+  // The first records of a.dat are the last of b.dat.
+  Put("b.dat", ManyPeople(10000, 2) + ManyPeople(2000, 1));
+  const std::vector<std::vector<std::string>> commands = {
+      {"aspects", "a.dat"},
+      {"aspects", "--unique", "--format", "csv", "a.dat", "--control", "b.dat"},
+      {"aspects", "--aspects", "conj,45,sq", "--orb", "10", "--format", "json", "--control",
+       "b.dat", "a.dat"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[1]);
+    std::string one_thread;
+    for (const std::string threads : {"1", "2", "16"}) {
+      testing::RunOptions options{.cwd = dir_.path().string()};
+      options.env = {"SKYL_THREADS=" + threads};
+      const Outcome run = testing::Run(SKYL_BINARY, command, options);
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::string all = run.out + "\n--- stderr\n" + run.err;
+      if (threads == "1") {
+        one_thread = all;
+        continue;
+      }
+      EXPECT_TRUE(all == one_thread) << "SKYL_THREADS=" << threads << " differs";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace skyl::driver

@@ -1,0 +1,514 @@
+// End-to-end tests of skyl crosstab: the built program run in a temporary
+// directory on datafiles written by hand, its tables of two points by sign
+// and by element against tables made by hand, its statistics against R's,
+// its usage errors, -o and the heatmap, the control and its bytes on any
+// number of threads.
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/end_to_end_test_util.h"
+#include "export/grid_heatmap.h"
+#include "testing/process_runner.h"
+#include "testing/rendered_image.h"
+#include "testing/test_util.h"
+
+namespace skyl::driver {
+namespace {
+
+using testing::Outcome;
+
+constexpr std::string_view kHeader =
+    "row_point,row_level,col_point,col_level,observed,n,percent,percent_low,percent_high,"
+    "expected,ratio,ratio_low,ratio_high,z,p,p_exact,p_bonferroni,p_exact_bonferroni,p_bh,"
+    "control_observed,control_n,table_chi2,table_df,table_p,table_cramer_v";
+
+// Sun and Moon of six people; C6 has no Moon. By element: Fire-Fire C1, C2,
+// C4; Earth-Fire C3; Fire-Water C5.
+constexpr std::string_view kHand =
+    "Name=C1\nSun=10Ari 0 \nMoon=10Ari 0 \nEnd\n"
+    "Name=C2\nSun=10Ari 0 \nMoon=10Leo 0 \nEnd\n"
+    "Name=C3\nSun=10Tau 0 \nMoon=10Leo 0 R\nEnd\n"
+    "Name=C4\nSun=10Leo 0 \nMoon=10Sag 0 \nEnd\n"
+    "Name=C5\nSun=10Sag 0 \nMoon=10Can 0 \nEnd\n"
+    "Name=C6\nSun=10Ari 0 \nMars=10Ari 0 \nEnd\n";
+// Eight people. By element: Fire-Fire K1, K2; Earth-Fire K3, K4; Fire-Water
+// K5; Water-Air K6, K7, K8. K1 is C1 of kHand.
+constexpr std::string_view kControl =
+    "Name=C1\nSun=10Ari 0 \nMoon=10Ari 0 \nEnd\n"
+    "Name=K2\nSun= 1Leo 0 \nMoon= 1Leo 0 \nEnd\n"
+    "Name=K3\nSun= 1Tau 0 \nMoon= 1Ari 0 \nEnd\n"
+    "Name=K4\nSun= 1Vir 0 \nMoon= 1Sag 0 \nEnd\n"
+    "Name=K5\nSun= 1Sag 0 \nMoon= 1Pis 0 \nEnd\n"
+    "Name=K6\nSun= 1Can 0 \nMoon= 1Gem 0 \nEnd\n"
+    "Name=K7\nSun= 1Sco 0 \nMoon= 1Lib 0 \nEnd\n"
+    "Name=K8\nSun= 1Pis 0 \nMoon= 1Aqu 0 \nEnd\n";
+
+using Row = std::map<std::string, std::string>;
+
+std::vector<Row> CsvRows(const std::string& csv) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(csv);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+      if (c == ',') {
+        fields.emplace_back();
+      } else {
+        fields.back() += c;
+      }
+    }
+    lines.push_back(fields);
+  }
+  std::vector<Row> rows;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    Row row;
+    EXPECT_EQ(lines[i].size(), lines[0].size()) << "row " << i;
+    for (std::size_t f = 0; f < lines[0].size() && f < lines[i].size(); ++f) {
+      row[lines[0][f]] = lines[i][f];
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+double Real(const Row& row, const std::string& column) {
+  const auto at = row.find(column);
+  EXPECT_TRUE(at != row.end() && !at->second.empty()) << column;
+  return at == row.end() || at->second.empty() ? std::nan("") : std::stod(at->second);
+}
+
+// The rows by their levels.
+std::map<std::pair<std::string, std::string>, Row> ByCell(const std::vector<Row>& rows) {
+  std::map<std::pair<std::string, std::string>, Row> cells;
+  for (const Row& row : rows) cells[{row.at("row_level"), row.at("col_level")}] = row;
+  return cells;
+}
+
+class CrosstabTest : public SkylTest {
+ protected:
+  Outcome Csv(std::vector<std::string> args) {
+    args.insert(args.begin(), {"crosstab", "--format", "csv"});
+    Outcome run = Direct(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run;
+  }
+};
+
+TEST_F(CrosstabTest, TwoPointsBySignAndByElementAsCountedByHand) {
+  Put("hand.dat", kHand);
+  const struct {
+    std::vector<std::string> axes;
+    std::size_t cells;
+    std::string first_row, last_col;  // the first row's level, the last column's
+    std::map<std::pair<std::string, std::string>, std::string> counted;  // the others are 0
+  } cases[] = {
+      {{"--rows", "Sun", "--cols", "moon"},
+       144,
+       "Aries",
+       "Pisces",
+       {{{"Aries", "Aries"}, "1"},
+        {{"Aries", "Leo"}, "1"},
+        {{"Taurus", "Leo"}, "1"},
+        {{"Leo", "Sagittarius"}, "1"},
+        {{"Sagittarius", "Cancer"}, "1"}}},
+      {{"--rows=SUN:element", "--cols", "Moon:ELEMENT"},
+       16,
+       "Fire",
+       "Water",
+       {{{"Fire", "Fire"}, "3"}, {{"Earth", "Fire"}, "1"}, {{"Fire", "Water"}, "1"}}},
+      // The other way round, and a sign against an element.
+      {{"--rows", "moon:element", "--cols", "sun:element"},
+       16,
+       "Fire",
+       "Water",
+       {{{"Fire", "Fire"}, "3"}, {{"Fire", "Earth"}, "1"}, {{"Water", "Fire"}, "1"}}},
+      {{"--rows", "Sun:sign", "--cols", "Moon:polarity"},
+       24,
+       "Aries",
+       "Negative",
+       {{{"Aries", "Positive"}, "2"},
+        {{"Taurus", "Positive"}, "1"},
+        {{"Leo", "Positive"}, "1"},
+        {{"Sagittarius", "Negative"}, "1"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.axes[0] + " " + c.axes.back());
+    std::vector<std::string> args = c.axes;
+    args.push_back("hand.dat");
+    const Outcome run = Csv(args);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out.starts_with(std::string(kHeader) + "\n")) << run.out.substr(0, 300);
+    const std::vector<Row> rows = CsvRows(run.out);
+    ASSERT_EQ(rows.size(), c.cells);
+    EXPECT_EQ(rows.front().at("row_level"), c.first_row);
+    EXPECT_EQ(rows.back().at("col_level"), c.last_col);
+    for (const auto& [cell, row] : ByCell(rows)) {
+      const auto counted = c.counted.find(cell);
+      EXPECT_EQ(row.at("observed"), counted == c.counted.end() ? "0" : counted->second)
+          << cell.first << " x " << cell.second;
+      EXPECT_EQ(row.at("n"), "5");  // C6 has no Moon
+    }
+  }
+}
+
+// The values of src/driver/aspects_crosstab_reference.R, from R's
+// chisq.test and fisher.test on the tables of kHand and kControl.
+TEST_F(CrosstabTest, WithoutAControlIndependenceAsRTellsIt) {
+  Put("hand.dat", kHand);
+  const Outcome run = Csv({"--rows", "Sun:element", "--cols", "Moon:element", "hand.dat"});
+  const auto cells = ByCell(CsvRows(run.out));
+  const Row& fire = cells.at({"Fire", "Fire"});
+  EXPECT_NEAR(Real(fire, "expected"), 3.2, 1e-12);
+  EXPECT_NEAR(Real(fire, "ratio"), 3 / 3.2, 1e-12);
+  EXPECT_NEAR(Real(fire, "percent"), 60, 1e-12);
+  EXPECT_NEAR(Real(fire, "z"), -0.55901699437494801, 1e-9);
+  EXPECT_NEAR(Real(fire, "p"), 0.57615012203057847, 1e-9);
+  for (const char* none : {"ratio_low", "ratio_high", "p_exact", "p_exact_bonferroni", "p_bh",
+                           "control_observed", "control_n"}) {
+    EXPECT_EQ(fire.at(none), "") << none;
+  }
+  // Over the non-empty rows and columns: a 2 x 2 table.
+  EXPECT_NEAR(Real(fire, "table_chi2"), 0.3125, 1e-12);
+  EXPECT_EQ(fire.at("table_df"), "1");
+  EXPECT_NEAR(Real(fire, "table_p"), 0.57615012203057892, 1e-9);
+  EXPECT_NEAR(Real(fire, "table_cramer_v"), 0.25, 1e-12);
+  // The Wilson interval of Fire-Fire, 3 of 5, at 90%.
+  const auto ninety = ByCell(CsvRows(
+      Csv({"--rows", "Sun:element", "--cols", "Moon:element", "--confidence", "9e-1", "hand.dat"})
+          .out));
+  EXPECT_NEAR(Real(ninety.at({"Fire", "Fire"}), "percent_low"), 27.248317186619293, 1e-9);
+  EXPECT_NEAR(Real(ninety.at({"Fire", "Fire"}), "percent_high"), 85.729352798078679, 1e-9);
+  // The text warns that independence is no null hypothesis here.
+  const Outcome text =
+      Direct({"crosstab", "--rows", "Sun:element", "--cols", "Moon:element", "hand.dat"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("warning:  independence is no null hypothesis for points that move "
+                          "together"),
+            std::string::npos)
+      << text.out;
+}
+
+TEST_F(CrosstabTest, AgainstAControlItsOwnTableAsRTellsIt) {
+  Put("hand.dat", kHand);
+  Put("control.dat", kControl);
+  const Outcome run = Csv(
+      {"--rows", "Sun:element", "--cols", "Moon:element", "hand.dat", "--control", "control.dat"});
+  EXPECT_EQ(run.err, "");
+  const auto cells = ByCell(CsvRows(run.out));
+  const Row& fire = cells.at({"Fire", "Fire"});
+  EXPECT_EQ(fire.at("observed"), "3");
+  EXPECT_EQ(fire.at("control_observed"), "2");
+  EXPECT_EQ(fire.at("control_n"), "8");
+  EXPECT_NEAR(Real(fire, "expected"), 1.25, 1e-12);
+  EXPECT_NEAR(Real(fire, "p_exact"), 0.29292929292929287, 1e-9);
+  EXPECT_NEAR(Real(fire, "table_chi2"), 3.000833333333333, 1e-9);
+  EXPECT_EQ(fire.at("table_df"), "3");
+  EXPECT_NEAR(Real(fire, "table_p"), 0.39149671050703855, 1e-9);
+  EXPECT_NEAR(Real(fire, "table_cramer_v"), 0.48045117684665245, 1e-9);
+  EXPECT_EQ(cells.at({"Water", "Air"}).at("observed"), "0");
+  EXPECT_EQ(cells.at({"Water", "Air"}).at("control_observed"), "3");
+
+  const Outcome text = Direct({"crosstab", "--rows", "Sun", "--cols", "Moon", "--control",
+                               "control.dat", "hand.dat", "hand.dat", "--unique"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(text.out.starts_with(
+      "group:    hand.dat hand.dat\n"
+      "          12 records in 2 files; 6 duplicates, left out; 1 also in the control\n"
+      "control:  control.dat\n"
+      "          8 records in 1 file; 0 duplicates\n"))
+      << text.out;
+}
+
+TEST_F(CrosstabTest, WhereSelectsTheRecordsOfEachGroup) {
+  Put("hand.dat", kHand);
+  Put("control.dat", kControl);
+  // The Moon in fire: C1 to C4; in the control, a Sun in water: K6 to K8.
+  const Outcome run =
+      Csv({"--rows", "Sun:element", "--cols", "Moon:element", "--where", "Moon in fire",
+           "--control", "control.dat", "--control-where", "Sun in water", "hand.dat"});
+  const auto cells = ByCell(CsvRows(run.out));
+  EXPECT_EQ(cells.at({"Fire", "Fire"}).at("observed"), "3");
+  EXPECT_EQ(cells.at({"Earth", "Fire"}).at("observed"), "1");
+  EXPECT_EQ(cells.at({"Fire", "Water"}).at("observed"), "0");
+  EXPECT_EQ(cells.at({"Fire", "Fire"}).at("n"), "4");
+  EXPECT_EQ(cells.at({"Water", "Air"}).at("control_observed"), "3");
+  EXPECT_EQ(cells.at({"Fire", "Fire"}).at("control_n"), "3");
+  const Outcome text = Direct({"crosstab", "--rows", "Sun", "--cols", "Moon", "--where",
+                               "Moon in fire", "--where", "not Sun in Leo", "hand.dat"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(
+      text.out.starts_with("group:    hand.dat\n"
+                           "          where Moon in fire\n"
+                           "          where not Sun in Leo\n"
+                           "          6 records in 1 file; 3 selected; 0 duplicates\n"))
+      << text.out;
+}
+
+TEST_F(CrosstabTest, UsageErrorsAreExact) {
+  Put("hand.dat", kHand);
+  Put("out.csv", "EARLIER\n");
+  const std::string points =
+      "Sun, Moon, Mercury, Venus, Mars, Jupiter, Saturn, Uranus, Neptune, Pluto, Cupido, Hades, "
+      "Zeus, Kronos, Apollon, Admetos, Vulkanus, Proserpina, Poseido";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"hand.dat"}, "missing option '--rows'"},
+      {{"--cols", "Moon", "hand.dat"}, "missing option '--rows'"},
+      {{"--rows", "Sun", "hand.dat"}, "missing option '--cols'"},
+      {{"--rows", "Sun", "--cols", "Moon"}, "missing operand"},
+      {{"--rows", "Sun", "--cols", "sun:element", "hand.dat"},
+       "'--rows' and '--cols' name the same point, Sun; a table needs two"},
+      {{"--rows", "Sol", "--cols", "Moon", "hand.dat"},
+       "invalid point 'Sol' for '--rows' (valid: " + points + ")"},
+      {{"--rows", "Sun", "--cols", "Moon:house", "hand.dat"},
+       "invalid grouping 'house' for '--cols' (valid: sign, element, modality, polarity, decan)"},
+      {{"--rows", "Sun", "--cols", "Moon", "--confidence", "1.5", "hand.dat"},
+       "invalid argument '1.5' for '--confidence' (valid: a number greater than 0 and less than "
+       "1)"},
+      {{"--rows", "Sun", "--cols", "Moon", "--format", "jsonl", "hand.dat"},
+       "invalid argument 'jsonl' for '--format' (valid: text, csv, json, svg)"},
+      {{"--co", "Moon", "hand.dat"},
+       "option '--co' is ambiguous; possibilities: '--cols' '--control' '--control-where' "
+       "'--confidence'"},
+      {{"--rows", "Sun", "hand.dat", "--cols"}, "option '--cols' requires an argument"},
+      {{"--rows", "Sun", "--cols", "Moon", "--where", "x", "hand.dat"},
+       "--where 'x': column 1: expected a planet, 'count', 'not' or '('"},
+      {{"--rows", "Sun", "--cols", "Moon", "--control", "hand.dat", "--control-where",
+        "Sun in Arie", "hand.dat"},
+       "--control-where 'Sun in Arie': column 8: expected a sign, an element, a modality or a "
+       "polarity"},
+      {{"--rows", "Sun", "--cols", "Moon", "--control-where", "Sun in fire", "hand.dat"},
+       "--control-where given without --control"},
+      {{"--rows", "Sun", "--cols", "Moon", "--frobnicate", "hand.dat"},
+       "unrecognized option '--frobnicate'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"crosstab"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = Direct(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "skyl: " + c.message + "\nTry 'skyl crosstab --help'.\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(File("out.csv"), "EARLIER\n");
+  EXPECT_EQ(Listing(), "hand.dat out.csv ");
+}
+
+TEST_F(CrosstabTest, OutputFileAndFailuresAsCount) {
+  Put("hand.dat", kHand);
+  for (const auto& [name, start] : std::vector<std::pair<std::string, std::string>>{
+           {"x.csv", std::string(kHeader) + "\nSun,Aries,Moon,Aries,1,5,"},
+           {"x.json", "{\n  \"group\": "},
+           {"x.svg", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "},
+           {"x.txt", "group:    hand.dat\n"}}) {
+    SCOPED_TRACE(name);
+    const Outcome run =
+        Direct({"crosstab", "--rows", "Sun", "--cols", "Moon", "-o", name, "hand.dat"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(File(name).starts_with(start)) << File(name).substr(0, 200);
+  }
+  Put("out.csv", "EARLIER\n");
+  const Outcome missing =
+      Direct({"crosstab", "--rows", "Sun", "--cols", "Moon", "-o", "out.csv", "none*.dat"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "skyl: none*.dat: no file matches\n");
+  EXPECT_EQ(File("out.csv"), "EARLIER\n");
+  const Outcome unwritable =
+      Direct({"crosstab", "--rows", "Sun", "--cols", "Moon", "-o", "no/such/x.csv", "hand.dat"});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.err, "skyl: cannot create no/such/x.csv: No such file or directory\n");
+  Put("all.dat", "Name=Old\nSun= 1Ari 0 \nMoon= 1Ari 0 \nEnd\n");
+  const Outcome skipped =
+      Direct({"crosstab", "--rows", "Sun", "--cols", "Moon", "-o", "all.dat", "*.dat"});
+  EXPECT_EQ(skipped.status, 0);
+  EXPECT_EQ(skipped.err, "skyl: all.dat: warning: input file is output file; skipped\n");
+  EXPECT_TRUE(File("all.dat").starts_with("group:    *.dat\n          6 records in 1 file;"));
+}
+
+TEST_F(CrosstabTest, HelpIsTheCommandsOwn) {
+  const Outcome run = In({"crosstab", "--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(
+      run.out.starts_with("Usage: skyl crosstab --rows POINT[:GROUPING] --cols "
+                          "POINT[:GROUPING]\n"))
+      << run.out;
+  // The --format entry names the formats that the command has.
+  EXPECT_NE(run.out.find("  --format FORMAT    text (the default), csv, json or svg (a heatmap); "
+                         "with -o\n                     and no --format, an extension .csv, "
+                         ".json or .svg picks it\n"),
+            std::string::npos);
+}
+
+TEST_F(CrosstabTest, HeatmapIsTheGridOfLevels) {
+  if (!testing::HaveTool("xmllint") || !testing::HaveTool("rsvg-convert") ||
+      !testing::HaveTool("pngtopnm")) {
+    GTEST_SKIP() << "needs xmllint (libxml2-utils), rsvg-convert (librsvg2-bin), pngtopnm (netpbm)";
+  }
+  Put("hand.dat", kHand);
+  Put("control.dat", kControl);
+  const Outcome run = Direct({"crosstab", "--rows", "Sun:element", "--cols", "Moon:element",
+                              "--control", "control.dat", "-o", "map.svg", "hand.dat"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
+  const auto text = [&](int n) {
+    return Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][" + std::to_string(n) +
+                 "])' map.svg")
+        .out;
+  };
+  EXPECT_EQ(text(1), "Sun element by Moon element: observed count O against expected count E\n");
+  EXPECT_EQ(text(2), "Group: hand.dat: 6 records in 1 file; 1 also in the control\n");
+  EXPECT_EQ(text(3),
+            "Baseline: the control control.dat: 8 records in 1 file; E = n \xC3\x97 K_ij / K from "
+            "its own table\n");
+  // Four by four cells of 234 by 144.
+  EXPECT_EQ(Shell("xmllint --xpath 'count(//*[local-name()=\"rect\"][@width=\"234\"][@height="
+                  "\"144\"])' map.svg")
+                .out,
+            "16\n");
+  const Outcome rendered = Shell(
+      "rsvg-convert -w 1188 -h 840 -f png -o map.png map.svg && pngtopnm map.png > map.ppm "
+      "2>/dev/null");
+  ASSERT_EQ(rendered.status, 0) << rendered.err;
+  const testing::Image image = testing::ReadPpm(File("map.ppm"));
+  ASSERT_EQ(image.width, exporting::kHeatmapWidth);
+  const auto fill = [&](int row, int col) {
+    const exporting::Box box = exporting::GridHeatmapCellBox(row, col, 4, 4);
+    return image.At(box.X + 8, box.Y + 8);
+  };
+  // Fire-Fire: 3 against 1.25, red; Water-Air 0 against 1.875, blue; Air-Air
+  // without an expected count, grey; Earth-Fire 1 against 1.25, nearly white.
+  EXPECT_TRUE(testing::Near(fill(0, 0), {178, 24, 43}));
+  EXPECT_TRUE(testing::Near(fill(3, 2), {33, 102, 172}));
+  EXPECT_TRUE(testing::Near(fill(2, 2), {189, 189, 189}));
+  const exporting::Rgb earth_fire = exporting::HeatmapColour(1 / 1.25);
+  EXPECT_TRUE(testing::Near(fill(1, 0), {earth_fire.R, earth_fire.G, earth_fire.B}));
+}
+
+TEST_F(CrosstabTest, DecansMakeAGridOfThirtySixByThirtySix) {
+  if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  Put("hand.dat", kHand);
+  const Outcome run = Direct({"crosstab", "--rows", "Sun:decan", "--cols", "Moon:decan", "--format",
+                              "svg", "--where", "Moon in fire", "hand.dat"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Put("map.svg", run.out);
+  ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
+  EXPECT_EQ(Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][2])' map.svg").out,
+            "Group: hand.dat: 6 records in 1 file, 4 selected\n");
+  EXPECT_EQ(Shell("xmllint --xpath 'count(//*[local-name()=\"rect\"][@width=\"26\"][@height="
+                  "\"16\"])' map.svg")
+                .out,
+            "1296\n");
+}
+
+// Text as the manual page's examples write it: minus signs and quotes
+// escaped.
+std::string AsRoff(const std::string& text) {
+  std::string roff;
+  for (const char c : text) {
+    if (c == '-') {
+      roff += "\\-";
+    } else if (c == '\'') {
+      roff += "\\(aq";
+    } else {
+      roff += c;
+    }
+  }
+  return roff;
+}
+
+// The README and the manual page show what the two commands print for the
+// example charts.
+TEST(DocumentsTest, ShowWhatTheExamplesGive) {
+  testing::RunOptions options;
+  options.cwd = SKYL_SOURCE_DIR;
+  const std::string readme = testing::ReadFile(SKYL_SOURCE_DIR "/README.md");
+  const std::string page = testing::ReadFile(SKYL_SOURCE_DIR "/doc/skyl.1");
+  const Outcome aspects = testing::Run(SKYL_BINARY,
+                                       {"aspects", "--pairs", "Sun-Mercury,Mars-Saturn",
+                                        "--aspects", "conj,sext,sq", "testdata/examples.dat"},
+                                       options);
+  ASSERT_EQ(aspects.status, 0) << aspects.err;
+  EXPECT_NE(readme.find("\n```\n" + aspects.out + "```\n"), std::string::npos) << aspects.out;
+  EXPECT_NE(page.find("\n.EX\n" + AsRoff(aspects.out) + ".EE\n"), std::string::npos);
+  const Outcome crosstab = testing::Run(
+      SKYL_BINARY,
+      {"crosstab", "--rows", "Sun:element", "--cols", "Moon:element", "testdata/examples.dat"},
+      options);
+  ASSERT_EQ(crosstab.status, 0) << crosstab.err;
+  // Up to the first grid's totals, then the table's test.
+  const std::size_t totals = crosstab.out.find("\ntotal ");
+  ASSERT_NE(totals, std::string::npos);
+  const std::string head = crosstab.out.substr(0, crosstab.out.find('\n', totals + 1) + 1);
+  EXPECT_NE(readme.find("\n```\n" + head + "...\n"), std::string::npos) << head;
+  EXPECT_NE(page.find("\n.EX\n" + AsRoff(head) + "\\&...\n.EE\n"), std::string::npos);
+  const std::size_t test = crosstab.out.find("chi-square test of independence");
+  ASSERT_NE(test, std::string::npos);
+  const std::string test_lines = crosstab.out.substr(
+      test, crosstab.out.find('\n', crosstab.out.find('\n', test) + 1) + 1 - test);
+  EXPECT_NE(readme.find(test_lines + "```\n"), std::string::npos) << test_lines;
+}
+
+std::string ManyPeople(int people, unsigned seed) {
+  static const char* const kSigns[] = {"Ari", "Tau", "Gem", "Can", "Leo", "Vir",
+                                       "Lib", "Sco", "Sag", "Cap", "Aqu", "Pis"};
+  std::string text;
+  unsigned state = seed;
+  const auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 8; };
+  for (int i = 0; i < people; ++i) {
+    char record[128];
+    const unsigned sun = next() % 12;
+    // The Moon near the Sun more often than not, and now and then missing.
+    const unsigned moon = next() % 3 == 0 ? next() % 12 : (sun + next() % 2) % 12;
+    std::snprintf(record, sizeof record, "Name=P%u\nSun=%2u%s 5 \n%sEnd\n", next() % 500,
+                  next() % 30, kSigns[sun],
+                  next() % 9 == 0 ? "" : (std::string("Moon=12") + kSigns[moon] + "30 \n").c_str());
+    text += record;
+    if (i % 5 == 0) text += record;
+  }
+  return text;
+}
+
+TEST_F(CrosstabTest, TheSameBytesOnOneTwoAndSixteenThreads) {
+  Put("a.dat", ManyPeople(40000, 1));
+  Put("b.dat", ManyPeople(15000, 2) + ManyPeople(3000, 1));
+  const std::vector<std::vector<std::string>> commands = {
+      {"crosstab", "--rows", "Sun", "--cols", "Moon", "a.dat"},
+      {"crosstab", "--rows", "Sun:decan", "--cols", "Moon:element", "--unique", "--format", "csv",
+       "--control", "b.dat", "a.dat"},
+      {"crosstab", "--rows", "Moon", "--cols", "Sun", "--format", "json", "--control", "b.dat",
+       "a.dat"},
+      {"crosstab", "--rows", "Moon", "--cols", "Sun", "--format", "svg", "a.dat"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[2] + " " + command[4]);
+    std::string one_thread;
+    for (const std::string threads : {"1", "2", "16"}) {
+      testing::RunOptions options{.cwd = dir_.path().string()};
+      options.env = {"SKYL_THREADS=" + threads};
+      const Outcome run = testing::Run(SKYL_BINARY, command, options);
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::string all = run.out + "\n--- stderr\n" + run.err;
+      if (threads == "1") {
+        one_thread = all;
+        continue;
+      }
+      EXPECT_TRUE(all == one_thread) << "SKYL_THREADS=" << threads << " differs";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace skyl::driver
