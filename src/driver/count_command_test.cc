@@ -823,6 +823,17 @@ TEST_F(CountTest, ExpectedFileErrors) {
       {header + "Sun,Aries,one\n", "skyl: p.csv:2: proportion \"one\" is not a number\n"},
       {header + "Sun,Aries,-1\n", "skyl: p.csv:2: proportion \"-1\" is negative\n"},
       {header + "Sun,Aries,\"1\n", "skyl: p.csv:2: unterminated quoted field\n"},
+      {header + "Sun,\"Aries\"x,1\n", "skyl: p.csv:2: text after a closing quote\n"},
+      {header + "Sun,Aries,1e999\n", "skyl: p.csv:2: proportion \"1e999\" is out of range\n"},
+      {header +
+           [] {
+             std::string rows = "Sun,Aries,1e-300\n";
+             for (const std::string_view sign : chart::SignNameTable) {
+               if (sign != "Aries") rows += "Sun," + std::string(sign) + ",1e300\n";
+             }
+             return rows;
+           }(),
+       "skyl: p.csv:2: proportion of Sun in Aries too small beside the others\n"},
       {header + all_suns + "Sun,Leo,2\n",
        "skyl: p.csv:14: Sun in Leo given twice (first on line 6)\n"},
       {header + "Sun,Aries,1\n", "skyl: p.csv:2: no row for Sun in Taurus\n"},
