@@ -167,6 +167,9 @@ double BinomialTwoSided(std::uint64_t x, std::uint64_t n, double p) {
         lo = mid + 1;
       }
     }
+    // Every outcome no more likely than x: the whole support, which the
+    // tails' sums would give as a rounded 1.
+    if (lo == xi + 1) return 1;
     total = SumTail(observed, xi, 0, -1, down);
     if (lo <= ni) total += SumTail(density(lo), lo, ni, 1, up);
   } else {
@@ -180,6 +183,7 @@ double BinomialTwoSided(std::uint64_t x, std::uint64_t n, double p) {
         hi = mid;
       }
     }
+    if (lo == xi) return 1;
     total = SumTail(observed, xi, ni, 1, up);
     if (lo > 0) total += SumTail(density(lo - 1), lo - 1, 0, -1, down);
   }

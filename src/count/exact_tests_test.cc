@@ -39,6 +39,8 @@ TEST(ExactTestsTest, BinomialAgainstR) {
       {30, 36, 0.027777777777777776, 3.3842818757704053e-41},
       {84300, 1000000, 0.083333333333333329, 0.00048029422463992312},
       {7, 7, 0.999, 1},
+      {0, 6, 0.083333333333333329, 1},  // every outcome: exactly 1, not a rounded sum
+      {6, 6, 0.91666666666666663, 1},
   };
   for (const Case& c : cases) {
     const std::string what = std::to_string(c.x) + " of " + std::to_string(c.n);

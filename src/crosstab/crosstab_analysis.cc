@@ -133,11 +133,11 @@ void AgainstIndependence(CrosstabResult& result, const CrosstabCounts& group) {
 CrosstabResult Analyze(const CrosstabCounts& group, const CrosstabCounts* control,
                        double confidence) {
   CrosstabResult result;
-  result.Spec = group.Spec;
+  result.Axes = group.Axes;
   result.HasControl = control != nullptr;
   result.Confidence = confidence;
-  result.Rows = chart::LevelCount(group.Spec.Rows.By);
-  result.Cols = chart::LevelCount(group.Spec.Cols.By);
+  result.Rows = chart::LevelCount(group.Axes.Rows.By);
+  result.Cols = chart::LevelCount(group.Axes.Cols.By);
   result.Records = group.Records;
   result.N = group.N;
   result.ControlRecords = control != nullptr ? control->Records : 0;

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "crosstab/crosstab_axes.h"
 #include "crosstab/crosstab_counts.h"
-#include "crosstab/crosstab_spec.h"
 
 namespace skyl::crosstab {
 
@@ -61,7 +61,7 @@ struct TableResult {
 };
 
 struct CrosstabResult {
-  CrosstabSpec Spec;
+  CrosstabAxes Axes;
   bool HasControl = false;
   double Confidence = 0.95;  // of the intervals
   int Rows = 0;              // LevelCount of the rows' grouping
@@ -80,7 +80,7 @@ struct CrosstabResult {
 };
 
 // Computes every value from the group's table and, when control is not
-// null, the control's, which must have the same spec. confidence is the
+// null, the control's, which must have the same axes. confidence is the
 // level of the intervals, 0 < confidence < 1. Throws std::bad_alloc.
 CrosstabResult Analyze(const CrosstabCounts& group, const CrosstabCounts* control,
                        double confidence = 0.95);

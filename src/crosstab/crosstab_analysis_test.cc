@@ -25,10 +25,10 @@ void ExpectClose(double actual, double expected, const std::string& what) {
   }
 }
 
-// A table of spec with the given counts, row by row.
-CrosstabCounts Table(const CrosstabSpec& spec, std::initializer_list<std::uint64_t> cells) {
-  CrosstabCounts counts = EmptyCounts(spec);
-  const int cols = chart::LevelCount(spec.Cols.By);
+// A table of axes with the given counts, row by row.
+CrosstabCounts Table(const CrosstabAxes& axes, std::initializer_list<std::uint64_t> cells) {
+  CrosstabCounts counts = EmptyCounts(axes);
+  const int cols = chart::LevelCount(axes.Cols.By);
   int i = 0;
   for (const std::uint64_t count : cells) {
     counts.Cells[i / cols][i % cols] = count;
@@ -39,8 +39,8 @@ CrosstabCounts Table(const CrosstabSpec& spec, std::initializer_list<std::uint64
   return counts;
 }
 
-const CrosstabSpec kModalityByElement{{0, Grouping::kModality}, {1, Grouping::kElement}};
-const CrosstabSpec kElementByPolarity{{0, Grouping::kElement}, {1, Grouping::kPolarity}};
+const CrosstabAxes kModalityByElement{{0, Grouping::kModality}, {1, Grouping::kElement}};
+const CrosstabAxes kElementByPolarity{{0, Grouping::kElement}, {1, Grouping::kPolarity}};
 
 TEST(CrosstabAnalysisTest, IndependenceAgainstR) {
   // Water is empty: the test runs over 3 x 3 levels.
@@ -118,8 +118,8 @@ TEST(CrosstabAnalysisTest, IndependenceAgainstR) {
 }
 
 TEST(CrosstabAnalysisTest, TwoByTwoIndependenceHasNoContinuityCorrection) {
-  const CrosstabSpec spec{{0, Grouping::kPolarity}, {1, Grouping::kPolarity}};
-  const CrosstabResult result = Analyze(Table(spec, {9, 3, 2, 8}), nullptr);
+  const CrosstabAxes axes{{0, Grouping::kPolarity}, {1, Grouping::kPolarity}};
+  const CrosstabResult result = Analyze(Table(axes, {9, 3, 2, 8}), nullptr);
   ExpectClose(result.Table.Chi2, 6.5999999999999996, "chi2");
   EXPECT_EQ(result.Table.Df, 1);
   ExpectClose(result.Table.P, 0.010197876776240266, "p");
@@ -259,9 +259,9 @@ TEST(CrosstabAnalysisTest, UntestableTables) {
 TEST(CrosstabAnalysisTest, ASignificantCellAgainstAControl) {
   // 40 of 50 in the first cell against 100 of 1000: Fisher's p is far below
   // 0.05 / 2 whatever its exact value, and the other cell is its mirror.
-  const CrosstabSpec spec{{0, Grouping::kPolarity}, {1, Grouping::kPolarity}};
-  const CrosstabCounts group = Table(spec, {40, 10, 0, 0});
-  const CrosstabCounts control = Table(spec, {100, 900, 0, 0});
+  const CrosstabAxes axes{{0, Grouping::kPolarity}, {1, Grouping::kPolarity}};
+  const CrosstabCounts group = Table(axes, {40, 10, 0, 0});
+  const CrosstabCounts control = Table(axes, {100, 900, 0, 0});
   const CrosstabResult result = Analyze(group, &control);
   EXPECT_EQ(result.TestedCells, 2);
   EXPECT_TRUE(result.Cells[0].Significant);

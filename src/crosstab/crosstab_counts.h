@@ -10,12 +10,12 @@
 
 #include "chart/person.h"
 #include "chart/sign_groups.h"
-#include "crosstab/crosstab_spec.h"
+#include "crosstab/crosstab_axes.h"
 
 namespace skyl::crosstab {
 
 struct CrosstabCounts {
-  CrosstabSpec Spec;
+  CrosstabAxes Axes;
   std::uint64_t Records = 0;  // records added
   std::uint64_t N = 0;        // those with both positions known: the sum of Cells
   // [row level][column level]; entries beyond the groupings' level counts
@@ -23,10 +23,10 @@ struct CrosstabCounts {
   std::uint64_t Cells[kMostLevels][kMostLevels] = {};
 };
 
-// An empty table of spec.
-inline CrosstabCounts EmptyCounts(const CrosstabSpec& spec) {
+// An empty table of axes.
+inline CrosstabCounts EmptyCounts(const CrosstabAxes& axes) {
   CrosstabCounts counts;
-  counts.Spec = spec;
+  counts.Axes = axes;
   return counts;
 }
 
@@ -34,8 +34,8 @@ inline CrosstabCounts EmptyCounts(const CrosstabSpec& spec) {
 // chart::LevelOf says -1: no sign (a sign code other than 1 to 12), or for
 // decans a degree outside 0 to 29.
 inline void AddRecord(CrosstabCounts& counts, const chart::PersonRecord& person) {
-  const Axis& rows = counts.Spec.Rows;
-  const Axis& cols = counts.Spec.Cols;
+  const Axis& rows = counts.Axes.Rows;
+  const Axis& cols = counts.Axes.Cols;
   ++counts.Records;
   const int row = chart::LevelOf(rows.By, person.Planets[rows.Point]);
   const int col = chart::LevelOf(cols.By, person.Planets[cols.Point]);
@@ -44,7 +44,7 @@ inline void AddRecord(CrosstabCounts& counts, const chart::PersonRecord& person)
   ++counts.N;
 }
 
-// Adds part, a table of the same spec, to into.
+// Adds part, a table of the same axes, to into.
 void Merge(CrosstabCounts& into, const CrosstabCounts& part);
 
 }  // namespace skyl::crosstab

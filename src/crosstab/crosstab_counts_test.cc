@@ -33,8 +33,8 @@ std::vector<Cell> NonZero(const CrosstabCounts& counts) {
   return cells;
 }
 
-CrosstabCounts CountAll(const CrosstabSpec& spec, const std::vector<PersonRecord>& people) {
-  CrosstabCounts counts = EmptyCounts(spec);
+CrosstabCounts CountAll(const CrosstabAxes& axes, const std::vector<PersonRecord>& people) {
+  CrosstabCounts counts = EmptyCounts(axes);
   for (const PersonRecord& person : people) AddRecord(counts, person);
   return counts;
 }
@@ -104,15 +104,15 @@ TEST(CrosstabCountsTest, MergedPartsEqualOnePass) {
     }
     people.push_back(person);
   }
-  for (const CrosstabSpec spec :
-       {CrosstabSpec{{kSun, Grouping::kSign}, {kMoon, Grouping::kSign}},
-        CrosstabSpec{{kMars, Grouping::kDecan}, {kSun, Grouping::kDecan}},
-        CrosstabSpec{{kMoon, Grouping::kPolarity}, {kMars, Grouping::kElement}}}) {
-    const CrosstabCounts whole = CountAll(spec, people);
-    CrosstabCounts merged = EmptyCounts(spec);
+  for (const CrosstabAxes axes :
+       {CrosstabAxes{{kSun, Grouping::kSign}, {kMoon, Grouping::kSign}},
+        CrosstabAxes{{kMars, Grouping::kDecan}, {kSun, Grouping::kDecan}},
+        CrosstabAxes{{kMoon, Grouping::kPolarity}, {kMars, Grouping::kElement}}}) {
+    const CrosstabCounts whole = CountAll(axes, people);
+    CrosstabCounts merged = EmptyCounts(axes);
     const std::size_t cuts[] = {0, 1, 1777, 1778, 4000, people.size()};
     for (std::size_t k = 0; k + 1 < std::size(cuts); ++k) {
-      CrosstabCounts part = EmptyCounts(spec);
+      CrosstabCounts part = EmptyCounts(axes);
       for (std::size_t i = cuts[k]; i < cuts[k + 1]; ++i) AddRecord(part, people[i]);
       Merge(merged, part);
     }

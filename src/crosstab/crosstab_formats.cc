@@ -84,9 +84,9 @@ using At = const CellPlace&;
 
 // A cell's keys, in the order of the CSV header.
 constexpr CellColumn kCellColumns[] = {
-    {"row_point", [](At at) { return Text(PointName(at.Result.Spec.Rows.Point)); }},
+    {"row_point", [](At at) { return Text(PointName(at.Result.Axes.Rows.Point)); }},
     {"row_level", [](At at) { return Text(at.RowLevel); }},
-    {"col_point", [](At at) { return Text(PointName(at.Result.Spec.Cols.Point)); }},
+    {"col_point", [](At at) { return Text(PointName(at.Result.Axes.Cols.Point)); }},
     {"col_level", [](At at) { return Text(at.ColLevel); }},
     {"observed", [](At at) { return Count(at.Cell.Observed); }},
     {"n", [](At at) { return Count(at.Result.N); }},
@@ -392,9 +392,9 @@ Grid LevelGrid(const CrosstabResult& result, std::string title, bool with_totals
   Grid grid;
   grid.Title = std::move(title);
   for (int c = 0; c < result.Cols; ++c) {
-    grid.Headings.push_back(LevelHeading(result.Spec.Cols.By, c));
+    grid.Headings.push_back(LevelHeading(result.Axes.Cols.By, c));
   }
-  for (int r = 0; r < result.Rows; ++r) grid.Labels.push_back(LevelText(result.Spec.Rows.By, r));
+  for (int r = 0; r < result.Rows; ++r) grid.Labels.push_back(LevelText(result.Axes.Rows.By, r));
   if (with_totals) {
     grid.Headings.emplace_back("total");
     grid.Labels.emplace_back("total");
@@ -463,11 +463,11 @@ void AppendSignificantCells(std::string& out, const CrosstabResult& result) {
   const bool control = result.HasControl;
   std::size_t label_width = 6;
   for (int r = 0; r < result.Rows; ++r) {
-    label_width = std::max(label_width, LevelText(result.Spec.Rows.By, r).size());
+    label_width = std::max(label_width, LevelText(result.Axes.Rows.By, r).size());
   }
   std::size_t col_width = 6;
   for (int c = 0; c < result.Cols; ++c) {
-    col_width = std::max(col_width, LevelText(result.Spec.Cols.By, c).size());
+    col_width = std::max(col_width, LevelText(result.Axes.Cols.By, c).size());
   }
   std::vector<const CellResult*> marked;
   for (const CellResult& cell : result.Cells) {
@@ -492,9 +492,9 @@ void AppendSignificantCells(std::string& out, const CrosstabResult& result) {
   }
   EndLine(out);
   for (const CellResult* cell : marked) {
-    AppendPadded(out, LevelText(result.Spec.Rows.By, cell->Row), label_width, false);
+    AppendPadded(out, LevelText(result.Axes.Rows.By, cell->Row), label_width, false);
     out.push_back(' ');
-    AppendPadded(out, LevelText(result.Spec.Cols.By, cell->Col), col_width, false);
+    AppendPadded(out, LevelText(result.Axes.Cols.By, cell->Col), col_width, false);
     AppendPadded(out, Unsigned(cell->Observed), 9, true);
     AppendPadded(out, TextReal("%.1f", cell->Expected), 10, true);
     AppendPadded(out, TextReal("%.3f", cell->Ratio), 8, true);
@@ -525,8 +525,8 @@ void FormatText(const CrosstabReport& report, std::string& out) {
   } else {
     out.append("control:  none\n");
   }
-  out.append("rows:     ").append(AxisText(result.Spec.Rows)).append("\n");
-  out.append("columns:  ").append(AxisText(result.Spec.Cols)).append("\n");
+  out.append("rows:     ").append(AxisText(result.Axes.Rows)).append("\n");
+  out.append("columns:  ").append(AxisText(result.Axes.Cols)).append("\n");
   AppendKnown(out, "n:", result.N, result.Records);
   if (control) AppendKnown(out, "K:", result.ControlN, result.ControlRecords);
   out.append("baseline: ").append(control ? kControlNote : kIndependenceNote).append("\n");
@@ -538,8 +538,8 @@ void FormatText(const CrosstabReport& report, std::string& out) {
   }
 
   AppendGrid(out, CountGrid(result,
-                            "observed count (rows: " + AxisText(result.Spec.Rows) +
-                                ", columns: " + AxisText(result.Spec.Cols) + ")",
+                            "observed count (rows: " + AxisText(result.Axes.Rows) +
+                                ", columns: " + AxisText(result.Axes.Cols) + ")",
                             false));
   if (control) AppendGrid(out, CountGrid(result, "control count", true));
 
@@ -585,8 +585,8 @@ void FormatCsv(const CrosstabReport& report, std::string& out) {
     }
   }
   out.push_back('\n');
-  const std::vector<std::string> rows = LevelNames(result.Spec.Rows.By);
-  const std::vector<std::string> cols = LevelNames(result.Spec.Cols.By);
+  const std::vector<std::string> rows = LevelNames(result.Axes.Rows.By);
+  const std::vector<std::string> cols = LevelNames(result.Axes.Cols.By);
   for (const CellResult& cell : result.Cells) {
     const CellPlace at{result, cell, rows[static_cast<std::size_t>(cell.Row)],
                        cols[static_cast<std::size_t>(cell.Col)]};
@@ -617,9 +617,9 @@ void FormatJson(const CrosstabReport& report, std::string& out) {
   }
   out.append(",\n  \"unique\": ").append(report.Unique ? "true" : "false");
   out.append(",\n  \"rows\": ");
-  AppendJsonAxis(out, result.Spec.Rows);
+  AppendJsonAxis(out, result.Axes.Rows);
   out.append(",\n  \"cols\": ");
-  AppendJsonAxis(out, result.Spec.Cols);
+  AppendJsonAxis(out, result.Axes.Cols);
   out.append(",\n  \"baseline\": ");
   text::AppendJsonString(out, control ? "control" : "independence");
   out.append(",\n  \"baseline_note\": ");
@@ -641,8 +641,8 @@ void FormatJson(const CrosstabReport& report, std::string& out) {
   out.append(",\n  ");
   AppendJsonMember(out, "table_not_tested",
                    Tested(result.Table) ? ColumnValue{} : Text(NotTestedReason(result.Table.Test)));
-  const std::vector<std::string> rows = LevelNames(result.Spec.Rows.By);
-  const std::vector<std::string> cols = LevelNames(result.Spec.Cols.By);
+  const std::vector<std::string> rows = LevelNames(result.Axes.Rows.By);
+  const std::vector<std::string> cols = LevelNames(result.Axes.Cols.By);
   // The table's values do not depend on the cell; any place reads them.
   const CellResult none{};
   const CellPlace table_at{result, result.Cells.empty() ? none : result.Cells.front(), "", ""};

@@ -14,11 +14,11 @@ namespace {
 
 using chart::Grouping;
 
-// A table of spec with the given counts, row by row.
-CrosstabCounts Table(const CrosstabSpec& spec, std::initializer_list<std::uint64_t> cells,
+// A table of axes with the given counts, row by row.
+CrosstabCounts Table(const CrosstabAxes& axes, std::initializer_list<std::uint64_t> cells,
                      std::uint64_t without_both) {
-  CrosstabCounts counts = EmptyCounts(spec);
-  const int cols = chart::LevelCount(spec.Cols.By);
+  CrosstabCounts counts = EmptyCounts(axes);
+  const int cols = chart::LevelCount(axes.Cols.By);
   int i = 0;
   for (const std::uint64_t count : cells) {
     counts.Cells[i / cols][i % cols] = count;
@@ -49,22 +49,22 @@ std::vector<std::string_view> Lines(std::string_view text) {
 // Sun by element x Moon by polarity, against a control; the values of
 // crosstab_analysis_reference.R.
 CrosstabReport ControlReport() {
-  const CrosstabSpec spec{{0, Grouping::kElement}, {1, Grouping::kPolarity}};
+  const CrosstabAxes axes{{0, Grouping::kElement}, {1, Grouping::kPolarity}};
   CrosstabReport report;
   report.Group = {{"g*.dat"}, {"g1.dat", "g2.dat"}, {31, 0, 1, 31}};
   report.Control = {{"c.dat"}, {"c.dat"}, {152, 0, 0, 152}};
-  const CrosstabCounts group = Table(spec, {10, 4, 2, 0, 6, 7, 0, 0}, 2);
-  const CrosstabCounts control = Table(spec, {30, 28, 25, 0, 20, 22, 27, 0}, 0);
+  const CrosstabCounts group = Table(axes, {10, 4, 2, 0, 6, 7, 0, 0}, 2);
+  const CrosstabCounts control = Table(axes, {30, 28, 25, 0, 20, 22, 27, 0}, 0);
   report.Result = Analyze(group, &control);
   return report;
 }
 
 // Sun by polarity x Moon by polarity, without a control.
 CrosstabReport IndependenceReport() {
-  const CrosstabSpec spec{{0, Grouping::kPolarity}, {1, Grouping::kPolarity}};
+  const CrosstabAxes axes{{0, Grouping::kPolarity}, {1, Grouping::kPolarity}};
   CrosstabReport report;
   report.Group = {{"g.dat"}, {"g.dat"}, {24, 0, 0, 24}};
-  report.Result = Analyze(Table(spec, {9, 3, 2, 8}, 2), nullptr);
+  report.Result = Analyze(Table(axes, {9, 3, 2, 8}, 2), nullptr);
   return report;
 }
 
@@ -316,10 +316,10 @@ TEST(CrosstabFormatsTest, TextWithAControl) {
 }
 
 TEST(CrosstabFormatsTest, TextSaysWhyATableWasNotTested) {
-  const CrosstabSpec spec{{2, Grouping::kSign}, {3, Grouping::kElement}};
+  const CrosstabAxes axes{{2, Grouping::kSign}, {3, Grouping::kElement}};
   CrosstabReport report;
   report.Group = {{"g.dat"}, {"g.dat"}, {1, 0, 0, 1}};
-  report.Result = Analyze(Table(spec, {}, 1), nullptr);
+  report.Result = Analyze(Table(axes, {}, 1), nullptr);
   std::string out;
   FormatText(report, out);
   EXPECT_NE(out.find("\n  not tested: no record with both positions known\n"), std::string::npos)
@@ -330,9 +330,9 @@ TEST(CrosstabFormatsTest, TextSaysWhyATableWasNotTested) {
 }
 
 TEST(CrosstabFormatsTest, WideTablesKeepToOneHundredColumns) {
-  const CrosstabSpec spec{{0, Grouping::kDecan}, {1, Grouping::kDecan}};
-  CrosstabCounts group = EmptyCounts(spec);
-  CrosstabCounts control = EmptyCounts(spec);
+  const CrosstabAxes axes{{0, Grouping::kDecan}, {1, Grouping::kDecan}};
+  CrosstabCounts group = EmptyCounts(axes);
+  CrosstabCounts control = EmptyCounts(axes);
   for (int r = 0; r < kMostLevels; ++r) {
     for (int c = 0; c < kMostLevels; ++c) {
       group.Cells[r][c] = r == c ? 1234567 : static_cast<std::uint64_t>(r * 7 + c);

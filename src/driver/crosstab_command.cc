@@ -11,9 +11,9 @@
 #include "chart/sign_groups.h"
 #include "count/statistics.h"
 #include "crosstab/crosstab_analysis.h"
+#include "crosstab/crosstab_axes.h"
 #include "crosstab/crosstab_counts.h"
 #include "crosstab/crosstab_formats.h"
-#include "crosstab/crosstab_spec.h"
 #include "driver/group_reading.h"
 #include "driver/options.h"
 #include "export/grid_heatmap.h"
@@ -31,10 +31,10 @@ class CrosstabCounting {
  public:
   using Tally = crosstab::CrosstabCounts;
 
-  explicit CrosstabCounting(const crosstab::CrosstabSpec& axes) : axes_(axes) {}
+  explicit CrosstabCounting(const crosstab::CrosstabAxes& axes) : axes_(axes) {}
 
   void Reset(Tally& tally) const {
-    tally.Spec = axes_;
+    tally.Axes = axes_;
     tally.Records = 0;
     tally.N = 0;
     std::memset(tally.Cells, 0, sizeof tally.Cells);
@@ -45,7 +45,7 @@ class CrosstabCounting {
   void Merge(Tally& into, const Tally& part) const { crosstab::Merge(into, part); }
 
  private:
-  crosstab::CrosstabSpec axes_;
+  crosstab::CrosstabAxes axes_;
 };
 
 using CrosstabCounter = TallyCounter<CrosstabCounting>;
@@ -80,10 +80,10 @@ std::string Number(const char* format, double value) {
 exporting::GridHeatmapInput HeatmapOf(const crosstab::CrosstabReport& report) {
   const crosstab::CrosstabResult& result = report.Result;
   exporting::GridHeatmapInput input;
-  input.RowsBy = result.Spec.Rows.By;
-  input.ColsBy = result.Spec.Cols.By;
-  input.RowPoint = chart::PlanetNameTable[static_cast<std::size_t>(result.Spec.Rows.Point)];
-  input.ColPoint = chart::PlanetNameTable[static_cast<std::size_t>(result.Spec.Cols.Point)];
+  input.RowsBy = result.Axes.Rows.By;
+  input.ColsBy = result.Axes.Cols.By;
+  input.RowPoint = chart::PlanetNameTable[static_cast<std::size_t>(result.Axes.Rows.Point)];
+  input.ColPoint = chart::PlanetNameTable[static_cast<std::size_t>(result.Axes.Cols.Point)];
   input.Group = GroupLine("Group:", report.Group, report.Unique);
   if (result.HasControl) {
     input.Group += "; " + std::to_string(report.Group.Tally.Overlap) + " also in the control";
@@ -211,8 +211,8 @@ int Crosstab(std::span<const char* const> args, std::FILE* err, const work::RunP
                         InvalidFormat(*options.Format, text::FormatNames(kFormats, ", ")));
     }
   }
-  crosstab::CrosstabSpec axes;
-  const std::string axes_problem = crosstab::ParseCrosstabSpec(options.Rows, options.Cols, axes);
+  crosstab::CrosstabAxes axes;
+  const std::string axes_problem = crosstab::ParseCrosstabAxes(options.Rows, options.Cols, axes);
   if (!axes_problem.empty()) return UsageError(err, "crosstab", axes_problem);
   double confidence = 0.95;
   if (options.Confidence.has_value()) {

@@ -1,4 +1,4 @@
-#include "crosstab/crosstab_spec.h"
+#include "crosstab/crosstab_axes.h"
 
 #include <array>
 #include <cstddef>
@@ -78,9 +78,9 @@ std::string ParseAxis(std::string_view option, std::string_view value, Axis& axi
   return "";
 }
 
-std::string ParseCrosstabSpec(std::optional<std::string_view> rows,
-                              std::optional<std::string_view> cols, CrosstabSpec& spec) {
-  CrosstabSpec parsed;
+std::string ParseCrosstabAxes(std::optional<std::string_view> rows,
+                              std::optional<std::string_view> cols, CrosstabAxes& axes) {
+  CrosstabAxes parsed;
   if (!rows.has_value()) return "missing option '--rows'";
   std::string problem = ParseAxis("--rows", *rows, parsed.Rows);
   if (!problem.empty()) return problem;
@@ -91,7 +91,7 @@ std::string ParseCrosstabSpec(std::optional<std::string_view> rows,
     return "'--rows' and '--cols' name the same point, " +
            std::string(PointName(parsed.Rows.Point)) + "; a table needs two";
   }
-  spec = parsed;
+  axes = parsed;
   return "";
 }
 

@@ -1,4 +1,4 @@
-#include "crosstab/crosstab_spec.h"
+#include "crosstab/crosstab_axes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 using chart::Grouping;
 
-TEST(CrosstabSpecTest, ReadsPointsAndGroupingsInAnyCase) {
+TEST(CrosstabAxesTest, ReadsPointsAndGroupingsInAnyCase) {
   struct Case {
     std::string_view value;
     int point;
@@ -32,10 +32,10 @@ TEST(CrosstabSpecTest, ReadsPointsAndGroupingsInAnyCase) {
   }
 }
 
-TEST(CrosstabSpecTest, ReadsBothOptions) {
-  CrosstabSpec spec;
-  ASSERT_EQ(ParseCrosstabSpec("Mars:decan", "saturn:element", spec), "");
-  EXPECT_EQ(spec, (CrosstabSpec{{4, Grouping::kDecan}, {6, Grouping::kElement}}));
+TEST(CrosstabAxesTest, ReadsBothOptions) {
+  CrosstabAxes axes;
+  ASSERT_EQ(ParseCrosstabAxes("Mars:decan", "saturn:element", axes), "");
+  EXPECT_EQ(axes, (CrosstabAxes{{4, Grouping::kDecan}, {6, Grouping::kElement}}));
 }
 
 constexpr std::string_view kValidPoints =
@@ -43,7 +43,7 @@ constexpr std::string_view kValidPoints =
     "Hades, Zeus, Kronos, Apollon, Admetos, Vulkanus, Proserpina, Poseido)";
 constexpr std::string_view kValidGroupings = "(valid: sign, element, modality, polarity, decan)";
 
-TEST(CrosstabSpecTest, UsageErrorsInTheirOrder) {
+TEST(CrosstabAxesTest, UsageErrorsInTheirOrder) {
   const std::optional<std::string_view> none;
   struct Case {
     std::optional<std::string_view> rows, cols;
@@ -70,21 +70,21 @@ TEST(CrosstabSpecTest, UsageErrorsInTheirOrder) {
        "'--rows' and '--cols' name the same point, Moon; a table needs two"},
   };
   for (const Case& c : cases) {
-    CrosstabSpec spec{{5, Grouping::kPolarity}, {7, Grouping::kDecan}};
-    EXPECT_EQ(ParseCrosstabSpec(c.rows, c.cols, spec), c.message)
+    CrosstabAxes axes{{5, Grouping::kPolarity}, {7, Grouping::kDecan}};
+    EXPECT_EQ(ParseCrosstabAxes(c.rows, c.cols, axes), c.message)
         << c.rows.value_or("(none)") << " / " << c.cols.value_or("(none)");
-    // A spec that fails leaves the one given untouched.
-    EXPECT_EQ(spec, (CrosstabSpec{{5, Grouping::kPolarity}, {7, Grouping::kDecan}}));
+    // A axes that fails leaves the one given untouched.
+    EXPECT_EQ(axes, (CrosstabAxes{{5, Grouping::kPolarity}, {7, Grouping::kDecan}}));
   }
 }
 
-TEST(CrosstabSpecTest, FailedAxisLeavesTheAxisAlone) {
+TEST(CrosstabAxesTest, FailedAxisLeavesTheAxisAlone) {
   Axis axis{9, Grouping::kModality};
   EXPECT_NE(ParseAxis("--cols", "Moon:phase", axis), "");
   EXPECT_EQ(axis, (Axis{9, Grouping::kModality}));
 }
 
-TEST(CrosstabSpecTest, NamesGroupingsAndLevels) {
+TEST(CrosstabAxesTest, NamesGroupingsAndLevels) {
   EXPECT_EQ(GroupingName(Grouping::kSign), "sign");
   EXPECT_EQ(GroupingName(Grouping::kDecan), "decan");
   struct Case {
@@ -101,7 +101,7 @@ TEST(CrosstabSpecTest, NamesGroupingsAndLevels) {
   for (const Case& c : cases) EXPECT_EQ(LevelName(c.by, c.level), c.name) << c.name;
 }
 
-TEST(CrosstabSpecTest, HelpFitsSeventyNineColumns) {
+TEST(CrosstabAxesTest, HelpFitsSeventyNineColumns) {
   std::string_view help = kCrosstabHelp;
   ASSERT_FALSE(help.empty());
   EXPECT_EQ(help.back(), '\n');

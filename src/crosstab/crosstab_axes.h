@@ -2,8 +2,8 @@
 // the rows, another for the columns, as --rows and --cols give them; the
 // usage errors of those options, the names of the groupings and their levels,
 // and the command's help. Pure functions, safe on any thread.
-#ifndef SKYL_CROSSTAB_CROSSTAB_SPEC_H_
-#define SKYL_CROSSTAB_CROSSTAB_SPEC_H_
+#ifndef SKYL_CROSSTAB_CROSSTAB_AXES_H_
+#define SKYL_CROSSTAB_CROSSTAB_AXES_H_
 
 #include <optional>
 #include <string>
@@ -25,11 +25,11 @@ struct Axis {
   friend bool operator==(const Axis&, const Axis&) = default;
 };
 
-struct CrosstabSpec {
+struct CrosstabAxes {
   Axis Rows;
   Axis Cols;
 
-  friend bool operator==(const CrosstabSpec&, const CrosstabSpec&) = default;
+  friend bool operator==(const CrosstabAxes&, const CrosstabAxes&) = default;
 };
 
 // Reads value, POINT[:GROUPING], given to option ("--rows" or "--cols"):
@@ -39,11 +39,11 @@ struct CrosstabSpec {
 std::string ParseAxis(std::string_view option, std::string_view value, Axis& axis);
 
 // Reads the values of --rows and --cols (nullopt for an option not given)
-// into spec. Returns "" on success, else the first usage error in this
+// into axes. Returns "" on success, else the first usage error in this
 // order: --rows missing or invalid, --cols missing or invalid, the same point
 // on both.
-std::string ParseCrosstabSpec(std::optional<std::string_view> rows,
-                              std::optional<std::string_view> cols, CrosstabSpec& spec);
+std::string ParseCrosstabAxes(std::optional<std::string_view> rows,
+                              std::optional<std::string_view> cols, CrosstabAxes& axes);
 
 // The help proposed for 'skyl crosstab --help', in the words and layout of
 // count's; the lines of --format follow the command's registry of formats.
@@ -101,4 +101,4 @@ inline constexpr std::string_view kCrosstabHelp =
 
 }  // namespace skyl::crosstab
 
-#endif  // SKYL_CROSSTAB_CROSSTAB_SPEC_H_
+#endif  // SKYL_CROSSTAB_CROSSTAB_AXES_H_
