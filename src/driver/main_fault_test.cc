@@ -33,9 +33,11 @@ const testing::RunOptions kMeasured{.measure_memory = true};
 // input holds.
 void ExpectBoundedMemory(const Outcome& run) {
   EXPECT_GT(run.peak_rss_kib, 0) << "not measured";
-  // A sanitizer's shadow memory would be counted too.
+  // A sanitizer's shadow memory would be counted too, and under
+  // AddressSanitizer the freed blocks it keeps in quarantine: twice the room
+  // there, none under ThreadSanitizer.
   if (!testing::kUnderThreadSanitizer) {
-    EXPECT_LT(run.peak_rss_kib, 64 * 1024);
+    EXPECT_LT(run.peak_rss_kib, (testing::kUnderAddressSanitizer ? 128 : 64) * 1024);
   }
 }
 
