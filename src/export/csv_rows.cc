@@ -39,7 +39,7 @@ char* WriteCsvRows(char* out, const chart::PersonRecord& person, long long recor
   bool first = true;
   for (int p = 0; p < chart::PlanetCount; ++p) {
     const chart::PlanetEntry& entry = person.Planets[p];
-    if (!IsKnown(entry)) continue;
+    if (!chart::HasPosition(entry)) continue;
     if (!first) {
       std::memcpy(out, start, prefix);
       out += prefix;

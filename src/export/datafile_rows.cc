@@ -73,7 +73,7 @@ char* WriteDatafileRecord(char* out, const chart::PersonRecord& person) {
   for (std::size_t p = 0; p < chart::PlanetCount; ++p) {
     const chart::PlanetEntry& entry = person.Planets[p];
     // Codes outside 1 to 12 name no sign: such an entry has no line.
-    if (!IsKnown(entry)) continue;
+    if (!chart::HasPosition(entry)) continue;
     std::memcpy(out, kLineStarts[p].Text, sizeof kLineStarts[p].Text);
     out += kLineStarts[p].Size;
     out = WriteTwoWide(out, entry.Degree);

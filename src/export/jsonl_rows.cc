@@ -35,7 +35,7 @@ char* WriteJsonLine(char* out, const chart::PersonRecord& person, long long reco
   bool first = true;
   for (int p = 0; p < chart::PlanetCount; ++p) {
     const chart::PlanetEntry& entry = person.Planets[p];
-    if (!IsKnown(entry)) continue;
+    if (!chart::HasPosition(entry)) continue;
     if (!first) *out++ = ',';
     first = false;
     *out++ = '"';

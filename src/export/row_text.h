@@ -16,10 +16,6 @@ namespace skyl::exporting {
 // The longest record and line number.
 inline constexpr std::size_t kNumberMax = 20;
 
-inline bool IsKnown(const chart::PlanetEntry& entry) {
-  return entry.SignCode >= 1 && entry.SignCode <= chart::SignCount;
-}
-
 inline char* Copy(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();

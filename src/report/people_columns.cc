@@ -38,7 +38,7 @@ void PeopleChunk::Fill(std::span<const chart::PersonRecord> people, const LineEn
     for (int p = 0; p < chart::PlanetCount; ++p) {
       const chart::PlanetEntry& entry = person.Planets[p];
       const std::size_t at = static_cast<std::size_t>(p) * n + i;
-      const bool has_sign = entry.SignCode >= 1 && entry.SignCode <= chart::SignCount;
+      const bool has_sign = chart::HasPosition(entry);
       const bool retrograde = entry.Retrograde != 0;
       places[at] =
           has_sign ? static_cast<std::uint8_t>(entry.SignCode | (retrograde ? kRetrograde : 0)) : 0;
