@@ -72,8 +72,8 @@ TEST(MemoryGrowthTest, EachDistinctRecordTakesAtMostSixteenBytes) {
     // From a million records on, the readers' window of batches is full: what
     // grows beyond it is the digests alone.
     EXPECT_LE((peak_kib[2][c] - peak_kib[1][c]) * kKib, 16 * (sizes[2] - sizes[1]))
-        << peak_kib[1][c] << " KiB at " << sizes[1] << " records, " << peak_kib[2][c]
-        << " KiB at " << sizes[2];
+        << peak_kib[1][c] << " KiB at " << sizes[1] << " records, " << peak_kib[2][c] << " KiB at "
+        << sizes[2];
     for (int s = 0; s < 3; ++s) {
       EXPECT_LE(peak_kib[s][c] * kKib, 64 * kKib * kKib + 16 * sizes[s])
           << peak_kib[s][c] << " KiB at " << sizes[s] << " records";

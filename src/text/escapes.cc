@@ -39,7 +39,8 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
   if (lead < 0xF5) {
     const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
     const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-    return second >= low && second <= high && IsUtf8Continuation(byte(2)) && IsUtf8Continuation(byte(3))
+    return second >= low && second <= high && IsUtf8Continuation(byte(2)) &&
+                   IsUtf8Continuation(byte(3))
                ? 4
                : 0;
   }
