@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "count/columns.h"
+#include "count/json_format.h"
 #include "count/statistics.h"
+#include "count/text_format.h"
 #include "text/escapes.h"
 
 namespace skyl::aspects {
@@ -185,41 +187,6 @@ void AppendWrapped(std::string& out, std::string_view label,
   out.push_back('\n');
 }
 
-// The two lines of a group, as the counts' text gives them.
-void AppendGroupText(std::string& out, std::string_view label, const GroupDescription& group,
-                     bool unique, bool with_overlap) {
-  AppendWrapped(out, label, group.Patterns);
-  // Each condition as "where" and its words, as count's text gives them.
-  for (const std::string& condition : group.Where) {
-    std::vector<std::string> words = {"where"};
-    for (std::size_t at = 0; at < condition.size();) {
-      const std::size_t end = std::min(condition.find_first_of(" \t", at), condition.size());
-      if (end > at) words.emplace_back(condition, at, end - at);
-      at = end + 1;
-    }
-    AppendWrapped(out, "", words);
-  }
-  const GroupTally& tally = group.Tally;
-  out.append(kLabel, ' ');
-  AppendUnsigned(out, tally.Records);
-  out.append(tally.Records == 1 ? " record in " : " records in ");
-  AppendUnsigned(out, group.Files.size());
-  out.append(group.Files.size() == 1 ? " file; " : " files; ");
-  if (!group.Where.empty()) {
-    AppendUnsigned(out, tally.Selected);
-    out.append(" selected; ");
-  }
-  AppendUnsigned(out, tally.Duplicates);
-  out.append(tally.Duplicates == 1 ? " duplicate" : " duplicates");
-  if (tally.Duplicates != 0) out.append(unique ? ", left out" : ", counted");
-  if (with_overlap) {
-    out.append("; ");
-    AppendUnsigned(out, tally.Overlap);
-    out.append(" also in the control");
-  }
-  out.push_back('\n');
-}
-
 // A table of a row per pair and aspect: the pair and the aspect on the left,
 // then right-aligned values under their headings, a mark after the values of
 // one column where asked. Where the whole would be wider than kTextWidth,
@@ -299,9 +266,9 @@ std::string Percent(double level) {
 void FormatAspectsText(const AspectReport& report, std::string& out) {
   const AspectResult& result = report.Result;
   const bool control = report.HasControl;
-  AppendGroupText(out, "group:", report.Group, report.Unique, control);
+  count::AppendTextGroup(out, "group:", report.Group, report.Unique, control);
   if (control) {
-    AppendGroupText(out, "control:", report.Control, report.Unique, false);
+    count::AppendTextGroup(out, "control:", report.Control, report.Unique, false);
   } else {
     out.append("control:  none\n");
   }
@@ -431,55 +398,16 @@ void AppendJsonValue(std::string& out, const Value& value) {
   }
 }
 
-void AppendStrings(std::string& out, const std::vector<std::string>& texts) {
-  out.push_back('[');
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i != 0) out.append(", ");
-    text::AppendJsonString(out, texts[i]);
-  }
-  out.push_back(']');
-}
-
-// A group as the counts' JSON gives it.
-void AppendGroup(std::string& out, const GroupDescription& group, bool with_overlap) {
-  out.append("{\"patterns\": ");
-  AppendStrings(out, group.Patterns);
-  out.append(", \"files\": ");
-  AppendStrings(out, group.Files);
-  // Only with conditions, as count's JSON.
-  if (!group.Where.empty()) {
-    out.append(", \"where\": ");
-    AppendStrings(out, group.Where);
-  }
-  out.append(", \"records\": ");
-  AppendUnsigned(out, group.Tally.Records);
-  if (!group.Where.empty()) {
-    out.append(", \"selected\": ");
-    AppendUnsigned(out, group.Tally.Selected);
-  }
-  out.append(", \"duplicates\": ");
-  AppendUnsigned(out, group.Tally.Duplicates);
-  out.append(", \"counted\": ");
-  AppendUnsigned(out, group.Tally.Counted);
-  out.append(", \"overlap\": ");
-  if (with_overlap) {
-    AppendUnsigned(out, group.Tally.Overlap);
-  } else {
-    out.append("null");
-  }
-  out.push_back('}');
-}
-
 }  // namespace
 
 void FormatAspectsJson(const AspectReport& report, std::string& out) {
   const AspectResult& result = report.Result;
   const bool control = report.HasControl;
   out.append("{\n  \"group\": ");
-  AppendGroup(out, report.Group, control);
+  count::AppendJsonGroup(out, report.Group, control);
   out.append(",\n  \"control\": ");
   if (control) {
-    AppendGroup(out, report.Control, false);
+    count::AppendJsonGroup(out, report.Control, false);
   } else {
     out.append("null");
   }

@@ -59,7 +59,9 @@ void AppendStrings(std::string& out, const std::vector<std::string>& texts) {
   out.push_back(']');
 }
 
-void AppendGroup(std::string& out, const GroupDescription& group, bool with_overlap) {
+}  // namespace
+
+void AppendJsonGroup(std::string& out, const GroupDescription& group, bool with_overlap) {
   out.append("{\"patterns\": ");
   AppendStrings(out, group.Patterns);
   out.append(", \"files\": ");
@@ -84,16 +86,14 @@ void AppendGroup(std::string& out, const GroupDescription& group, bool with_over
   out.push_back('}');
 }
 
-}  // namespace
-
 void FormatJson(const CountReport& report, std::string& out) {
   const CountResult& result = report.Result;
   const bool control = report.HasControl;
   out.append("{\n  \"group\": ");
-  AppendGroup(out, report.Group, control);
+  AppendJsonGroup(out, report.Group, control);
   out.append(",\n  \"control\": ");
   if (control) {
-    AppendGroup(out, report.Control, false);
+    AppendJsonGroup(out, report.Control, false);
   } else {
     out.append("null");
   }

@@ -59,39 +59,9 @@ void AppendWrapped(std::string& out, std::string_view label,
     column += word.size();
     first = false;
   }
-  out.push_back('\n');
-}
-
-void AppendGroupText(std::string& out, std::string_view label, const GroupDescription& group,
-                     bool unique, bool with_overlap) {
-  AppendWrapped(out, label, group.Patterns);
-  // Each condition as "where" and its words.
-  for (const std::string& condition : group.Where) {
-    std::vector<std::string> words = {"where"};
-    for (std::size_t at = 0; at < condition.size();) {
-      const std::size_t end = std::min(condition.find_first_of(" \t", at), condition.size());
-      if (end > at) words.emplace_back(condition, at, end - at);
-      at = end + 1;
-    }
-    AppendWrapped(out, "", words);
-  }
-  const GroupTally& tally = group.Tally;
-  out.append(10, ' ');
-  AppendUnsigned(out, tally.Records);
-  out.append(tally.Records == 1 ? " record in " : " records in ");
-  AppendUnsigned(out, group.Files.size());
-  out.append(group.Files.size() == 1 ? " file; " : " files; ");
-  if (!group.Where.empty()) {
-    AppendUnsigned(out, tally.Selected);
-    out.append(" selected; ");
-  }
-  AppendUnsigned(out, tally.Duplicates);
-  out.append(tally.Duplicates == 1 ? " duplicate" : " duplicates");
-  if (tally.Duplicates != 0) out.append(unique ? ", left out" : ", counted");
-  if (with_overlap) {
-    out.append("; ");
-    AppendUnsigned(out, tally.Overlap);
-    out.append(" also in the control");
+  // A label with no words after it ends without the padding.
+  if (words.empty()) {
+    while (!out.empty() && out.back() == ' ') out.pop_back();
   }
   out.push_back('\n');
 }
@@ -177,14 +147,48 @@ std::string ALevel(chart::Grouping by) {
 
 }  // namespace
 
+void AppendTextGroup(std::string& out, std::string_view label, const GroupDescription& group,
+                     bool unique, bool with_overlap) {
+  AppendWrapped(out, label, group.Patterns);
+  // Each condition as "where" and its words.
+  for (const std::string& condition : group.Where) {
+    std::vector<std::string> words = {"where"};
+    for (std::size_t at = 0; at < condition.size();) {
+      const std::size_t end = std::min(condition.find_first_of(" \t", at), condition.size());
+      if (end > at) words.emplace_back(condition, at, end - at);
+      at = end + 1;
+    }
+    AppendWrapped(out, "", words);
+  }
+  const GroupTally& tally = group.Tally;
+  out.append(10, ' ');
+  AppendUnsigned(out, tally.Records);
+  out.append(tally.Records == 1 ? " record in " : " records in ");
+  AppendUnsigned(out, group.Files.size());
+  out.append(group.Files.size() == 1 ? " file; " : " files; ");
+  if (!group.Where.empty()) {
+    AppendUnsigned(out, tally.Selected);
+    out.append(" selected; ");
+  }
+  AppendUnsigned(out, tally.Duplicates);
+  out.append(tally.Duplicates == 1 ? " duplicate" : " duplicates");
+  if (tally.Duplicates != 0) out.append(unique ? ", left out" : ", counted");
+  if (with_overlap) {
+    out.append("; ");
+    AppendUnsigned(out, tally.Overlap);
+    out.append(" also in the control");
+  }
+  out.push_back('\n');
+}
+
 void FormatText(const CountReport& report, std::string& out) {
   const CountResult& result = report.Result;
   const chart::Grouping by = result.By;
   const int levels = result.Levels;
   const std::string per_level = " per " + std::string(chart::GroupingName(by));
-  AppendGroupText(out, "group:", report.Group, report.Unique, report.HasControl);
+  AppendTextGroup(out, "group:", report.Group, report.Unique, report.HasControl);
   if (report.HasControl) {
-    AppendGroupText(out, "control:", report.Control, report.Unique, false);
+    AppendTextGroup(out, "control:", report.Control, report.Unique, false);
   } else {
     out.append("control:  none\n");
   }

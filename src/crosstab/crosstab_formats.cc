@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "count/columns.h"
+#include "count/json_format.h"
 #include "count/statistics.h"
+#include "count/text_format.h"
 #include "text/escapes.h"
 
 namespace skyl::crosstab {
@@ -177,44 +179,6 @@ void AppendJsonMember(std::string& out, std::string_view name, const ColumnValue
   AppendJsonValue(out, value);
 }
 
-void AppendStrings(std::string& out, const std::vector<std::string>& texts) {
-  out.push_back('[');
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i != 0) out.append(", ");
-    text::AppendJsonString(out, texts[i]);
-  }
-  out.push_back(']');
-}
-
-void AppendJsonGroup(std::string& out, const GroupDescription& group, bool with_overlap) {
-  out.append("{\"patterns\": ");
-  AppendStrings(out, group.Patterns);
-  out.append(", \"files\": ");
-  AppendStrings(out, group.Files);
-  // Only with conditions, as count's JSON.
-  if (!group.Where.empty()) {
-    out.append(", \"where\": ");
-    AppendStrings(out, group.Where);
-  }
-  out.append(", \"records\": ");
-  AppendUnsigned(out, group.Tally.Records);
-  if (!group.Where.empty()) {
-    out.append(", \"selected\": ");
-    AppendUnsigned(out, group.Tally.Selected);
-  }
-  out.append(", \"duplicates\": ");
-  AppendUnsigned(out, group.Tally.Duplicates);
-  out.append(", \"counted\": ");
-  AppendUnsigned(out, group.Tally.Counted);
-  out.append(", \"overlap\": ");
-  if (with_overlap) {
-    AppendUnsigned(out, group.Tally.Overlap);
-  } else {
-    out.append("null");
-  }
-  out.push_back('}');
-}
-
 void AppendJsonAxis(std::string& out, const Axis& axis) {
   out.append("{\"point\": ");
   text::AppendJsonString(out, PointName(axis.Point));
@@ -287,40 +251,6 @@ std::vector<std::string> Words(std::string_view text) {
     text.remove_prefix(std::min(end + 1, text.size()));
   }
   return words;
-}
-
-void AppendGroupText(std::string& out, std::string_view label, const GroupDescription& group,
-                     bool unique, bool with_overlap) {
-  AppendWrapped(out, label, group.Patterns);
-  // Each condition as "where" and its words, as count's text gives them.
-  for (const std::string& condition : group.Where) {
-    std::vector<std::string> words = {"where"};
-    for (std::size_t at = 0; at < condition.size();) {
-      const std::size_t end = std::min(condition.find_first_of(" \t", at), condition.size());
-      if (end > at) words.emplace_back(condition, at, end - at);
-      at = end + 1;
-    }
-    AppendWrapped(out, "", words);
-  }
-  const count::GroupTally& tally = group.Tally;
-  out.append(kIndent, ' ');
-  AppendUnsigned(out, tally.Records);
-  out.append(tally.Records == 1 ? " record in " : " records in ");
-  AppendUnsigned(out, group.Files.size());
-  out.append(group.Files.size() == 1 ? " file; " : " files; ");
-  if (!group.Where.empty()) {
-    AppendUnsigned(out, tally.Selected);
-    out.append(" selected; ");
-  }
-  AppendUnsigned(out, tally.Duplicates);
-  out.append(tally.Duplicates == 1 ? " duplicate" : " duplicates");
-  if (tally.Duplicates != 0) out.append(unique ? ", left out" : ", counted");
-  if (with_overlap) {
-    out.append("; ");
-    AppendUnsigned(out, tally.Overlap);
-    out.append(" also in the control");
-  }
-  out.push_back('\n');
 }
 
 // A level's heading over a column of the grids: short enough that twelve
@@ -519,9 +449,9 @@ void AppendSignificantCells(std::string& out, const CrosstabResult& result) {
 void FormatText(const CrosstabReport& report, std::string& out) {
   const CrosstabResult& result = report.Result;
   const bool control = result.HasControl;
-  AppendGroupText(out, "group:", report.Group, report.Unique, control);
+  count::AppendTextGroup(out, "group:", report.Group, report.Unique, control);
   if (control) {
-    AppendGroupText(out, "control:", report.Control, report.Unique, false);
+    count::AppendTextGroup(out, "control:", report.Control, report.Unique, false);
   } else {
     out.append("control:  none\n");
   }
@@ -608,10 +538,10 @@ void FormatJson(const CrosstabReport& report, std::string& out) {
   const CrosstabResult& result = report.Result;
   const bool control = result.HasControl;
   out.append("{\n  \"group\": ");
-  AppendJsonGroup(out, report.Group, control);
+  count::AppendJsonGroup(out, report.Group, control);
   out.append(",\n  \"control\": ");
   if (control) {
-    AppendJsonGroup(out, report.Control, false);
+    count::AppendJsonGroup(out, report.Control, false);
   } else {
     out.append("null");
   }
