@@ -743,12 +743,8 @@ TEST(FormatsTest, SimulationsShowTheirPAndSeed) {
       << csv.substr(0, 600);
 }
 
-void FakeSvg(const CountReport&, std::string& out) {
-  out.append("<svg/>");
-}
-
 TEST(FormatsTest, RegistryNamesEveryFormatOnceTheDefaultFirst) {
-  constexpr auto formats = CountFormats(&FakeSvg);
+  const auto& formats = kCountFormats;
   const struct {
     std::string_view name;
     std::string_view extension;
@@ -757,7 +753,7 @@ TEST(FormatsTest, RegistryNamesEveryFormatOnceTheDefaultFirst) {
       {"text", "", &FormatText},
       {"csv", ".csv", &FormatCsv},
       {"json", ".json", &FormatJson},
-      {"svg", ".svg", &FakeSvg},
+      {"svg", ".svg", &FormatSvg},
   };
   ASSERT_EQ(formats.size(), std::size(expected));
   for (std::size_t i = 0; i < formats.size(); ++i) {

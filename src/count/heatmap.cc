@@ -1,4 +1,4 @@
-#include "export/heatmap.h"
+#include "count/heatmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "text/escapes.h"
 
-namespace skyl::exporting {
+namespace skyl::count {
 
 namespace {
 
@@ -266,4 +266,4 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
   out.append("</svg>\n");
 }
 
-}  // namespace skyl::exporting
+}  // namespace skyl::count

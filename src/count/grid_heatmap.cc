@@ -1,4 +1,4 @@
-#include "export/grid_heatmap.h"
+#include "count/grid_heatmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace skyl::exporting {
+namespace skyl::count {
 
 namespace {
 
@@ -240,4 +240,4 @@ void AppendGridHeatmapSvg(std::string& out, const GridHeatmapInput& input) {
   out.append("</svg>\n");
 }
 
-}  // namespace skyl::exporting
+}  // namespace skyl::count

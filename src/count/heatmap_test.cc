@@ -1,4 +1,4 @@
-#include "export/heatmap.h"
+#include "count/heatmap.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "testing/rendered_image.h"
 #include "testing/test_util.h"
 
-namespace skyl::exporting {
+namespace skyl::count {
 namespace {
 
 TEST(HeatmapColourTest, DivergesFromWhiteAndClampsAtHalfAndTwice) {
@@ -434,4 +434,4 @@ TEST(HeatmapSvgTest, RenderedDecansKeepTheirCountsInsideTheirCells) {
 }
 
 }  // namespace
-}  // namespace skyl::exporting
+}  // namespace skyl::count

@@ -5,8 +5,8 @@
 // marks for what stays significant after the corrections, and a legend.
 // Sized for one A4 page in landscape, the grid as wide for any k; the viewBox
 // lets it scale.
-#ifndef SKYL_EXPORT_HEATMAP_H_
-#define SKYL_EXPORT_HEATMAP_H_
+#ifndef SKYL_COUNT_HEATMAP_H_
+#define SKYL_COUNT_HEATMAP_H_
 
 #include <cstdint>
 #include <limits>
@@ -16,7 +16,7 @@
 #include "chart/person.h"
 #include "chart/sign_groups.h"
 
-namespace skyl::exporting {
+namespace skyl::count {
 
 struct HeatmapCell {
   std::uint64_t Observed = 0;  // O
@@ -76,6 +76,6 @@ Box HeatmapCellBox(int planet, int level, int levels = chart::SignCount);
 // widest count fit.
 void AppendHeatmapSvg(std::string& out, const HeatmapInput& input);
 
-}  // namespace skyl::exporting
+}  // namespace skyl::count
 
-#endif  // SKYL_EXPORT_HEATMAP_H_
+#endif  // SKYL_COUNT_HEATMAP_H_
