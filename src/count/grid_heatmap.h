@@ -3,8 +3,9 @@
 // is (heatmap.h): each cell coloured by log2(O/E) on the same blue-white-red
 // scale and showing O, a thick outline where a cell stays significant after
 // Bonferroni's correction, the row totals beside the rows' names, the title
-// lines and a legend with the table's test. One A4 page in landscape, the
-// grid as large for any number of levels; the viewBox lets it scale.
+// lines and a legend with the table's test; drawn from the same pieces
+// (heatmap_drawing.h). One A4 page in landscape, the grid as large for any
+// number of levels; the viewBox lets it scale.
 #ifndef SKYL_COUNT_GRID_HEATMAP_H_
 #define SKYL_COUNT_GRID_HEATMAP_H_
 
@@ -13,7 +14,7 @@
 #include <vector>
 
 #include "chart/sign_groups.h"
-#include "count/heatmap.h"
+#include "count/heatmap_drawing.h"
 
 namespace skyl::count {
 
