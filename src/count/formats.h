@@ -1,6 +1,6 @@
 // The output formats of the counts, each in a file of its own (text, CSV,
-// JSON), and their registry: the names that --format takes, the extensions
-// of an output file that pick them, and their writers.
+// JSON, the SVG heatmap), and their registry: the names that --format takes,
+// the extensions of an output file that pick them, and their writers.
 #ifndef SKYL_COUNT_FORMATS_H_
 #define SKYL_COUNT_FORMATS_H_
 
@@ -11,6 +11,7 @@
 #include "count/count_report.h"
 #include "count/csv_format.h"
 #include "count/json_format.h"
+#include "count/svg_format.h"
 #include "count/text_format.h"
 #include "text/format_registry.h"
 
@@ -20,16 +21,13 @@ namespace skyl::count {
 using CountWriter = void (*)(const CountReport& report, std::string& out);
 using CountFormat = text::OutputFormat<CountWriter>;
 
-// The formats of the counts, the default first. The heatmap (svg) is drawn
-// outside this library, by the writer given.
-constexpr std::array<CountFormat, 4> CountFormats(CountWriter svg) {
-  return {{
-      {"text", "", "", &FormatText},
-      {"csv", ".csv", "", &FormatCsv},
-      {"json", ".json", "", &FormatJson},
-      {"svg", ".svg", "a heatmap", svg},
-  }};
-}
+// The formats of the counts, the default first.
+inline constexpr std::array<CountFormat, 4> kCountFormats = {{
+    {"text", "", "", &FormatText},
+    {"csv", ".csv", "", &FormatCsv},
+    {"json", ".json", "", &FormatJson},
+    {"svg", ".svg", "a heatmap", &FormatSvg},
+}};
 
 }  // namespace skyl::count
 

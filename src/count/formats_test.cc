@@ -9,32 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "count/report_test_util.h"
+
 namespace skyl::count {
 namespace {
-
-// Sun: 3 in Aries, 1 in Taurus; Moon: 2 in Leo; nothing else known. The
-// control: Sun 1 in Aries, 1 in Taurus, 2 in Gemini.
-CountReport SmallReport(bool with_control, chart::Grouping by = chart::Grouping::kSign) {
-  Counts group{};
-  group.Observed[0][0] = 3;
-  group.Observed[0][1] = 1;
-  group.Known[0] = 4;
-  group.Observed[1][4] = 2;
-  group.Known[1] = 2;
-  Counts control{};
-  control.Observed[0][0] = 1;
-  control.Observed[0][1] = 1;
-  control.Observed[0][2] = 2;
-  control.Known[0] = 4;
-  CountReport report;
-  report.Group = {{"a.dat", "b*.dat"}, {"a.dat", "b1.dat", "b2.dat"}, {5, 1, 1, 5}};
-  if (with_control) {
-    report.HasControl = true;
-    report.Control = {{"c.dat"}, {"c.dat"}, {4, 0, 0, 4}};
-  }
-  report.Result = Analyze(group, with_control ? &control : nullptr, by);
-  return report;
-}
 
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -743,12 +721,8 @@ TEST(FormatsTest, SimulationsShowTheirPAndSeed) {
       << csv.substr(0, 600);
 }
 
-void FakeSvg(const CountReport&, std::string& out) {
-  out.append("<svg/>");
-}
-
 TEST(FormatsTest, RegistryNamesEveryFormatOnceTheDefaultFirst) {
-  constexpr auto formats = CountFormats(&FakeSvg);
+  const auto& formats = kCountFormats;
   const struct {
     std::string_view name;
     std::string_view extension;
@@ -757,7 +731,7 @@ TEST(FormatsTest, RegistryNamesEveryFormatOnceTheDefaultFirst) {
       {"text", "", &FormatText},
       {"csv", ".csv", &FormatCsv},
       {"json", ".json", &FormatJson},
-      {"svg", ".svg", &FakeSvg},
+      {"svg", ".svg", &FormatSvg},
   };
   ASSERT_EQ(formats.size(), std::size(expected));
   for (std::size_t i = 0; i < formats.size(); ++i) {

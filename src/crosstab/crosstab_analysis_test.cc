@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "crosstab/crosstab_test_util.h"
+
 namespace skyl::crosstab {
 namespace {
 
@@ -23,20 +25,6 @@ void ExpectClose(double actual, double expected, const std::string& what) {
   } else {
     EXPECT_NEAR(actual / expected, 1.0, 1e-9) << what << ": " << actual << " against " << expected;
   }
-}
-
-// A table of axes with the given counts, row by row.
-CrosstabCounts Table(const CrosstabAxes& axes, std::initializer_list<std::uint64_t> cells) {
-  CrosstabCounts counts = EmptyCounts(axes);
-  const int cols = chart::LevelCount(axes.Cols.By);
-  int i = 0;
-  for (const std::uint64_t count : cells) {
-    counts.Cells[i / cols][i % cols] = count;
-    counts.N += count;
-    ++i;
-  }
-  counts.Records = counts.N + 3;  // a few without both positions
-  return counts;
 }
 
 const CrosstabAxes kModalityByElement{{0, Grouping::kModality}, {1, Grouping::kElement}};

@@ -1,8 +1,8 @@
-// The output formats of a cross-tabulation (text, CSV, JSON) and their
-// registry: the names that --format takes, the extensions of an output file
-// that pick them, and their writers. CSV has one row per cell, the table's
-// test repeated on each; JSON the same keys, the table's once. Pure
-// functions, safe on any thread.
+// The output formats of a cross-tabulation (text, CSV, JSON, the SVG heatmap)
+// and their registry: the names that --format takes, the extensions of an
+// output file that pick them, and their writers. CSV has one row per cell,
+// the table's test repeated on each; JSON the same keys, the table's once.
+// Pure functions, safe on any thread.
 #ifndef SKYL_CROSSTAB_CROSSTAB_FORMATS_H_
 #define SKYL_CROSSTAB_CROSSTAB_FORMATS_H_
 
@@ -36,20 +36,19 @@ inline constexpr std::string_view kControlNote =
 void FormatText(const CrosstabReport& report, std::string& out);
 void FormatCsv(const CrosstabReport& report, std::string& out);
 void FormatJson(const CrosstabReport& report, std::string& out);
+// The heatmap, a whole SVG document (crosstab_svg_format.cc).
+void FormatSvg(const CrosstabReport& report, std::string& out);
 
 using CrosstabWriter = void (*)(const CrosstabReport& report, std::string& out);
 using CrosstabFormat = text::OutputFormat<CrosstabWriter>;
 
-// The formats, the default first. The heatmap (svg) is drawn outside this
-// library, by the writer given.
-constexpr std::array<CrosstabFormat, 4> CrosstabFormats(CrosstabWriter svg) {
-  return {{
-      {"text", "", "", &FormatText},
-      {"csv", ".csv", "", &FormatCsv},
-      {"json", ".json", "", &FormatJson},
-      {"svg", ".svg", "a heatmap", svg},
-  }};
-}
+// The formats, the default first.
+inline constexpr std::array<CrosstabFormat, 4> kCrosstabFormats = {{
+    {"text", "", "", &FormatText},
+    {"csv", ".csv", "", &FormatCsv},
+    {"json", ".json", "", &FormatJson},
+    {"svg", ".svg", "a heatmap", &FormatSvg},
+}};
 
 }  // namespace skyl::crosstab
 

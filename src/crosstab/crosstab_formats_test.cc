@@ -9,25 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "crosstab/crosstab_test_util.h"
+
 namespace skyl::crosstab {
 namespace {
 
 using chart::Grouping;
-
-// A table of axes with the given counts, row by row.
-CrosstabCounts Table(const CrosstabAxes& axes, std::initializer_list<std::uint64_t> cells,
-                     std::uint64_t without_both) {
-  CrosstabCounts counts = EmptyCounts(axes);
-  const int cols = chart::LevelCount(axes.Cols.By);
-  int i = 0;
-  for (const std::uint64_t count : cells) {
-    counts.Cells[i / cols][i % cols] = count;
-    counts.N += count;
-    ++i;
-  }
-  counts.Records = counts.N + without_both;
-  return counts;
-}
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -44,28 +31,6 @@ std::vector<std::string_view> Lines(std::string_view text) {
   EXPECT_EQ(lines.back(), "") << "no line end at the end";
   lines.pop_back();
   return lines;
-}
-
-// Sun by element x Moon by polarity, against a control; the values of
-// crosstab_analysis_reference.R.
-CrosstabReport ControlReport() {
-  const CrosstabAxes axes{{0, Grouping::kElement}, {1, Grouping::kPolarity}};
-  CrosstabReport report;
-  report.Group = {{"g*.dat"}, {"g1.dat", "g2.dat"}, {31, 0, 1, 31}};
-  report.Control = {{"c.dat"}, {"c.dat"}, {152, 0, 0, 152}};
-  const CrosstabCounts group = Table(axes, {10, 4, 2, 0, 6, 7, 0, 0}, 2);
-  const CrosstabCounts control = Table(axes, {30, 28, 25, 0, 20, 22, 27, 0}, 0);
-  report.Result = Analyze(group, &control);
-  return report;
-}
-
-// Sun by polarity x Moon by polarity, without a control.
-CrosstabReport IndependenceReport() {
-  const CrosstabAxes axes{{0, Grouping::kPolarity}, {1, Grouping::kPolarity}};
-  CrosstabReport report;
-  report.Group = {{"g.dat"}, {"g.dat"}, {24, 0, 0, 24}};
-  report.Result = Analyze(Table(axes, {9, 3, 2, 8}, 2), nullptr);
-  return report;
 }
 
 // Compares a CSV row with the fields expected: a text field exactly, a real

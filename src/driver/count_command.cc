@@ -21,7 +21,6 @@
 #include "count/given_proportions.h"
 #include "count/statistics.h"
 #include "datafile/record_steps.h"
-#include "driver/count_heatmap.h"
 #include "driver/datafile_input.h"
 #include "driver/options.h"
 #include "files/output_target.h"
@@ -87,11 +86,7 @@ constexpr std::string_view kHelpStatus =
     "file, the file of --expected is malformed, the output cannot be written or\n"
     "memory runs out; 2 on a usage error.\n";
 
-void FormatHeatmap(const count::CountReport& report, std::string& out) {
-  exporting::AppendHeatmapSvg(out, HeatmapOf(report));
-}
-
-constexpr auto kFormats = count::CountFormats(&FormatHeatmap);
+constexpr auto kFormats = count::kCountFormats;
 
 // An option's entry in the help: its words wrapped at 79 columns, under the
 // first one.

@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "chart/person.h"
+#include "count/heatmap.h"
 #include "driver/end_to_end_test_util.h"
-#include "export/heatmap.h"
 #include "testing/process_runner.h"
 #include "testing/rendered_image.h"
 #include "testing/test_util.h"
@@ -552,9 +552,9 @@ TEST_F(CountTest, DecansMakeAGridOfThirtySixColumns) {
       "2>/dev/null");
   ASSERT_EQ(rendered.status, 0) << rendered.err;
   const testing::Image image = testing::ReadPpm(File("map.ppm"));
-  ASSERT_EQ(image.width, exporting::kHeatmapWidth);
+  ASSERT_EQ(image.width, count::kHeatmapWidth);
   const auto fill = [&](int planet, int level) {
-    const exporting::Box box = exporting::HeatmapCellBox(planet, level, 36);
+    const count::Box box = count::HeatmapCellBox(planet, level, 36);
     return image.At(box.X + 5, box.Y + 6);
   };
   // E = 120/36 = 3.3: Aries 2 (30) red, Aries 1 and 3 (none) blue, and no

@@ -16,7 +16,6 @@
 #include "crosstab/crosstab_formats.h"
 #include "driver/group_reading.h"
 #include "driver/options.h"
-#include "export/grid_heatmap.h"
 #include "files/output_target.h"
 #include "text/format_registry.h"
 #include "where/condition.h"
@@ -50,78 +49,7 @@ class CrosstabCounting {
 
 using CrosstabCounter = TallyCounter<CrosstabCounting>;
 
-std::string Plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + (n == 1 ? one : many);
-}
-
-// "PATTERN...: R records in F files", how many were selected where
-// conditions chose them, and the duplicates where there are any, as count's
-// heatmap names its groups.
-std::string GroupLine(const char* label, const count::GroupDescription& group, bool unique) {
-  std::string line = label;
-  for (const std::string& pattern : group.Patterns) line += " " + pattern;
-  line += ": " + Plural(group.Tally.Records, " record", " records") + " in " +
-          Plural(group.Files.size(), " file", " files");
-  if (!group.Where.empty()) line += ", " + std::to_string(group.Tally.Selected) + " selected";
-  if (group.Tally.Duplicates != 0) {
-    line += ", " + Plural(group.Tally.Duplicates, " duplicate", " duplicates") +
-            (unique ? " left out" : " counted");
-  }
-  return line;
-}
-
-std::string Number(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-// The cells, totals and texts of the heatmap of report.
-exporting::GridHeatmapInput HeatmapOf(const crosstab::CrosstabReport& report) {
-  const crosstab::CrosstabResult& result = report.Result;
-  exporting::GridHeatmapInput input;
-  input.RowsBy = result.Axes.Rows.By;
-  input.ColsBy = result.Axes.Cols.By;
-  input.RowPoint = chart::PlanetNameTable[static_cast<std::size_t>(result.Axes.Rows.Point)];
-  input.ColPoint = chart::PlanetNameTable[static_cast<std::size_t>(result.Axes.Cols.Point)];
-  input.Group = GroupLine("Group:", report.Group, report.Unique);
-  if (result.HasControl) {
-    input.Group += "; " + std::to_string(report.Group.Tally.Overlap) + " also in the control";
-    input.Baseline = GroupLine("Baseline: the control", report.Control, report.Unique) +
-                     "; E = n \xC3\x97 K_ij / K from its own table";
-    input.TableLines.emplace_back("chi-square test of homogeneity with the control");
-  } else {
-    input.Baseline =
-        "Baseline: independence, E = R_i \xC3\x97 C_j / n (no null hypothesis for points that "
-        "move together: give a control group)";
-    input.TableLines.emplace_back("chi-square test of independence");
-  }
-  const crosstab::TableResult& table = result.Table;
-  if (table.Test == crosstab::TableTest::kTested) {
-    input.TableLines.push_back("chi2 " + Number("%.6g", table.Chi2) + ", df " +
-                               std::to_string(table.Df) + ", p " + Number("%.4g", table.P) +
-                               ", Cram\xC3\xA9r's V " + Number("%.4f", table.CramerV));
-    if (table.LowExpected) {
-      input.TableLines.emplace_back("an expected count below 5: chi-square unreliable");
-    }
-  } else {
-    input.TableLines.push_back("not tested: " + std::string(crosstab::NotTestedReason(table.Test)));
-  }
-  input.Alpha = count::kAlpha;
-  input.TestedCells = result.TestedCells;
-  input.RowTotals.assign(static_cast<std::size_t>(result.Rows), 0);
-  for (const crosstab::CellResult& cell : result.Cells) {
-    input.RowTotals[static_cast<std::size_t>(cell.Row)] += cell.Observed;
-    input.Cells.push_back({cell.Observed, cell.Ratio, cell.Significant});
-  }
-  return input;
-}
-
-void FormatHeatmap(const crosstab::CrosstabReport& report, std::string& out) {
-  exporting::AppendGridHeatmapSvg(out, HeatmapOf(report));
-}
-
-constexpr auto kFormats = crosstab::CrosstabFormats(&FormatHeatmap);
+constexpr auto kFormats = crosstab::kCrosstabFormats;
 
 enum Option {
   kRows,

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "count/grid_heatmap.h"
 #include "driver/end_to_end_test_util.h"
-#include "export/grid_heatmap.h"
 #include "testing/process_runner.h"
 #include "testing/rendered_image.h"
 #include "testing/test_util.h"
@@ -383,9 +383,9 @@ TEST_F(CrosstabTest, HeatmapIsTheGridOfLevels) {
       "2>/dev/null");
   ASSERT_EQ(rendered.status, 0) << rendered.err;
   const testing::Image image = testing::ReadPpm(File("map.ppm"));
-  ASSERT_EQ(image.width, exporting::kHeatmapWidth);
+  ASSERT_EQ(image.width, count::kHeatmapWidth);
   const auto fill = [&](int row, int col) {
-    const exporting::Box box = exporting::GridHeatmapCellBox(row, col, 4, 4);
+    const count::Box box = count::GridHeatmapCellBox(row, col, 4, 4);
     return image.At(box.X + 8, box.Y + 8);
   };
   // Fire-Fire: 3 against 1.25, red; Water-Air 0 against 1.875, blue; Air-Air
@@ -393,7 +393,7 @@ TEST_F(CrosstabTest, HeatmapIsTheGridOfLevels) {
   EXPECT_TRUE(testing::Near(fill(0, 0), {178, 24, 43}));
   EXPECT_TRUE(testing::Near(fill(3, 2), {33, 102, 172}));
   EXPECT_TRUE(testing::Near(fill(2, 2), {189, 189, 189}));
-  const exporting::Rgb earth_fire = exporting::HeatmapColour(1 / 1.25);
+  const count::Rgb earth_fire = count::HeatmapColour(1 / 1.25);
   EXPECT_TRUE(testing::Near(fill(1, 0), {earth_fire.R, earth_fire.G, earth_fire.B}));
 }
 

@@ -3,19 +3,20 @@
 // is (heatmap.h): each cell coloured by log2(O/E) on the same blue-white-red
 // scale and showing O, a thick outline where a cell stays significant after
 // Bonferroni's correction, the row totals beside the rows' names, the title
-// lines and a legend with the table's test. One A4 page in landscape, the
-// grid as large for any number of levels; the viewBox lets it scale.
-#ifndef SKYL_EXPORT_GRID_HEATMAP_H_
-#define SKYL_EXPORT_GRID_HEATMAP_H_
+// lines and a legend with the table's test; drawn from the same pieces
+// (heatmap_drawing.h). One A4 page in landscape, the grid as large for any
+// number of levels; the viewBox lets it scale.
+#ifndef SKYL_COUNT_GRID_HEATMAP_H_
+#define SKYL_COUNT_GRID_HEATMAP_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "chart/sign_groups.h"
-#include "export/heatmap.h"
+#include "count/heatmap_drawing.h"
 
-namespace skyl::exporting {
+namespace skyl::count {
 
 struct GridHeatmapInput {
   chart::Grouping RowsBy = chart::Grouping::kSign;
@@ -42,6 +43,6 @@ Box GridHeatmapCellBox(int row, int col, int rows, int cols);
 // Appends the whole SVG document to out.
 void AppendGridHeatmapSvg(std::string& out, const GridHeatmapInput& input);
 
-}  // namespace skyl::exporting
+}  // namespace skyl::count
 
-#endif  // SKYL_EXPORT_GRID_HEATMAP_H_
+#endif  // SKYL_COUNT_GRID_HEATMAP_H_

@@ -5,25 +5,17 @@
 // marks for what stays significant after the corrections, and a legend.
 // Sized for one A4 page in landscape, the grid as wide for any k; the viewBox
 // lets it scale.
-#ifndef SKYL_EXPORT_HEATMAP_H_
-#define SKYL_EXPORT_HEATMAP_H_
+#ifndef SKYL_COUNT_HEATMAP_H_
+#define SKYL_COUNT_HEATMAP_H_
 
 #include <cstdint>
-#include <limits>
 #include <string>
-#include <string_view>
 
 #include "chart/person.h"
 #include "chart/sign_groups.h"
+#include "count/heatmap_drawing.h"
 
-namespace skyl::exporting {
-
-struct HeatmapCell {
-  std::uint64_t Observed = 0;  // O
-  // O / E; NaN where there is no expected count (the cell is grey).
-  double Ratio = std::numeric_limits<double>::quiet_NaN();
-  bool Significant = false;  // its exact test stays significant after Bonferroni
-};
+namespace skyl::count {
 
 struct HeatmapPlanet {
   std::uint64_t N = 0;                   // records with a known position of the planet
@@ -44,31 +36,8 @@ struct HeatmapInput {
   HeatmapPlanet Planets[chart::PlanetCount];
 };
 
-struct Rgb {
-  int R, G, B;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-inline constexpr Rgb kHeatmapBlue = {33, 102, 172};    // half as many or fewer
-inline constexpr Rgb kHeatmapWhite = {255, 255, 255};  // as many as expected
-inline constexpr Rgb kHeatmapRed = {178, 24, 43};      // twice as many or more
-inline constexpr Rgb kHeatmapGrey = {189, 189, 189};   // no expected count
-
-// The fill of a cell: log2(ratio) clamped to [-1, 1], from blue through white
-// to red, each channel rounded; grey for NaN.
-Rgb HeatmapColour(double ratio);
-
-// Appends text to out as XML text (text::AppendXmlText) and, past max_bytes,
-// cut at a character boundary with "..." after.
-void AppendCutXmlText(std::string& out, std::string_view text, std::size_t max_bytes);
-
-// The page in units of the viewBox (4.4 a millimetre), and where the cell of
-// a planet (0 to 18) and a level (0 to levels - 1) lies on it.
-inline constexpr int kHeatmapWidth = 1188;
-inline constexpr int kHeatmapHeight = 840;
-struct Box {
-  int X, Y, Width, Height;
-};
+// Where the cell of a planet (0 to 18) and a level (0 to levels - 1) lies on
+// the page.
 Box HeatmapCellBox(int planet, int level, int levels = chart::SignCount);
 
 // Appends the whole SVG document to out. The counts of the cells share one
@@ -76,6 +45,6 @@ Box HeatmapCellBox(int planet, int level, int levels = chart::SignCount);
 // widest count fit.
 void AppendHeatmapSvg(std::string& out, const HeatmapInput& input);
 
-}  // namespace skyl::exporting
+}  // namespace skyl::count
 
-#endif  // SKYL_EXPORT_HEATMAP_H_
+#endif  // SKYL_COUNT_HEATMAP_H_

@@ -1,8 +1,11 @@
-#include "driver/count_heatmap.h"
+#include "count/svg_format.h"
 
+#include <cstdint>
 #include <string>
 
-namespace skyl::driver {
+#include "count/statistics.h"
+
+namespace skyl::count {
 
 namespace {
 
@@ -10,10 +13,10 @@ std::string Plural(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + (n == 1 ? one : many);
 }
 
-// "PATTERN...: R records in F files", how many were selected where
-// conditions chose them, and the duplicates where there are any.
-std::string GroupLine(const char* label, const count::GroupDescription& group, bool unique) {
-  std::string line = label;
+}  // namespace
+
+std::string HeatmapGroupLine(std::string_view label, const GroupDescription& group, bool unique) {
+  std::string line(label);
   for (const std::string& pattern : group.Patterns) line += " " + pattern;
   line += ": " + Plural(group.Tally.Records, " record", " records") + " in " +
           Plural(group.Files.size(), " file", " files");
@@ -25,20 +28,18 @@ std::string GroupLine(const char* label, const count::GroupDescription& group, b
   return line;
 }
 
-}  // namespace
-
-exporting::HeatmapInput HeatmapOf(const count::CountReport& report) {
-  exporting::HeatmapInput input;
+HeatmapInput HeatmapOf(const CountReport& report) {
+  HeatmapInput input;
   const chart::Grouping by = report.Result.By;
   const std::string level(chart::GroupingName(by));
   input.By = by;
-  input.Group = GroupLine("Group:", report.Group, report.Unique);
+  input.Group = HeatmapGroupLine("Group:", report.Group, report.Unique);
   if (report.HasControl) {
     input.Group += "; " + std::to_string(report.Group.Tally.Overlap) + " also in the control";
-    input.Baseline = GroupLine("Baseline: the control", report.Control, report.Unique) +
+    input.Baseline = HeatmapGroupLine("Baseline: the control", report.Control, report.Unique) +
                      (by == chart::Grouping::kSign ? "; E = N \xC3\x97 C_ps / C_p"
                                                    : "; E = N \xC3\x97 C_pl / C_p");
-  } else if (report.Result.Base == count::Baseline::kGiven) {
+  } else if (report.Result.Base == Baseline::kGiven) {
     input.Baseline =
         "Baseline: given proportions from " + report.ExpectedFile +
         (by == chart::Grouping::kSign ? "; E = N \xC3\x97 P_ps" : "; E = N \xC3\x97 P_pl");
@@ -46,21 +47,25 @@ exporting::HeatmapInput HeatmapOf(const count::CountReport& report) {
     input.Baseline = "Baseline: uniform, E = N/" + std::to_string(report.Result.Levels) + " per " +
                      level + " (a weak one: planets do not cross the signs evenly)";
   }
-  input.Alpha = count::kAlpha;
+  input.Alpha = kAlpha;
   input.TestedCells = report.Result.TestedCells;
   for (int p = 0; p < chart::PlanetCount; ++p) {
-    const count::PlanetResult& planet = report.Result.Planets[p];
-    exporting::HeatmapPlanet& row = input.Planets[p];
+    const PlanetResult& planet = report.Result.Planets[p];
+    HeatmapPlanet& row = input.Planets[p];
     row.N = planet.N;
-    row.Tested = planet.Test == count::PlanetTest::kTested;
+    row.Tested = planet.Test == PlanetTest::kTested;
     row.Significant = planet.Significant;
-    row.LowExpected = planet.Low == count::LowExpected::kYes;
+    row.LowExpected = planet.Low == LowExpected::kYes;
     for (int l = 0; l < report.Result.Levels; ++l) {
-      const count::CellResult& cell = planet.Cells[l];
+      const CellResult& cell = planet.Cells[l];
       row.Cells[l] = {cell.Observed, cell.Ratio, cell.Significant};
     }
   }
   return input;
 }
 
-}  // namespace skyl::driver
+void FormatSvg(const CountReport& report, std::string& out) {
+  AppendHeatmapSvg(out, HeatmapOf(report));
+}
+
+}  // namespace skyl::count

@@ -1,4 +1,4 @@
-#include "export/heatmap.h"
+#include "count/heatmap.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,54 +13,8 @@
 #include "testing/rendered_image.h"
 #include "testing/test_util.h"
 
-namespace skyl::exporting {
+namespace skyl::count {
 namespace {
-
-TEST(HeatmapColourTest, DivergesFromWhiteAndClampsAtHalfAndTwice) {
-  const struct {
-    double ratio;
-    Rgb expected;
-  } kCases[] = {
-      {1.0, {255, 255, 255}},
-      {2.0, {178, 24, 43}},
-      {8.0, {178, 24, 43}},
-      {0.5, {33, 102, 172}},
-      {0.1, {33, 102, 172}},
-      {0.0, {33, 102, 172}},  // none where some were expected
-      // A quarter of the way to red and a fifth of the way to blue in log2.
-      {std::pow(2.0, 0.25), {236, 197, 202}},
-      {std::pow(2.0, -0.2), {211, 224, 238}},
-      {std::nan(""), {189, 189, 189}},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(HeatmapColour(c.ratio), c.expected) << c.ratio;
-}
-
-TEST(CutXmlTextTest, EscapesReplacesAndCuts) {
-  const struct {
-    std::string_view text;
-    std::size_t max;
-    std::string_view expected;
-  } kCases[] = {
-      {"a<b&c>\"d'e", 100, "a&lt;b&amp;c&gt;&quot;d&apos;e"},
-      {"tab\tok", 100, "tab\tok"},
-      {"bell\a esc\x1b", 100, "bell\xEF\xBF\xBD esc\xEF\xBF\xBD"},
-      {"bad \xFF \xC3", 100, "bad \xEF\xBF\xBD \xEF\xBF\xBD"},
-      {"x\xEF\xBF\xBE\xEF\xBF\xBFy", 100, "x\xEF\xBF\xBD\xEF\xBF\xBDy"},  // U+FFFE, U+FFFF
-      {"caf\xC3\xA9", 100, "caf\xC3\xA9"},
-      {"caf\xC3\xA9", 4, "caf..."},  // never inside a character
-      {"ab\xEF\xBF\xBF", 4, "ab..."},
-      {"ab\xEF\xBF\xBF", 5, "ab\xEF\xBF\xBD"},
-      {"ab\xFF\xFF", 3, "ab\xEF\xBF\xBD..."},  // each byte that is not UTF-8 is one
-      {"a&b", 2, "a&amp;..."},                 // counted before the escape
-      {"abcdef", 6, "abcdef"},
-      {"abcdefg", 6, "abcdef..."},
-  };
-  for (const auto& c : kCases) {
-    std::string out;
-    AppendCutXmlText(out, c.text, c.max);
-    EXPECT_EQ(out, c.expected) << c.text;
-  }
-}
 
 // A fixture: the Sun over-represented in Aries (significant), under in
 // Taurus, as expected in Gemini; the Moon without expected counts; Mars
@@ -359,16 +313,11 @@ TEST(HeatmapSvgTest, RenderedCellsShowRedBlueWhiteAndGrey) {
   if (!testing::HaveTool("rsvg-convert") || !testing::HaveTool("pngtopnm")) {
     GTEST_SKIP() << "rsvg-convert (librsvg2-bin) or pngtopnm (netpbm) is not installed";
   }
-  std::string svg;
-  AppendHeatmapSvg(svg, Fixture());
-  testing::TempDir dir;
-  testing::WriteFile(dir / "map.svg", svg);
-  // One pixel a unit of the viewBox.
-  ASSERT_EQ(Shell("rsvg-convert -w 1188 -h 840 -f png -o '" + (dir / "map.png") + "' '" +
-                  (dir / "map.svg") + "' && pngtopnm '" + (dir / "map.png") + "' > '" +
-                  (dir / "map.ppm") + "' 2>/dev/null"),
-            0);
-  const testing::Image image = testing::ReadPpm(testing::ReadFile(dir / "map.ppm"));
+  const testing::Image image = Render([] {
+    std::string svg;
+    AppendHeatmapSvg(svg, Fixture());
+    return svg;
+  }());
   ASSERT_EQ(image.width, kHeatmapWidth);
   ASSERT_EQ(image.height, kHeatmapHeight);
   // The count is printed in the middle of each cell: look at the cell's
@@ -434,4 +383,4 @@ TEST(HeatmapSvgTest, RenderedDecansKeepTheirCountsInsideTheirCells) {
 }
 
 }  // namespace
-}  // namespace skyl::exporting
+}  // namespace skyl::count

@@ -1,4 +1,4 @@
-#include "export/grid_heatmap.h"
+#include "count/grid_heatmap.h"
 
 #include <cmath>
 #include <cstddef>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace skyl::exporting {
+namespace skyl::count {
 namespace {
 
 // The number of times needle occurs in text.
@@ -114,4 +114,4 @@ TEST(GridHeatmapTest, NamesThePointsTheLevelsAndTheTest) {
 }
 
 }  // namespace
-}  // namespace skyl::exporting
+}  // namespace skyl::count

@@ -1,0 +1,28 @@
+// The heatmap format of the counts: what count computed, put into the
+// picture's terms (heatmap.h) and drawn. Pure functions, safe on any thread.
+#ifndef SKYL_COUNT_SVG_FORMAT_H_
+#define SKYL_COUNT_SVG_FORMAT_H_
+
+#include <string>
+#include <string_view>
+
+#include "count/count_report.h"
+#include "count/heatmap.h"
+
+namespace skyl::count {
+
+// A group's title line in a heatmap: "LABEL PATTERN...: R records in F
+// files", how many were selected where conditions chose them, and the
+// duplicates where there are any (left out when unique, else counted).
+std::string HeatmapGroupLine(std::string_view label, const GroupDescription& group, bool unique);
+
+// The cells, marks and title lines of the heatmap of report.
+HeatmapInput HeatmapOf(const CountReport& report);
+
+// Appends the heatmap of report, a whole SVG document, to out. Throws
+// std::bad_alloc.
+void FormatSvg(const CountReport& report, std::string& out);
+
+}  // namespace skyl::count
+
+#endif  // SKYL_COUNT_SVG_FORMAT_H_

@@ -1,0 +1,114 @@
+#include "count/svg_format.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "count/report_test_util.h"
+
+namespace skyl::count {
+namespace {
+
+TEST(SvgFormatTest, GroupLineNamesPatternsRecordsFilesSelectionAndDuplicates) {
+  const struct {
+    GroupDescription group;
+    bool unique;
+    std::string_view expected;
+  } kCases[] = {
+      {{{"a.dat", "b*.dat"}, {"a.dat", "b1.dat", "b2.dat"}, {5, 1, 0, 5}},
+       false,
+       "Group: a.dat b*.dat: 5 records in 3 files, 1 duplicate counted"},
+      {{{"a.dat"}, {"a.dat"}, {1, 0, 0, 1, 1}, {"Sun in fire"}},
+       false,
+       "Group: a.dat: 1 record in 1 file, 1 selected"},
+      {{{"x"}, {"x", "y"}, {9, 2, 0, 4, 6}, {"Sun in fire", "Moon known"}},
+       true,
+       "Group: x: 9 records in 2 files, 6 selected, 2 duplicates left out"},
+      {{{"e*"}, {}, {0, 0, 0, 0}}, true, "Group: e*: 0 records in 0 files"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(HeatmapGroupLine("Group:", c.group, c.unique), c.expected);
+  }
+}
+
+TEST(SvgFormatTest, TitleLinesNameTheGroupAndTheBaseline) {
+  CountReport given = SmallReport(false);
+  given.Result.Base = Baseline::kGiven;
+  given.ExpectedFile = "p&q.csv";
+  CountReport given_elements = SmallReport(false, chart::Grouping::kElement);
+  given_elements.Result.Base = Baseline::kGiven;
+  given_elements.ExpectedFile = "e.csv";
+  const struct {
+    CountReport report;
+    std::string_view group, baseline;
+  } kCases[] = {
+      {SmallReport(false), "Group: a.dat b*.dat: 5 records in 3 files, 1 duplicate counted",
+       "Baseline: uniform, E = N/12 per sign (a weak one: planets do not cross the signs evenly)"},
+      {SmallReport(false, chart::Grouping::kElement),
+       "Group: a.dat b*.dat: 5 records in 3 files, 1 duplicate counted",
+       "Baseline: uniform, E = N/4 per element (a weak one: planets do not cross the signs "
+       "evenly)"},
+      {SmallReport(true),
+       "Group: a.dat b*.dat: 5 records in 3 files, 1 duplicate counted; 1 also in the control",
+       "Baseline: the control c.dat: 4 records in 1 file; E = N \xC3\x97 C_ps / C_p"},
+      {SmallReport(true, chart::Grouping::kModality),
+       "Group: a.dat b*.dat: 5 records in 3 files, 1 duplicate counted; 1 also in the control",
+       "Baseline: the control c.dat: 4 records in 1 file; E = N \xC3\x97 C_pl / C_p"},
+      {given, "Group: a.dat b*.dat: 5 records in 3 files, 1 duplicate counted",
+       "Baseline: given proportions from p&q.csv; E = N \xC3\x97 P_ps"},
+      {given_elements, "Group: a.dat b*.dat: 5 records in 3 files, 1 duplicate counted",
+       "Baseline: given proportions from e.csv; E = N \xC3\x97 P_pl"},
+  };
+  for (const auto& c : kCases) {
+    const HeatmapInput input = HeatmapOf(c.report);
+    EXPECT_EQ(input.By, c.report.Result.By);
+    EXPECT_EQ(input.Group, c.group);
+    EXPECT_EQ(input.Baseline, c.baseline);
+  }
+}
+
+TEST(SvgFormatTest, CellsAndMarksComeFromTheResult) {
+  // Uniform over 12 signs, worked by hand: the Sun's E = 4/12 a sign, the
+  // Moon's 2/12; both planets significant after Holm (p 0.0065 and 0.024),
+  // no cell after Bonferroni over 24 cells, every E below 5.
+  const HeatmapInput input = HeatmapOf(SmallReport(false));
+  EXPECT_EQ(input.Alpha, 0.05);
+  EXPECT_EQ(input.TestedCells, 24);
+  const HeatmapPlanet& sun = input.Planets[0];
+  EXPECT_EQ(sun.N, 4u);
+  EXPECT_TRUE(sun.Tested);
+  EXPECT_TRUE(sun.Significant);
+  EXPECT_TRUE(sun.LowExpected);
+  EXPECT_EQ(sun.Cells[0].Observed, 3u);
+  EXPECT_NEAR(sun.Cells[0].Ratio, 9.0, 1e-12);
+  EXPECT_EQ(sun.Cells[1].Observed, 1u);
+  EXPECT_NEAR(sun.Cells[1].Ratio, 3.0, 1e-12);
+  EXPECT_EQ(sun.Cells[2].Ratio, 0.0);
+  EXPECT_FALSE(sun.Cells[0].Significant);
+  const HeatmapPlanet& moon = input.Planets[1];
+  EXPECT_EQ(moon.N, 2u);
+  EXPECT_EQ(moon.Cells[4].Observed, 2u);
+  EXPECT_NEAR(moon.Cells[4].Ratio, 12.0, 1e-12);
+  EXPECT_TRUE(moon.Significant);
+  const HeatmapPlanet& mercury = input.Planets[2];
+  EXPECT_EQ(mercury.N, 0u);
+  EXPECT_FALSE(mercury.Tested);
+}
+
+TEST(SvgFormatTest, FormatSvgAppendsTheWholeHeatmapOfTheReport) {
+  const CountReport report = SmallReport(true);
+  std::string expected = "before\n";
+  AppendHeatmapSvg(expected, HeatmapOf(report));
+  std::string out = "before\n";
+  FormatSvg(report, out);
+  EXPECT_EQ(out, expected);
+  EXPECT_NE(out.find(">Baseline: the control c.dat: 4 records in 1 file; E = N \xC3\x97 C_ps / "
+                     "C_p</text>"),
+            std::string::npos);
+  EXPECT_TRUE(out.ends_with("</svg>\n"));
+}
+
+}  // namespace
+}  // namespace skyl::count

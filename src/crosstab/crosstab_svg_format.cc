@@ -1,0 +1,67 @@
+#include "crosstab/crosstab_svg_format.h"
+
+#include <cstdio>
+#include <string>
+
+#include "chart/person.h"
+#include "count/statistics.h"
+#include "count/svg_format.h"
+
+namespace skyl::crosstab {
+
+namespace {
+
+std::string Number(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+count::GridHeatmapInput HeatmapOf(const CrosstabReport& report) {
+  const CrosstabResult& result = report.Result;
+  count::GridHeatmapInput input;
+  input.RowsBy = result.Axes.Rows.By;
+  input.ColsBy = result.Axes.Cols.By;
+  input.RowPoint = chart::PlanetNameTable[static_cast<std::size_t>(result.Axes.Rows.Point)];
+  input.ColPoint = chart::PlanetNameTable[static_cast<std::size_t>(result.Axes.Cols.Point)];
+  input.Group = count::HeatmapGroupLine("Group:", report.Group, report.Unique);
+  if (result.HasControl) {
+    input.Group += "; " + std::to_string(report.Group.Tally.Overlap) + " also in the control";
+    input.Baseline =
+        count::HeatmapGroupLine("Baseline: the control", report.Control, report.Unique) +
+        "; E = n \xC3\x97 K_ij / K from its own table";
+    input.TableLines.emplace_back("chi-square test of homogeneity with the control");
+  } else {
+    input.Baseline =
+        "Baseline: independence, E = R_i \xC3\x97 C_j / n (no null hypothesis for points that "
+        "move together: give a control group)";
+    input.TableLines.emplace_back("chi-square test of independence");
+  }
+  const TableResult& table = result.Table;
+  if (table.Test == TableTest::kTested) {
+    input.TableLines.push_back("chi2 " + Number("%.6g", table.Chi2) + ", df " +
+                               std::to_string(table.Df) + ", p " + Number("%.4g", table.P) +
+                               ", Cram\xC3\xA9r's V " + Number("%.4f", table.CramerV));
+    if (table.LowExpected) {
+      input.TableLines.emplace_back("an expected count below 5: chi-square unreliable");
+    }
+  } else {
+    input.TableLines.push_back("not tested: " + std::string(NotTestedReason(table.Test)));
+  }
+  input.Alpha = count::kAlpha;
+  input.TestedCells = result.TestedCells;
+  input.RowTotals.assign(static_cast<std::size_t>(result.Rows), 0);
+  for (const CellResult& cell : result.Cells) {
+    input.RowTotals[static_cast<std::size_t>(cell.Row)] += cell.Observed;
+    input.Cells.push_back({cell.Observed, cell.Ratio, cell.Significant});
+  }
+  return input;
+}
+
+void FormatSvg(const CrosstabReport& report, std::string& out) {
+  count::AppendGridHeatmapSvg(out, HeatmapOf(report));
+}
+
+}  // namespace skyl::crosstab
