@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,11 +10,11 @@
 #include "aspects/aspect_counts.h"
 #include "aspects/aspect_formats.h"
 #include "aspects/aspect_plan.h"
+#include "cli/help.h"
+#include "cli/options.h"
+#include "cli/usage.h"
+#include "driver/data_command.h"
 #include "driver/group_reading.h"
-#include "driver/options.h"
-#include "files/output_target.h"
-#include "text/format_registry.h"
-#include "where/condition.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -51,182 +50,78 @@ class AspectCounting {
 
 using AspectCounter = TallyCounter<AspectCounting>;
 
-enum Option {
-  kPairs,
-  kAspects,
-  kOrb,
-  kOrbs,
-  kControl,
-  kWhere,
-  kControlWhere,
-  kUnique,
-  kConfidence,
-  kFormat,
-  kOutput,
-  kHelp
-};
-constexpr OptionEntry kOptions[] = {
-    {"pairs", '\0', true},         {"aspects", '\0', true}, {"orb", '\0', true},
-    {"orbs", '\0', true},          {"control", '\0', true}, {"where", '\0', true},
-    {"control-where", '\0', true}, {"unique", '\0', false}, {"confidence", '\0', true},
-    {"format", '\0', true},        {"output", 'o', true},   {"help", 'h', false},
-};
+// aspects' own part of the road of the data commands.
+class Aspects {
+ public:
+  static constexpr std::string_view kName = "aspects";
+  static std::span<const cli::OptionEntry> Options() { return cli::kAspectsOptions; }
+  static const auto& Formats() { return aspects::kAspectFormats; }
+  std::string Help() const {
+    return std::string(aspects::kAspectsHelpHead) + cli::FormatOptionHelp(Formats()) +
+           cli::WithConditionHelp(aspects::kAspectsHelpTail);
+  }
 
-struct AspectsOptions {
-  aspects::AspectArguments Plan;
-  std::vector<std::string_view> Controls;
-  std::vector<std::string_view> Wheres;         // --where values, in order
-  std::vector<std::string_view> ControlWheres;  // --control-where values, in order
-  bool Unique = false;
-  std::optional<std::string_view> Confidence;
-  std::optional<std::string_view> Format;
-  std::optional<std::string_view> Output;
-  bool Help = false;
-  std::vector<std::string_view> Operands;
-};
+  std::string CheckOwnOptions(const cli::DataOptions& options) {
+    using cli::Option;
+    aspects::AspectArguments arguments;
+    arguments.Pairs = cli::LastValue(options, Option::kPairs);
+    arguments.Aspects = cli::LastValue(options, Option::kAspects);
+    arguments.Orb = cli::LastValue(options, Option::kOrb);
+    arguments.Orbs = cli::AllValues(options, Option::kOrbs);
+    // The report keeps the plan that the counters read.
+    report_ = std::make_unique<aspects::AspectReport>();
+    const std::string problem = aspects::ParseAspectPlan(arguments, report_->Plan);
+    if (!problem.empty()) return problem;
+    const std::optional<std::string_view> level = cli::LastValue(options, Option::kConfidence);
+    return level.has_value() ? cli::ParseConfidence(*level, confidence_) : "";
+  }
 
-std::string ParseOptions(std::span<const char* const> args, AspectsOptions& options) {
-  ParsedArguments parsed;
-  std::string problem = ParseArguments(args, kOptions, parsed);
-  if (!problem.empty()) return problem;
-  for (const ParsedOption& option : parsed.Options) {
-    switch (static_cast<Option>(option.Entry)) {
-      case kPairs:
-        options.Plan.Pairs = option.Value;
-        break;
-      case kAspects:
-        options.Plan.Aspects = option.Value;
-        break;
-      case kOrb:
-        options.Plan.Orb = option.Value;
-        break;
-      case kOrbs:
-        options.Plan.Orbs.push_back(option.Value);
-        break;
-      case kControl:
-        options.Controls.push_back(option.Value);
-        break;
-      case kWhere:
-        options.Wheres.push_back(option.Value);
-        break;
-      case kControlWhere:
-        options.ControlWheres.push_back(option.Value);
-        break;
-      case kUnique:
-        options.Unique = true;
-        break;
-      case kConfidence:
-        options.Confidence = option.Value;
-        break;
-      case kFormat:
-        options.Format = option.Value;
-        break;
-      case kOutput:
-        options.Output = option.Value;
-        break;
-      case kHelp:
-        options.Help = true;
-        break;
+  bool Run(DataRun& run, const aspects::AspectFormat& format) {
+    aspects::AspectReport& report = *report_;
+    const bool unique = run.Options.Unique;
+    const work::RunPolicy& policy = run.Policy;
+    report.Unique = unique;
+    report.HasControl = run.HasControl;
+    report.Group = std::move(run.Group);
+    report.Control = std::move(run.Control);
+
+    const AspectCounting counting(report.Plan);
+    std::unique_ptr<AspectCounter> control;
+    std::unique_ptr<AspectCounter> group;
+    // The caller is one of the threads: it joins the counts. The workers end
+    // before the counters are given back.
+    work::WorkQueue queue(policy.Workers);
+    // The control first, so that each group record can be looked up in it.
+    control = std::make_unique<AspectCounter>(counting, unique, nullptr, policy.Tune);
+    if (report.HasControl &&
+        !ReadGroup(report.Control, run.ControlWhere, *control, queue, policy, run.Err)) {
+      return false;
     }
-  }
-  options.Operands = std::move(parsed.Operands);
-  return "";
-}
+    group = std::make_unique<AspectCounter>(
+        counting, unique, report.HasControl ? &control->digests() : nullptr, policy.Tune);
+    if (!ReadGroup(report.Group, run.Where, *group, queue, policy, run.Err)) return false;
+    report.Group.Tally = group->tally();
+    report.Control.Tally = control->tally();
+    report.Result =
+        aspects::AnalyzeAspects(report.Plan, group->counted(),
+                                report.HasControl ? &control->counted() : nullptr, confidence_);
 
-std::string Help() {
-  const auto& formats = aspects::kAspectFormats;
-  return std::string(aspects::kAspectsHelpHead) +
-         OptionHelp("  --format FORMAT    ", text::FormatChoices(formats) +
-                                                 "; with -o and no --format, an extension " +
-                                                 text::FormatExtensions(formats) + " picks it") +
-         WithConditionHelp(aspects::kAspectsHelpTail);
-}
-
-int Aspects(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy) {
-  AspectsOptions options;
-  const std::string problem = ParseOptions(args, options);
-  if (!problem.empty()) return UsageError(err, "aspects", problem);
-  if (options.Help) return PrintHelp(Help(), err);
-  const auto& formats = aspects::kAspectFormats;
-  const aspects::AspectFormat* format = &formats.front();
-  if (options.Format.has_value()) {
-    format = text::FindFormat(formats, *options.Format);
-    if (format == nullptr) {
-      return UsageError(err, "aspects",
-                        InvalidFormat(*options.Format, text::FormatNames(formats, ", ")));
-    }
-  }
-  // The report keeps the plan that the counters read.
-  auto report = std::make_unique<aspects::AspectReport>();
-  const std::string plan_problem = aspects::ParseAspectPlan(options.Plan, report->Plan);
-  if (!plan_problem.empty()) return UsageError(err, "aspects", plan_problem);
-  double confidence = aspects::kDefaultConfidence;
-  if (options.Confidence.has_value()) {
-    const std::string level_problem = ParseConfidence(*options.Confidence, confidence);
-    if (!level_problem.empty()) return UsageError(err, "aspects", level_problem);
-  }
-  where::Condition group_where;
-  where::Condition control_where;
-  std::string bad_condition = ParseConditions("where", options.Wheres, group_where);
-  if (bad_condition.empty()) {
-    bad_condition = ParseConditions("control-where", options.ControlWheres, control_where);
-  }
-  if (!bad_condition.empty()) return UsageError(err, "aspects", bad_condition);
-  if (!options.ControlWheres.empty() && options.Controls.empty()) {
-    return UsageError(err, "aspects", "--control-where given without --control");
-  }
-  if (options.Operands.empty()) return UsageError(err, "aspects", "missing operand");
-  const std::optional<std::string_view>& output_path = options.Output;
-  if (output_path.has_value() && !options.Format.has_value()) {
-    format = &text::FormatForFile(formats, *output_path);
+    std::string text;
+    format.Writer(report, text);
+    run.Out.Write(text);
+    return true;
   }
 
-  report->Unique = options.Unique;
-  report->HasControl = !options.Controls.empty();
-  report->Group.Where.assign(options.Wheres.begin(), options.Wheres.end());
-  report->Control.Where.assign(options.ControlWheres.begin(), options.ControlWheres.end());
-  const std::string_view output_file = output_path.value_or("");
-  if (!ExpandGroup(options.Operands, output_file, report->Group, err)) return 1;
-  if (report->HasControl && !ExpandGroup(options.Controls, output_file, report->Control, err)) {
-    return 1;
-  }
-
-  // Opened before the long read, so that an output that cannot be made
-  // fails at once; a failed run removes the temporary file.
-  files::OutputTarget out;
-  if (!out.Open(output_path, err)) return 1;
-
-  const AspectCounting counting(report->Plan);
-  std::unique_ptr<AspectCounter> control;
-  std::unique_ptr<AspectCounter> group;
-  // The caller is one of the threads: it joins the counts. The workers end
-  // before the counters are given back.
-  work::WorkQueue queue(policy.Workers);
-  // The control first, so that each group record can be looked up in it.
-  control = std::make_unique<AspectCounter>(counting, options.Unique, nullptr, policy.Tune);
-  if (report->HasControl) {
-    if (!ReadGroup(report->Control, control_where, *control, queue, policy, err)) return 1;
-  }
-  group = std::make_unique<AspectCounter>(
-      counting, options.Unique, report->HasControl ? &control->digests() : nullptr, policy.Tune);
-  if (!ReadGroup(report->Group, group_where, *group, queue, policy, err)) return 1;
-  report->Group.Tally = group->tally();
-  report->Control.Tally = control->tally();
-  report->Result =
-      aspects::AnalyzeAspects(report->Plan, group->counted(),
-                              report->HasControl ? &control->counted() : nullptr, confidence);
-
-  std::string text;
-  format->Writer(*report, text);
-  out.Write(text);
-  return out.Finish(err) ? 0 : 1;
-}
+ private:
+  std::unique_ptr<aspects::AspectReport> report_;
+  double confidence_ = aspects::kDefaultConfidence;
+};
 
 }  // namespace
 
 int AspectsCommand(std::span<const char* const> args, std::FILE* err,
                    const work::RunPolicy& policy) {
-  return GuardMemory(err, [&] { return Aspects(args, err, policy); });
+  return RunDataCommand<Aspects>(args, err, policy);
 }
 
 }  // namespace skyl::driver

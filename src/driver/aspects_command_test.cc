@@ -324,8 +324,6 @@ TEST_F(AspectsTest, UsageErrorsAreExact) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{}, "missing operand"},
-      {{"--pairs", "Sun-Moon", "-o", "out.csv"}, "missing operand"},
       {{"--pairs", "Sun-Sun", "hand.dat"},
        "invalid argument 'Sun-Sun' for '--pairs': a point paired with itself"},
       {{"--pairs", "Sun-Moon,moon-sun", "hand.dat"},
@@ -364,13 +362,8 @@ TEST_F(AspectsTest, UsageErrorsAreExact) {
        "invalid argument '' for '--confidence' (valid: a number greater than 0 and less than 1)"},
       {{"--format", "svg", "hand.dat"},
        "invalid argument 'svg' for '--format' (valid: text, csv, json)"},
-      {{"--where", "x", "hand.dat"},
-       "--where 'x': column 1: expected a planet, 'count', 'not' or '('"},
-      {{"--control-where", "Mars known", "hand.dat"}, "--control-where given without --control"},
-      {{"--frobnicate", "hand.dat"}, "unrecognized option '--frobnicate'"},
       {{"--or=2", "hand.dat"}, "option '--or' is ambiguous; possibilities: '--orb' '--orbs'"},
       {{"hand.dat", "--pairs"}, "option '--pairs' requires an argument"},
-      {{"--unique=yes", "hand.dat"}, "option '--unique' doesn't allow an argument"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -1,6 +1,5 @@
 #include "driver/count_command.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -12,20 +11,18 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "chart/sign_groups.h"
+#include "cli/help.h"
+#include "cli/options.h"
+#include "cli/usage.h"
 #include "count/counts.h"
 #include "count/formats.h"
 #include "count/given_proportions.h"
 #include "count/statistics.h"
-#include "datafile/record_steps.h"
-#include "driver/datafile_input.h"
-#include "driver/options.h"
-#include "files/output_target.h"
-#include "text/format_registry.h"
-#include "where/condition.h"
+#include "driver/data_command.h"
+#include "driver/group_reading.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -88,28 +85,6 @@ constexpr std::string_view kHelpStatus =
 
 constexpr auto kFormats = count::kCountFormats;
 
-// An option's entry in the help: its words wrapped at 79 columns, under the
-// first one.
-std::string OptionHelp(std::string_view option, std::string_view words) {
-  std::string help(option);
-  std::size_t line = 0;  // where the last line starts
-  bool first = true;
-  while (!words.empty()) {
-    const std::string_view word = words.substr(0, words.find(' '));
-    words.remove_prefix(std::min(word.size() + 1, words.size()));
-    if (!first && help.size() - line + 1 + word.size() > 79) {
-      help += '\n';
-      line = help.size();
-      help.append(option.size(), ' ');
-      first = true;
-    }
-    if (!first) help += ' ';
-    help += word;
-    first = false;
-  }
-  return help += '\n';
-}
-
 std::string GroupingNames(std::string_view separator) {
   std::string names;
   for (const std::string_view name : chart::GroupingNameTable) {
@@ -119,18 +94,15 @@ std::string GroupingNames(std::string_view separator) {
   return names;
 }
 
-std::string Help() {
+std::string CountHelp() {
   return std::string(kHelpHead) +
-         OptionHelp("  --by GROUPING      ",
-                    "count each planet over the levels of GROUPING: sign (the default), "
-                    "element (fire, earth, air, water), modality (cardinal, fixed, mutable), "
-                    "polarity (positive, negative) or decan (Aries 1 to Pisces 3, of ten "
-                    "degrees each)") +
-         std::string(kHelpOptions) +
-         OptionHelp("  --format FORMAT    ", text::FormatChoices(kFormats) +
-                                                 "; with -o and no --format, an extension " +
-                                                 text::FormatExtensions(kFormats) + " picks it") +
-         std::string(kHelpTail) + std::string(kConditionHelp) + std::string(kHelpStatus);
+         cli::OptionHelp("  --by GROUPING      ",
+                         "count each planet over the levels of GROUPING: sign (the default), "
+                         "element (fire, earth, air, water), modality (cardinal, fixed, mutable), "
+                         "polarity (positive, negative) or decan (Aries 1 to Pisces 3, of ten "
+                         "degrees each)") +
+         std::string(kHelpOptions) + cli::FormatOptionHelp(kFormats) + std::string(kHelpTail) +
+         std::string(cli::kConditionHelp) + std::string(kHelpStatus);
 }
 
 // The most simulations that --simulate takes: far more than any run needs,
@@ -145,14 +117,6 @@ bool ParseWhole(std::string_view text, std::uint64_t& value) {
   }
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size();
-}
-
-// A decimal number strictly between 0 and 1, such as 0.95, .99 or 9.5e-1.
-bool ParseLevel(std::string_view text, double& level) {
-  if (text.empty() || !(text[0] == '.' || (text[0] >= '0' && text[0] <= '9'))) return false;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), level, std::chars_format::general);
-  return error == std::errc() && end == text.data() + text.size() && level > 0 && level < 1;
 }
 
 // The whole of the file at path into text; false after printing
@@ -196,171 +160,120 @@ bool ReadGivenProportions(const std::string& path, chart::Grouping by,
   return true;
 }
 
-// Expands a group's patterns into its files, leaving out the output.
-bool ExpandGroup(const std::vector<std::string_view>& patterns, std::string_view output,
-                 count::GroupDescription& group, std::FILE* err) {
-  group.Patterns.assign(patterns.begin(), patterns.end());
-  return ExpandInputs(patterns, output, group.Files, err);
-}
+// count's own part of the road of the data commands.
+class Count {
+ public:
+  static constexpr std::string_view kName = "count";
+  static std::span<const cli::OptionEntry> Options() { return cli::kCountOptions; }
+  static const auto& Formats() { return kFormats; }
+  std::string Help() const { return CountHelp(); }
 
-bool ReadGroup(const count::GroupDescription& group, const where::Condition& condition,
-               count::GroupCounter& counter, work::WorkQueue& queue, const work::RunPolicy& policy,
-               std::FILE* err) {
-  std::uint64_t bytes = 0;
-  for (const std::string& file : group.Files) {
-    struct stat info;
-    if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      bytes += static_cast<std::uint64_t>(info.st_size);
+  std::string CheckOwnOptions(const cli::DataOptions& options) {
+    using cli::Option;
+    const std::optional<std::string_view> by = cli::LastValue(options, Option::kBy);
+    if (by.has_value() && !chart::FindGrouping(*by, by_)) {
+      return cli::InvalidChoice("by", *by, GroupingNames(", "));
     }
-  }
-  // Room made in advance is room that a run under a memory limit may need
-  // for other things.
-  if (policy.ReserveAhead) counter.ExpectBytes(bytes, queue);
-  // The records that do not hold are left out before the repeats are told.
-  datafile::ConditionFilter filter(condition);
-  datafile::RecordStep* const all_steps[] = {&filter, &counter.repeats()};
-  const std::span<datafile::RecordStep* const> steps =
-      std::span(all_steps).subspan(condition.Program.empty() ? 1 : 0);
-  for (const std::string& file : group.Files) {
-    if (!ReadDatafileRecords(file, counter, steps, err, &queue, policy.Tune)) return false;
-  }
-  return true;
-}
-
-int Count(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy) {
-  DataOptions options;
-  const std::string problem = ParseDataOptions(args, /*with_control=*/true, options);
-  if (!problem.empty()) return UsageError(err, "count", problem);
-  if (options.Help) return PrintHelp(Help(), err);
-  const count::CountFormat* format = &kFormats.front();
-  if (options.Format.has_value()) {
-    format = text::FindFormat(kFormats, *options.Format);
-    if (format == nullptr) {
-      return UsageError(err, "count",
-                        InvalidFormat(*options.Format, text::FormatNames(kFormats, ", ")));
+    analysis_.By = by_;
+    const std::optional<std::string_view> confidence = cli::LastValue(options, Option::kConfidence);
+    if (confidence.has_value()) {
+      const std::string problem = cli::ParseConfidence(*confidence, analysis_.Confidence);
+      if (!problem.empty()) return problem;
     }
-  }
-  chart::Grouping by = chart::Grouping::kSign;
-  if (options.By.has_value() && !chart::FindGrouping(*options.By, by)) {
-    return UsageError(err, "count", InvalidChoice("by", *options.By, GroupingNames(", ")));
-  }
-  count::AnalysisOptions analysis;
-  analysis.By = by;
-  if (options.Confidence.has_value() && !ParseLevel(*options.Confidence, analysis.Confidence)) {
-    return UsageError(err, "count",
-                      InvalidChoice("confidence", *options.Confidence,
-                                    "a number greater than 0 and less than 1"));
-  }
-  if (options.Simulate.has_value() &&
-      (!ParseWhole(*options.Simulate, analysis.Simulations) || analysis.Simulations == 0 ||
-       analysis.Simulations > kMostSimulations)) {
-    return UsageError(
-        err, "count",
-        InvalidChoice("simulate", *options.Simulate,
-                      "a whole number from 1 to " + std::to_string(kMostSimulations)));
-  }
-  if (options.Seed.has_value()) {
-    if (!ParseWhole(*options.Seed, analysis.Seed)) {
-      return UsageError(
-          err, "count",
-          InvalidChoice("seed", *options.Seed,
-                        "a whole number from 0 to " +
-                            std::to_string(std::numeric_limits<std::uint64_t>::max())));
+    const std::optional<std::string_view> simulate = cli::LastValue(options, Option::kSimulate);
+    if (simulate.has_value() &&
+        (!ParseWhole(*simulate, analysis_.Simulations) || analysis_.Simulations == 0 ||
+         analysis_.Simulations > kMostSimulations)) {
+      return cli::InvalidChoice("simulate", *simulate,
+                                "a whole number from 1 to " + std::to_string(kMostSimulations));
     }
-    // A seed alone would seem to ask for simulations that never run.
-    if (!options.Simulate.has_value()) {
-      return UsageError(err, "count", "option '--seed' requires '--simulate'");
+    const std::optional<std::string_view> seed = cli::LastValue(options, Option::kSeed);
+    if (seed.has_value()) {
+      if (!ParseWhole(*seed, analysis_.Seed)) {
+        return cli::InvalidChoice("seed", *seed,
+                                  "a whole number from 0 to " +
+                                      std::to_string(std::numeric_limits<std::uint64_t>::max()));
+      }
+      // A seed alone would seem to ask for simulations that never run.
+      if (!simulate.has_value()) return "option '--seed' requires '--simulate'";
     }
+    expected_ = cli::LastValue(options, Option::kExpected);
+    if (expected_.has_value() && !options.Controls.empty()) {
+      return "options '--expected' and '--control' cannot be used together";
+    }
+    return "";
   }
-  if (options.Expected.has_value() && !options.Controls.empty()) {
-    return UsageError(err, "count", "options '--expected' and '--control' cannot be used together");
-  }
-  where::Condition group_where;
-  where::Condition control_where;
-  std::string bad_condition = ParseConditions("where", options.Wheres, group_where);
-  if (bad_condition.empty()) {
-    bad_condition = ParseConditions("control-where", options.ControlWheres, control_where);
-  }
-  if (!bad_condition.empty()) return UsageError(err, "count", bad_condition);
-  if (!options.ControlWheres.empty() && options.Controls.empty()) {
-    return UsageError(err, "count", "--control-where given without --control");
-  }
-  if (options.Operands.empty()) return UsageError(err, "count", "missing operand");
-  const std::optional<std::string_view>& output_path = options.Output;
-  if (output_path.has_value() && !options.Format.has_value()) {
-    format = &text::FormatForFile(kFormats, *output_path);
-  }
-  const std::vector<std::string_view>& control_patterns = options.Controls;
-  const bool unique = options.Unique;
 
   // Read before any datafile, so that a malformed file fails at once and
   // leaves the output as it was.
-  count::GivenProportions given;
-  if (options.Expected.has_value()) {
-    if (!ReadGivenProportions(std::string(*options.Expected), by, given, err)) return 1;
-    analysis.Given = &given;
+  bool Prepare(const cli::DataOptions&, std::FILE* err) {
+    if (!expected_.has_value()) return true;
+    if (!ReadGivenProportions(std::string(*expected_), by_, given_, err)) return false;
+    analysis_.Given = &given_;
+    return true;
   }
 
-  count::CountReport report;
-  report.Unique = unique;
-  report.HasControl = !control_patterns.empty();
-  report.ExpectedFile = options.Expected.value_or("");
-  report.Group.Where.assign(options.Wheres.begin(), options.Wheres.end());
-  report.Control.Where.assign(options.ControlWheres.begin(), options.ControlWheres.end());
-  const std::string_view output_file = output_path.value_or("");
-  if (!ExpandGroup(options.Operands, output_file, report.Group, err)) return 1;
-  if (report.HasControl && !ExpandGroup(control_patterns, output_file, report.Control, err)) {
-    return 1;
-  }
+  bool Run(DataRun& run, const count::CountFormat& format) {
+    const bool unique = run.Options.Unique;
+    const work::RunPolicy& policy = run.Policy;
+    count::CountReport report;
+    report.Unique = unique;
+    report.HasControl = run.HasControl;
+    report.ExpectedFile = expected_.value_or("");
+    report.Group = std::move(run.Group);
+    report.Control = std::move(run.Control);
 
-  // Opened before the long read, so that an output that cannot be made
-  // fails at once; a failed run removes the temporary file.
-  files::OutputTarget out;
-  if (!out.Open(output_path, err)) return 1;
-
-  std::unique_ptr<count::GroupCounter> control;
-  std::unique_ptr<count::GroupCounter> group;
-  // The caller is one of the threads: it counts the records. The workers
-  // end before the counters' tables are given back, which then costs no
-  // word to other threads.
-  work::WorkQueue queue(policy.Workers);
-  // The control first, so that each group record can be looked up in it.
-  control = std::make_unique<count::GroupCounter>(unique, nullptr, policy.Tune);
-  if (report.HasControl &&
-      !ReadGroup(report.Control, control_where, *control, queue, policy, err)) {
-    return 1;
-  }
-  group = std::make_unique<count::GroupCounter>(
-      unique, report.HasControl ? &control->digests() : nullptr, policy.Tune);
-  if (!ReadGroup(report.Group, group_where, *group, queue, policy, err)) return 1;
-  report.Group.Tally = group->tally();
-  report.Control.Tally = control->tally();
-  // The simulations share the readers' workers; how they are spread over
-  // them changes no value.
-  analysis.Queue = &queue;
-  report.Result =
-      count::Analyze(group->counts(), report.HasControl ? &control->counts() : nullptr, analysis);
-  if (analysis.Given != nullptr) {
-    for (int p = 0; p < chart::PlanetCount; ++p) {
-      const count::PlanetTest test = report.Result.Planets[p].Test;
-      if (test != count::PlanetTest::kInZeroLevel) continue;
-      std::fprintf(err, "skyl: %s: warning: %s not tested: %.*s\n", report.ExpectedFile.c_str(),
-                   std::string(chart::PlanetNameTable[p]).c_str(),
-                   static_cast<int>(count::NotTestedReason(test, by).size()),
-                   count::NotTestedReason(test, by).data());
+    std::unique_ptr<count::GroupCounter> control;
+    std::unique_ptr<count::GroupCounter> group;
+    // The caller is one of the threads: it counts the records. The workers
+    // end before the counters' tables are given back, which then costs no
+    // word to other threads.
+    work::WorkQueue queue(policy.Workers);
+    // The control first, so that each group record can be looked up in it.
+    control = std::make_unique<count::GroupCounter>(unique, nullptr, policy.Tune);
+    if (report.HasControl &&
+        !ReadGroup(report.Control, run.ControlWhere, *control, queue, policy, run.Err)) {
+      return false;
     }
+    group = std::make_unique<count::GroupCounter>(
+        unique, report.HasControl ? &control->digests() : nullptr, policy.Tune);
+    if (!ReadGroup(report.Group, run.Where, *group, queue, policy, run.Err)) return false;
+    report.Group.Tally = group->tally();
+    report.Control.Tally = control->tally();
+    // The simulations share the readers' workers; how they are spread over
+    // them changes no value.
+    analysis_.Queue = &queue;
+    report.Result = count::Analyze(group->counts(),
+                                   report.HasControl ? &control->counts() : nullptr, analysis_);
+    analysis_.Queue = nullptr;
+    if (analysis_.Given != nullptr) {
+      for (int p = 0; p < chart::PlanetCount; ++p) {
+        const count::PlanetTest test = report.Result.Planets[p].Test;
+        if (test != count::PlanetTest::kInZeroLevel) continue;
+        const std::string_view reason = count::NotTestedReason(test, by_);
+        std::fprintf(run.Err, "skyl: %s: warning: %s not tested: %.*s\n",
+                     report.ExpectedFile.c_str(), std::string(chart::PlanetNameTable[p]).c_str(),
+                     static_cast<int>(reason.size()), reason.data());
+      }
+    }
+
+    std::string text;
+    format.Writer(report, text);
+    run.Out.Write(text);
+    return true;
   }
 
-  std::string text;
-  format->Writer(report, text);
-  out.Write(text);
-  return out.Finish(err) ? 0 : 1;
-}
+ private:
+  chart::Grouping by_ = chart::Grouping::kSign;
+  count::AnalysisOptions analysis_;
+  count::GivenProportions given_;
+  std::optional<std::string_view> expected_;
+};
 
 }  // namespace
 
 int CountCommand(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy) {
-  return GuardMemory(err, [&] { return Count(args, err, policy); });
+  return RunDataCommand<Count>(args, err, policy);
 }
 
 }  // namespace skyl::driver

@@ -1,8 +1,9 @@
-// End-to-end tests of what count and export share, as tables with a row per
+// End-to-end tests of what the data commands share, as tables with a row per
 // command and case: the format picked by --format or the output's extension,
-// the usage errors, the failures that leave the output as it was, an input
-// that is the output, the help, and the exact command words. What each
-// command alone does is tested in count_command_test.cc and export_test.cc.
+// the usage errors (over count, export, select, aspects and crosstab), the
+// failures that leave the output as it was, an input that is the output, the
+// help, and the exact command words. What each command alone does is tested
+// in its own test file.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,50 +156,118 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
 
 // --- Usage errors ---
 
+// The data commands in the order of the columns below, with what each needs
+// before its own checks pass (crosstab its two axes).
+const struct Command {
+  std::string name;
+  std::vector<std::string> needs;
+} kCommands[] = {
+    {"count", {}},
+    {"export", {}},
+    {"select", {}},
+    {"aspects", {}},
+    {"crosstab", {"--rows", "Sun", "--cols", "Moon"}},
+};
+
 TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
   Prepare({{"a.dat", kExamples}, {"c.dat", "\nName=Cleo\nEnd\n\n"}, {"out.csv", "EARLIER\n"}});
   const std::string listing = Listing();
+  const std::string no_condition =
+      "--where 'x': column 1: expected a planet, 'count', 'not' or '('";
+  const std::string bad_control_condition =
+      "--control-where 'Sun in Arie': column 8: expected a sign, an element, a modality or a "
+      "polarity";
+  const auto bad_format = [](const std::string& value, const std::string& valid) {
+    return "invalid argument '" + value + "' for '--format' (valid: " + valid + ")";
+  };
   const struct {
-    std::string command;
     std::vector<std::string> args;
-    std::string message;
+    std::string messages[5];  // count, export, select, aspects, crosstab
   } cases[] = {
-      {"count", {}, "missing operand"},
-      {"count", {"--unique"}, "missing operand"},
-      {"count", {"--frobnicate", "a.dat"}, "unrecognized option '--frobnicate'"},
-      {"count", {"a.dat", "-x"}, "invalid option -- 'x'"},
-      {"count", {"a.dat", "--format"}, "option '--format' requires an argument"},
-      {"count", {"a.dat", "--control"}, "option '--control' requires an argument"},
-      {"count", {"a.dat", "-o"}, "option requires an argument -- 'o'"},
-      {"count", {"--unique=yes", "a.dat"}, "option '--unique' doesn't allow an argument"},
-      {"count",
-       {"--format", "xml", "a.dat"},
-       "invalid argument 'xml' for '--format' (valid: text, csv, json, svg)"},
-      {"count",
-       {"--format=", "a.dat"},
-       "invalid argument '' for '--format' (valid: text, csv, json, svg)"},
-      {"export", {}, "missing operand"},
-      {"export", {"-o", "out.csv"}, "missing operand"},
-      {"export", {"--bogus", "c.dat"}, "unrecognized option '--bogus'"},
-      {"export", {"-x", "c.dat"}, "invalid option -- 'x'"},
-      {"export", {"--unique=yes", "c.dat"}, "option '--unique' doesn't allow an argument"},
-      {"export", {"c.dat", "--format"}, "option '--format' requires an argument"},
-      {"export", {"c.dat", "-o"}, "option requires an argument -- 'o'"},
-      {"export",
-       {"--format", "xml", "-o", "out.csv", "c.dat"},
-       "invalid argument 'xml' for '--format' (valid: csv, jsonl)"},
-      {"export",
-       {"--format=CSV", "c.dat"},
-       "invalid argument 'CSV' for '--format' (valid: csv, jsonl)"},
-      {"export", {"--format=", "c.dat"}, "invalid argument '' for '--format' (valid: csv, jsonl)"},
+      {{},
+       {"missing operand", "missing operand", "missing operand", "missing operand",
+        "missing operand"}},
+      {{"--unique", "--where", "Sun known"},
+       {"missing operand", "missing operand", "missing operand", "missing operand",
+        "missing operand"}},
+      {{"--frobnicate", "a.dat"},
+       {"unrecognized option '--frobnicate'", "unrecognized option '--frobnicate'",
+        "unrecognized option '--frobnicate'", "unrecognized option '--frobnicate'",
+        "unrecognized option '--frobnicate'"}},
+      {{"a.dat", "-x"},
+       {"invalid option -- 'x'", "invalid option -- 'x'", "invalid option -- 'x'",
+        "invalid option -- 'x'", "invalid option -- 'x'"}},
+      {{"a.dat", "-o"},
+       {"option requires an argument -- 'o'", "option requires an argument -- 'o'",
+        "option requires an argument -- 'o'", "option requires an argument -- 'o'",
+        "option requires an argument -- 'o'"}},
+      {{"--unique=yes", "a.dat"},
+       {"option '--unique' doesn't allow an argument",
+        "option '--unique' doesn't allow an argument",
+        "option '--unique' doesn't allow an argument",
+        "option '--unique' doesn't allow an argument",
+        "option '--unique' doesn't allow an argument"}},
+      {{"a.dat", "--where"},
+       {"option '--where' requires an argument", "option '--where' requires an argument",
+        "option '--where' requires an argument", "option '--where' requires an argument",
+        "option '--where' requires an argument"}},
+      {{"a.dat", "--format"},
+       {"option '--format' requires an argument", "option '--format' requires an argument",
+        "unrecognized option '--format'", "option '--format' requires an argument",
+        "option '--format' requires an argument"}},
+      {{"--format", "xml", "a.dat"},
+       {bad_format("xml", "text, csv, json, svg"), bad_format("xml", "csv, jsonl"),
+        "unrecognized option '--format'", bad_format("xml", "text, csv, json"),
+        bad_format("xml", "text, csv, json, svg")}},
+      {{"--format=", "a.dat"},
+       {bad_format("", "text, csv, json, svg"), bad_format("", "csv, jsonl"),
+        "unrecognized option '--format='", bad_format("", "text, csv, json"),
+        bad_format("", "text, csv, json, svg")}},
+      {{"--format=CSV", "a.dat"},
+       {bad_format("CSV", "text, csv, json, svg"), bad_format("CSV", "csv, jsonl"),
+        "unrecognized option '--format=CSV'", bad_format("CSV", "text, csv, json"),
+        bad_format("CSV", "text, csv, json, svg")}},
+      // A bad --format is told before a bad condition, and that before a
+      // missing operand.
+      {{"--where", "x", "--format", "xml"},
+       {bad_format("xml", "text, csv, json, svg"), bad_format("xml", "csv, jsonl"),
+        "unrecognized option '--format'", bad_format("xml", "text, csv, json"),
+        bad_format("xml", "text, csv, json, svg")}},
+      {{"--where", "x"}, {no_condition, no_condition, no_condition, no_condition, no_condition}},
+      {{"--where", "Sun known", "--where", "x", "a.dat"},
+       {no_condition, no_condition, no_condition, no_condition, no_condition}},
+      {{"--control-where", "Sun known", "a.dat"},
+       {"--control-where given without --control", "unrecognized option '--control-where'",
+        "unrecognized option '--control-where'", "--control-where given without --control",
+        "--control-where given without --control"}},
+      {{"--control", "a.dat", "--control-where", "Sun in Arie", "a.dat"},
+       {bad_control_condition, "unrecognized option '--control'", "unrecognized option '--control'",
+        bad_control_condition, bad_control_condition}},
+      {{"--control", "a.dat", "--control-where", "Sun known"},
+       {"missing operand", "unrecognized option '--control'", "unrecognized option '--control'",
+        "missing operand", "missing operand"}},
+      {{"--co", "a.dat", "a.dat"},
+       {"option '--co' is ambiguous; possibilities: '--confidence' '--control' '--control-where'",
+        "unrecognized option '--co'", "unrecognized option '--co'",
+        "option '--co' is ambiguous; possibilities: '--control' '--control-where' '--confidence'",
+        "option '--co' is ambiguous; possibilities: '--cols' '--control' '--control-where' "
+        "'--confidence'"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.command + ": " + c.message);
-    const Outcome run = Direct(Joined(c.command, c.args));
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "skyl: " + c.message + "\n" + TryHelp(c.command));
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(File("out.csv"), "EARLIER\n");
+    for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+      const Command& command = kCommands[i];
+      for (const bool to_file : {false, true}) {
+        SCOPED_TRACE(command.name + (to_file ? " -o out.csv: " : ": ") + c.messages[i]);
+        std::vector<std::string> args = command.needs;
+        if (to_file) args.insert(args.end(), {"-o", "out.csv"});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = Direct(Joined(command.name, args));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "skyl: " + c.messages[i] + "\n" + TryHelp(command.name));
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(File("out.csv"), "EARLIER\n");
+      }
+    }
   }
   EXPECT_EQ(Listing(), listing);
 }
@@ -431,6 +500,11 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
       {"count", "Usage: skyl count [OPTION]... PATTERN...\n", "\n  --control PATTERN  "},
       {"export", "Usage: skyl export [--where EXPR]... [--unique] [--format csv|jsonl] [-o FILE]\n",
        "\nExit status: 0 on success;"},
+      {"select", "Usage: skyl select [--where EXPR]... [--unique] [-o FILE] PATTERN...\n",
+       "\n  --where 'count(all in water) >= 4'"},
+      {"aspects", "Usage: skyl aspects [OPTION]... PATTERN...\n", "\n  -o, --output FILE  "},
+      {"crosstab", "Usage: skyl crosstab --rows POINT[:GROUPING] --cols POINT[:GROUPING]\n",
+       "\n  -o, --output FILE  "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
@@ -439,16 +513,24 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(help.out.starts_with(c.usage)) << help.out;
     EXPECT_NE(help.out.find(c.listed), std::string::npos);
+    // The conditions in every data command's help, before its exit status.
+    EXPECT_NE(help.out.find("\nA condition EXPR tells of the positions of a record:\n"),
+              std::string::npos);
     EXPECT_TRUE(help.out.ends_with("2 on a usage error.\n"));
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"-h"},
-                                                 {"a.dat", "--help", "--unique"},
-                                                 {"none.dat", "--help"},
-                                                 {"-h", "--format", "xml"}}) {
+    std::vector<std::vector<std::string>> before_all = {
+        {"-h"}, {"a.dat", "--help", "--unique"}, {"none.dat", "--help"}, {"-h", "--where", "Marz"}};
+    // A command without --format refuses it before it looks at -h.
+    if (c.command != "select") before_all.push_back({"-h", "--format", "xml"});
+    for (const std::vector<std::string>& args : before_all) {
       SCOPED_TRACE(args.back());
       const Outcome run = Direct(Joined(c.command, args));
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(run.out, help.out);
     }
+    // To a standard output closed at start, the help is a write error.
+    const Outcome closed = Shell("exec \"$1\" " + c.command + " --help >&-");
+    EXPECT_EQ(closed.err, "skyl: write error on standard output: Bad file descriptor\n");
+    EXPECT_EQ(closed.status, 1);
   }
   EXPECT_EQ(Listing(), "a.dat ");
 }

@@ -1,8 +1,8 @@
-// What the aspects and crosstab commands share with count in reading their
-// groups: the patterns expanded into files, a group's records counted batch
-// by batch by a tally of the command's own, with the repeats step, the
-// duplicates and the overlap of count's GroupCounter, and the options they
-// read alike. A counter's steps run on any thread, beside each other; the
+// How count, aspects and crosstab read their groups: the patterns expanded
+// into files, and a group's records handed to a counter, count's
+// GroupCounter or a TallyCounter that counts batch by batch into a tally of
+// the command's own, with the repeats step, the duplicates and the overlap of
+// count's GroupCounter. A counter's steps run on any thread, beside each other; the
 // rest of it on one.
 #ifndef SKYL_DRIVER_GROUP_READING_H_
 #define SKYL_DRIVER_GROUP_READING_H_
@@ -134,18 +134,6 @@ template <class Counter>
 bool ReadGroup(const count::GroupDescription& group, const where::Condition& condition,
                Counter& counter, work::WorkQueue& queue, const work::RunPolicy& policy,
                std::FILE* err);
-
-// A command's help with the language of the conditions before its last
-// paragraph, the exit status, as count's help has it.
-std::string WithConditionHelp(std::string_view help);
-
-// An option's entry in a help text: its words wrapped at 79 columns, under
-// the first one, as count's help gives them.
-std::string OptionHelp(std::string_view option, std::string_view words);
-
-// Reads the value of --confidence, a level of the intervals above 0 and
-// below 1. Returns "" and sets level, or the usage error's message.
-std::string ParseConfidence(std::string_view value, double& level);
 
 template <class Counter>
 bool ReadGroup(const count::GroupDescription& group, const where::Condition& condition,

@@ -268,12 +268,14 @@ struct Builder {
                  // or -1: the literals that the function's body returns
 };
 constexpr Builder kBuilders[] = {
-    {"Fail", 1},               // files::OutputTarget: "skyl: WHAT FILE: REASON"
-    {"UsageError", 2},         // "skyl: MESSAGE" and "Try 'skyl COMMAND --help'."
-    {"ParseArguments", -1},    // the usage messages of the options
-    {"InvalidFormat", -1},     // the one of a bad --format
-    {"ConditionProblem", -1},  // the one of a --where that is no condition
-    {"WarningText", -1},       // the datafile reader's warnings
+    {"Fail", 1},                         // files::OutputTarget: "skyl: WHAT FILE: REASON"
+    {"UsageError", 2},                   // "skyl: MESSAGE" and "Try 'skyl COMMAND --help'."
+    {"ParseArguments", -1},              // the usage messages of the options
+    {"InvalidFormat", -1},               // the one of a bad --format
+    {"ConditionProblem", -1},            // the one of a --where that is no condition
+    {"CheckConditionsAndOperands", -1},  // the usage errors that the data commands share
+    {"CheckOwnOptions", -1},             // those of a data command's own options
+    {"WarningText", -1},                 // the datafile reader's warnings
 };
 struct Printer {
   const char* function;

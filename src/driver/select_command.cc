@@ -5,12 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "cli/help.h"
+#include "cli/options.h"
 #include "datafile/record_steps.h"
+#include "driver/data_command.h"
 #include "driver/datafile_input.h"
-#include "driver/options.h"
 #include "export/datafile_rows.h"
 #include "files/output_target.h"
-#include "where/condition.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -52,52 +53,53 @@ class TargetSink final : public exporting::ByteSink {
   files::OutputTarget& target_;
 };
 
-int Run(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy) {
-  DataOptions options;
-  const std::string problem = ParseSelectOptions(args, options);
-  if (!problem.empty()) return UsageError(err, "select", problem);
-  if (options.Help) {
-    return PrintHelp(std::string(kHelp) + std::string(kConditionHelp) + std::string(kHelpStatus),
-                     err);
+// select's own part of the road of the data commands; it has no formats.
+class Select {
+ public:
+  static constexpr std::string_view kName = "select";
+  static std::span<const cli::OptionEntry> Options() { return cli::kSelectOptions; }
+  std::string Help() const {
+    return std::string(kHelp) + std::string(cli::kConditionHelp) + std::string(kHelpStatus);
   }
-  where::Condition condition;
-  const std::string bad_condition = ParseConditions("where", options.Wheres, condition);
-  if (!bad_condition.empty()) return UsageError(err, "select", bad_condition);
-  if (options.Operands.empty()) return UsageError(err, "select", "missing operand");
 
-  const std::string_view output_file = options.Output.value_or("");
-  std::vector<std::string> files;
-  if (!ExpandInputs(options.Operands, output_file, files, err)) return 1;
-  files::OutputTarget target;
-  if (!target.Open(options.Output, err)) return 1;
-  TargetSink sink(target);
-  // The workers read the files and write the records kept, each batch where
-  // it was read; this thread hands the bytes on, in order.
-  work::WorkQueue queue(policy.Workers);
-  // The records that do not hold are left out by the read's step, so that
-  // --unique, which the copier applies in file order, tells repeats among
-  // those kept.
-  exporting::DatafileCopier copier(sink, options.Unique);
-  datafile::ConditionFilter filter(std::move(condition));
-  std::vector<datafile::RecordStep*> steps;
-  if (!options.Wheres.empty()) steps.push_back(&filter);
-  for (const std::string& file : files) {
-    if (!ReadDatafileRecords(file, copier, steps, err, &queue, policy.Tune)) {
-      // Standard output gets every record selected before the failure.
-      target.Abandon();
-      return 1;
+  bool Run(DataRun& run) {
+    TargetSink sink(run.Out);
+    // The workers read the files and write the records kept, each batch where
+    // it was read; this thread hands the bytes on, in order.
+    work::WorkQueue queue(run.Policy.Workers);
+    // The records that do not hold are left out by the read's step, so that
+    // --unique, which the copier applies in file order, tells repeats among
+    // those kept.
+    exporting::DatafileCopier copier(sink, run.Options.Unique);
+    datafile::ConditionFilter filter(std::move(run.Where));
+    std::vector<datafile::RecordStep*> steps;
+    if (!run.Options.Wheres.empty()) steps.push_back(&filter);
+    for (const std::string& file : run.Group.Files) {
+      // Standard output gets every record selected before a failure.
+      if (!ReadDatafileRecords(file, copier, steps, run.Err, &queue, run.Policy.Tune)) {
+        return false;
+      }
     }
+    kept_ = copier.kept();
+    records_ = copier.records();
+    return true;
   }
-  if (!target.Finish(err)) return 1;
-  std::fprintf(err, "skyl: selected %lld of %lld records\n", copier.kept(), copier.records());
-  return 0;
-}
+
+  // Told once the output is all written.
+  void Done(std::FILE* err) const {
+    std::fprintf(err, "skyl: selected %lld of %lld records\n", kept_, records_);
+  }
+
+ private:
+  long long kept_ = 0;
+  long long records_ = 0;
+};
 
 }  // namespace
 
 int SelectCommand(std::span<const char* const> args, std::FILE* err,
                   const work::RunPolicy& policy) {
-  return GuardMemory(err, [&] { return Run(args, err, policy); });
+  return RunDataCommand<Select>(args, err, policy);
 }
 
 }  // namespace skyl::driver

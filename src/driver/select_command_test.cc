@@ -221,20 +221,14 @@ TEST_F(SelectTest, FailuresAndTheInputThatIsTheOutputFollowTheOtherDataCommands)
   EXPECT_EQ(run.err, "skyl: write error on standard output: No space left on device\n");
 }
 
-TEST_F(SelectTest, UsageErrorsHelpAndTheExactWord) {
+TEST_F(SelectTest, UsageErrorsOfItsOwnAndTheExactWord) {
   Put("a.dat", kHandMade);
   Put("out.dat", "EARLIER\n");
   const struct {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{}, "missing operand"},
-      {{"--where", "Sun known"}, "missing operand"},
-      {{"--format", "csv", "a.dat"}, "unrecognized option '--format'"},
-      {{"--control", "a.dat", "a.dat"}, "unrecognized option '--control'"},
       {{"--by", "sign", "a.dat"}, "unrecognized option '--by'"},
-      {{"a.dat", "--where"}, "option '--where' requires an argument"},
-      {{"--unique=1", "a.dat"}, "option '--unique' doesn't allow an argument"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -245,30 +239,6 @@ TEST_F(SelectTest, UsageErrorsHelpAndTheExactWord) {
     EXPECT_EQ(run.err, "skyl: " + c.message + "\n" + TryHelp("select"));
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(File("out.dat"), "EARLIER\n");
-  }
-  const Outcome help = Direct({"select", "--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.err, "");
-  EXPECT_TRUE(help.out.starts_with(
-      "Usage: skyl select [--where EXPR]... [--unique] [-o FILE] PATTERN...\n"))
-      << help.out;
-  EXPECT_NE(help.out.find("\n  --where 'count(all in water) >= 4'"), std::string::npos);
-  EXPECT_TRUE(help.out.ends_with("2 on a usage error.\n"));
-  // Before any other word is looked at.
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"select", "-h"},
-                                               {"select", "--where", "Marz", "--help"},
-                                               {"select", "none.dat", "--unique", "-h"}}) {
-    const Outcome run = Direct(args);
-    EXPECT_EQ(run.status, 0) << args.back();
-    EXPECT_EQ(run.out, help.out) << args.back();
-  }
-  // The conditions in every data command's help.
-  for (const std::string command : {"count", "export"}) {
-    const Outcome other = Direct({command, "--help"});
-    EXPECT_NE(other.out.find("\nA condition EXPR tells of the positions of a record:\n"),
-              std::string::npos)
-        << command;
-    EXPECT_NE(other.out.find("\n  --where"), std::string::npos) << command;
   }
   // Every other word keeps its old meaning.
   for (const std::string word : {"Select", "selects", "SELECT", "sel"}) {

@@ -1,0 +1,60 @@
+#include "cli/usage.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace skyl::cli {
+
+namespace {
+
+// The usage message of a condition that cannot be parsed.
+std::string ConditionProblem(std::string_view option, std::string_view text,
+                             const where::ParseError& error) {
+  return "--" + std::string(option) + " '" + std::string(text) + "': column " +
+         std::to_string(error.Column) + ": " + error.Reason;
+}
+
+}  // namespace
+
+int UsageError(std::FILE* err, std::string_view command, std::string_view message) {
+  std::fprintf(err, "skyl: %.*s\nTry 'skyl %.*s --help'.\n", static_cast<int>(message.size()),
+               message.data(), static_cast<int>(command.size()), command.data());
+  return 2;
+}
+
+std::string InvalidChoice(std::string_view option, std::string_view value, std::string_view valid) {
+  return "invalid argument '" + std::string(value) + "' for '--" + std::string(option) +
+         "' (valid: " + std::string(valid) + ")";
+}
+
+std::string InvalidFormat(std::string_view value, std::string_view valid) {
+  return InvalidChoice("format", value, valid);
+}
+
+std::string ParseConditions(std::string_view option, std::span<const std::string_view> texts,
+                            where::Condition& condition) {
+  condition = where::Condition{};
+  for (const std::string_view text : texts) {
+    where::Condition one;
+    where::ParseError error;
+    if (!where::ParseCondition(text, one, error)) return ConditionProblem(option, text, error);
+    where::AndInto(condition, one);
+  }
+  return "";
+}
+
+std::string ParseConfidence(std::string_view value, double& level) {
+  // A decimal number such as 0.95, .99 or 9.5e-1: no sign, no "inf" or
+  // "nan".
+  const std::string problem =
+      InvalidChoice("confidence", value, "a number greater than 0 and less than 1");
+  if (value.empty() || !(value[0] == '.' || (value[0] >= '0' && value[0] <= '9'))) return problem;
+  double read = 0;
+  const char* const end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, read);
+  if (error != std::errc() || stop != end || !(read > 0 && read < 1)) return problem;
+  level = read;
+  return "";
+}
+
+}  // namespace skyl::cli

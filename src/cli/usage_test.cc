@@ -1,0 +1,85 @@
+#include "cli/usage.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chart/person.h"
+#include "testing/test_util.h"
+
+namespace skyl::cli {
+namespace {
+
+TEST(UsageTest, ConditionsAreJoinedAndTheFirstThatFailsIsTold) {
+  where::Condition condition;
+  const std::vector<std::string_view> texts = {"Sun in Leo", "not Moon known"};
+  ASSERT_EQ(ParseConditions("where", texts, condition), "");
+  chart::PersonRecord leo{};
+  leo.Planets[0] = {5, 1, 2, 0};
+  EXPECT_TRUE(where::Holds(condition, leo));
+  leo.Planets[1] = {5, 1, 2, 0};
+  EXPECT_FALSE(where::Holds(condition, leo));
+  ASSERT_EQ(ParseConditions("where", {}, condition), "");
+  EXPECT_TRUE(where::Holds(condition, leo));
+  const std::vector<std::string_view> bad = {"Sun known", "Sun in Ari & Leo", "Marz"};
+  EXPECT_EQ(ParseConditions("control-where", bad, condition),
+            "--control-where 'Sun in Ari & Leo': column 12: expected 'and', 'or' or the end");
+}
+
+TEST(UsageTest, AUsageErrorEndsWithTheWayToTheHelp) {
+  testing::CapturedConsole err;
+  EXPECT_EQ(UsageError(err.get(), "count", "invalid option -- 'x'"), 2);
+  EXPECT_EQ(UsageError(err.get(), "crosstab", InvalidFormat("xml", "text, csv")), 2);
+  EXPECT_EQ(err.Text(),
+            "skyl: invalid option -- 'x'\n"
+            "Try 'skyl count --help'.\n"
+            "skyl: invalid argument 'xml' for '--format' (valid: text, csv)\n"
+            "Try 'skyl crosstab --help'.\n");
+  EXPECT_EQ(InvalidChoice("by", "x", "a, b"), "invalid argument 'x' for '--by' (valid: a, b)");
+}
+
+TEST(UsageTest, AConfidenceIsADecimalNumberBetweenZeroAndOne) {
+  const std::string refused =
+      "invalid argument '%' for '--confidence' (valid: a number greater than 0 and less than 1)";
+  const struct {
+    std::string_view value;
+    double level;  // 0: refused
+  } cases[] = {
+      {"0.95", 0.95},
+      {".99", 0.99},
+      {"9.5e-1", 0.95},
+      {"0.5", 0.5},
+      {"0", 0},
+      {"1", 0},
+      {"1.0", 0},
+      {"-0.5", 0},
+      {"+0.5", 0},
+      {"", 0},
+      {"inf", 0},
+      {"nan", 0},
+      {"0.5x", 0},
+      {" 0.5", 0},
+      {"0x0.8", 0},
+      {"1e-400", 0},
+      {"0.999999", 0.999999},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.value));
+    double level = -1;
+    const std::string problem = ParseConfidence(c.value, level);
+    if (c.level == 0) {
+      std::string expected = refused;
+      expected.replace(expected.find('%'), 1, c.value);
+      EXPECT_EQ(problem, expected);
+      EXPECT_EQ(level, -1);
+    } else {
+      EXPECT_EQ(problem, "");
+      EXPECT_DOUBLE_EQ(level, c.level);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace skyl::cli

@@ -1,0 +1,175 @@
+// The one road of the data commands (count, export, select, aspects,
+// crosstab): the options read with the command's table, the help, the format
+// by name or by the output's extension, the conditions, the control rule, the
+// operands, the inputs expanded (the output left out), the output opened
+// before the long read, the command's own work, and the output finished, all
+// under GuardMemory. A command gives only what is its own: its help, the
+// checks of its own options, what it prepares before the inputs, and its
+// body. Runs on the main thread; a body may hand work to its own workers.
+#ifndef SKYL_DRIVER_DATA_COMMAND_H_
+#define SKYL_DRIVER_DATA_COMMAND_H_
+
+#include <cstdio>
+#include <ranges>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "cli/help.h"
+#include "cli/options.h"
+#include "cli/usage.h"
+#include "count/count_report.h"
+#include "driver/memory_reserve.h"
+#include "files/output_target.h"
+#include "text/format_registry.h"
+#include "where/condition.h"
+#include "work/run_policy.h"
+
+namespace skyl::driver {
+
+// Runs body, a data command's work, and returns its status; an allocation
+// that fails anywhere in it ends the command with "skyl: out of memory" and
+// status 1 instead of a crash.
+template <typename Body>
+int GuardMemory(std::FILE* err, Body&& body) {
+  return EndOnLackOfMemory(err, "skyl: out of memory\n", body);
+}
+
+// What the road hands a command's body.
+struct DataRun {
+  const cli::DataOptions& Options;
+  where::Condition Where;         // the --where values joined
+  where::Condition ControlWhere;  // the --control-where values joined
+  // The operands and their files, with the --where texts; the same of
+  // --control and --control-where, left empty without --control.
+  count::GroupDescription Group;
+  count::GroupDescription Control;
+  bool HasControl = false;
+  files::OutputTarget& Out;
+  std::FILE* Err;
+  const work::RunPolicy& Policy;
+};
+
+// The usage errors that every data command tells alike, after its own
+// checks: a condition that cannot be parsed, --control-where without
+// --control, no operand. Returns "" and sets the conditions, or the message.
+std::string CheckConditionsAndOperands(const cli::DataOptions& options, where::Condition& where,
+                                       where::Condition& control_where);
+
+// Expands the operands into run.Group and, with --control, its patterns into
+// run.Control, leaving out the output. Returns false after the reason is
+// printed.
+bool ExpandDataInputs(DataRun& run);
+
+// A data command as the road runs it. Command gives:
+//   static constexpr std::string_view kName;       the command word
+//   static std::span<const cli::OptionEntry> Options();
+//   std::string Help() const;
+//   bool Run(DataRun&, const Format&);             its work, writing to Out;
+//                                                  false after telling why
+// and where it has them:
+//   static const auto& Formats();                  its format registry
+//   std::string CheckOwnOptions(const cli::DataOptions&);    its own options' checks
+//   bool Prepare(const cli::DataOptions&, FILE*);  before the inputs are read
+//   void Done(FILE*);                              after the output is finished
+// Without Formats, Run takes the DataRun alone.
+template <class Command>
+int RunDataCommand(std::span<const char* const> args, std::FILE* err,
+                   const work::RunPolicy& policy);
+
+namespace data_command_internal {
+
+template <class Command>
+constexpr bool kHasFormats = requires {
+  Command::Formats();
+};
+
+template <class Command>
+int Run(Command& command, std::span<const char* const> args, std::FILE* err,
+        const work::RunPolicy& policy) {
+  const std::string_view name = Command::kName;
+  cli::DataOptions options;
+  const std::string problem = cli::ParseDataOptions(args, Command::Options(), options);
+  if (!problem.empty()) return cli::UsageError(err, name, problem);
+  if (options.Help) return cli::PrintHelp(command.Help(), err);
+  // A pointer to the command's format, or to nothing where it has none.
+  const auto* format = [&] {
+    if constexpr (kHasFormats<Command>) {
+      return &*std::ranges::begin(Command::Formats());
+    } else {
+      return static_cast<const void*>(nullptr);
+    }
+  }();
+  if constexpr (kHasFormats<Command>) {
+    if (options.Format.has_value()) {
+      format = text::FindFormat(Command::Formats(), *options.Format);
+      if (format == nullptr) {
+        return cli::UsageError(
+            err, name,
+            cli::InvalidFormat(*options.Format, text::FormatNames(Command::Formats(), ", ")));
+      }
+    }
+  }
+  if constexpr (requires { command.CheckOwnOptions(options); }) {
+    const std::string own_problem = command.CheckOwnOptions(options);
+    if (!own_problem.empty()) return cli::UsageError(err, name, own_problem);
+  }
+  where::Condition where;
+  where::Condition control_where;
+  const std::string usage = CheckConditionsAndOperands(options, where, control_where);
+  if (!usage.empty()) return cli::UsageError(err, name, usage);
+  if constexpr (kHasFormats<Command>) {
+    if (options.Output.has_value() && !options.Format.has_value()) {
+      format = &text::FormatForFile(Command::Formats(), *options.Output);
+    }
+  }
+  if constexpr (requires { command.Prepare(options, err); }) {
+    if (!command.Prepare(options, err)) return 1;
+  }
+
+  files::OutputTarget out;
+  DataRun run{.Options = options,
+              .Where = std::move(where),
+              .ControlWhere = std::move(control_where),
+              .Group = {},
+              .Control = {},
+              .HasControl = !options.Controls.empty(),
+              .Out = out,
+              .Err = err,
+              .Policy = policy};
+  if (!ExpandDataInputs(run)) return 1;
+  // Opened before the long read, so that an output that cannot be made
+  // fails at once; a failed run removes the temporary file.
+  if (!out.Open(options.Output, err)) return 1;
+  bool done;
+  if constexpr (kHasFormats<Command>) {
+    done = command.Run(run, *format);
+  } else {
+    done = command.Run(run);
+  }
+  if (!done) {
+    // A stream gets what the run made before it failed; a file stays as it
+    // was.
+    out.Abandon();
+    return 1;
+  }
+  if (!out.Finish(err)) return 1;
+  if constexpr (requires { command.Done(err); }) command.Done(err);
+  return 0;
+}
+
+}  // namespace data_command_internal
+
+template <class Command>
+int RunDataCommand(std::span<const char* const> args, std::FILE* err,
+                   const work::RunPolicy& policy) {
+  return GuardMemory(err, [&] {
+    Command command;
+    return data_command_internal::Run(command, args, err, policy);
+  });
+}
+
+}  // namespace skyl::driver
+
+#endif  // SKYL_DRIVER_DATA_COMMAND_H_
