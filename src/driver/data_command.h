@@ -21,6 +21,7 @@
 #include "cli/usage.h"
 #include "count/count_report.h"
 #include "driver/memory_reserve.h"
+#include "export/exporter.h"
 #include "files/output_target.h"
 #include "text/format_registry.h"
 #include "where/condition.h"
@@ -35,6 +36,16 @@ template <typename Body>
 int GuardMemory(std::FILE* err, Body&& body) {
   return EndOnLackOfMemory(err, "skyl: out of memory\n", body);
 }
+
+// The output as the sink of the record writers of export and select.
+class TargetSink final : public exporting::ByteSink {
+ public:
+  explicit TargetSink(files::OutputTarget& target) : target_(target) {}
+  void Write(std::string_view bytes) override { target_.Write(bytes); }
+
+ private:
+  files::OutputTarget& target_;
+};
 
 // What the road hands a command's body.
 struct DataRun {

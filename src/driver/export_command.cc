@@ -66,15 +66,6 @@ std::string ExportHelp() {
          "read, the output cannot be written, or memory runs out; 2 on a usage error.\n";
 }
 
-class TargetSink final : public exporting::ByteSink {
- public:
-  explicit TargetSink(files::OutputTarget& target) : target_(target) {}
-  void Write(std::string_view bytes) override { target_.Write(bytes); }
-
- private:
-  files::OutputTarget& target_;
-};
-
 // export's own part of the road of the data commands.
 struct Export {
   static constexpr std::string_view kName = "export";

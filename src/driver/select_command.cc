@@ -44,15 +44,6 @@ constexpr std::string_view kHelpStatus =
     "Exit status: 0 on success; 1 when a pattern matches no file, a file cannot be\n"
     "read, the output cannot be written, or memory runs out; 2 on a usage error.\n";
 
-class TargetSink final : public exporting::ByteSink {
- public:
-  explicit TargetSink(files::OutputTarget& target) : target_(target) {}
-  void Write(std::string_view bytes) override { target_.Write(bytes); }
-
- private:
-  files::OutputTarget& target_;
-};
-
 // select's own part of the road of the data commands; it has no formats.
 class Select {
  public:
