@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <future>
 #include <numeric>
 #include <span>
 #include <stdexcept>
@@ -12,6 +14,7 @@
 
 #include "count/exact_tests.h"
 #include "count/simulation.h"
+#include "work/work_queue.h"
 
 namespace skyl::count {
 
@@ -209,6 +212,37 @@ void AgainstControl(PlanetResult& planet, int levels, double z_level) {
   planet.CramerV = std::sqrt(chi2 / total);
 }
 
+// Runs analyse(p) for every planet: on queue's workers and the caller, or
+// on the caller alone without a queue. Returns once every call has ended,
+// and then rethrows the first one's exception (std::bad_alloc).
+template <class Analyse>
+void ForEachPlanet(work::WorkQueue* queue, const Analyse& analyse) {
+  if (queue == nullptr || queue->workers() == 0) {
+    for (int p = 0; p < PlanetCount; ++p) analyse(p);
+    return;
+  }
+  std::vector<std::future<void>> done;
+  done.reserve(PlanetCount);
+  std::exception_ptr failure;
+  try {
+    for (int p = 0; p < PlanetCount; ++p) {
+      done.push_back(queue->Submit([&analyse, p] { analyse(p); }));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Every task is waited for, so none outlives what it writes to.
+  for (std::future<void>& one : done) {
+    queue->Wait(one);
+    try {
+      one.get();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 // The Monte Carlo p of every tested planet's chi-square, each planet's
 // simulations on the stream of its index, all of them sharing the workers.
 void MonteCarlo(CountResult& result, const GivenProportions* given,
@@ -318,12 +352,14 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
   result.Confidence = options.Confidence;
   result.Simulations = options.Simulations;
   result.Seed = options.Seed;
-  for (int p = 0; p < PlanetCount; ++p) {
+  // Each planet's tests on a task of its own: their exact tests take a
+  // few milliseconds at a million people, and no planet reads another's.
+  const auto analyse = [&](int p) {
     PlanetResult& planet = result.Planets[p];
     planet = CountsOnly(group, control, p);
     if (planet.N == 0) {
       planet.Test = PlanetTest::kNoPositions;
-      continue;
+      return;
     }
     Percents(planet, levels, z);
     switch (result.Base) {
@@ -338,14 +374,16 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
         break;
     }
     for (CellResult& cell : CellsOf(planet, levels)) {
-      if (IsNone(cell.Z)) continue;
-      cell.P = NormalTwoSided(cell.Z);
-      ++result.TestedCells;
+      if (!IsNone(cell.Z)) cell.P = NormalTwoSided(cell.Z);
     }
-    if (planet.Test == PlanetTest::kTested) {
-      planet.P = ChiSquareUpperTail(planet.Chi2, planet.Df);
-      ++result.TestedPlanets;
+    if (planet.Test == PlanetTest::kTested) planet.P = ChiSquareUpperTail(planet.Chi2, planet.Df);
+  };
+  ForEachPlanet(options.Queue, analyse);
+  for (PlanetResult& planet : result.Planets) {
+    for (const CellResult& cell : CellsOf(planet, levels)) {
+      if (!IsNone(cell.Z)) ++result.TestedCells;
     }
+    if (planet.Test == PlanetTest::kTested) ++result.TestedPlanets;
   }
 
   // Bonferroni over every cell whose z is defined, across all planets, and

@@ -122,7 +122,8 @@ struct AnalysisOptions {
   const GivenProportions* Given = nullptr;
   std::uint64_t Simulations = 0;  // B of the Monte Carlo p; 0 for none
   std::uint64_t Seed = 1;
-  work::WorkQueue* Queue = nullptr;  // where the simulations run; null: on the caller
+  // Where the planets' tests and the simulations run; null: on the caller.
+  work::WorkQueue* Queue = nullptr;
 };
 
 // Computes every value from the group's counts over the levels of by and,

@@ -202,6 +202,22 @@ TEST(StatisticsTest, ControlBaselineMatchesReference) {
   EXPECT_DOUBLE_EQ(sun.Cells[0].Expected, 89.0 * 11 / 98);
 }
 
+TEST(StatisticsTest, PlanetsTestedOnWorkersMatchTheSameReference) {
+  const Counts group = MakeCounts(GroupCount);
+  const Counts control = MakeCounts(ControlCount);
+  work::WorkQueue queue(3);
+  AnalysisOptions options;
+  options.Queue = &queue;
+  const CountResult uniform = Analyze(group, nullptr, options);
+  EXPECT_EQ(uniform.TestedCells, 216);
+  ExpectPlanets(uniform, kUniformPlanets);
+  ExpectCells(uniform, kUniformCells);
+  const CountResult against = Analyze(group, &control, options);
+  EXPECT_EQ(against.TestedCells, 191);
+  ExpectPlanets(against, kControlPlanets);
+  ExpectCells(against, kControlCells);
+}
+
 TEST(StatisticsTest, PlanetsThatCannotBeTestedSaySo) {
   const Counts group = MakeCounts(GroupCount);
   const Counts control = MakeCounts(ControlCount);
