@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace skyl::count {
 
@@ -35,7 +36,8 @@ void GroupCounter::ExpectBytes(std::uint64_t bytes, work::WorkQueue& queue) {
 }
 
 void GroupCounter::Step(const datafile::RecordBatch& batch, Result& result) const {
-  result.Counted = Counts{};
+  std::memset(result.Decans, 0, sizeof result.Decans);
+  std::memset(result.SignsOnly, 0, sizeof result.SignsOnly);
   result.Tally = GroupTally{};
   result.Tally.Records = batch.size();
   // The group's repeats step gives every record its digest.
@@ -48,20 +50,33 @@ void GroupCounter::Step(const datafile::RecordBatch& batch, Result& result) cons
     if (!batch.Kept(i)) continue;
     ++result.Tally.Counted;
     if (other_ != nullptr && other_->Contains(batch.Digests[i])) ++result.Tally.Overlap;
-    AddRecord(result.Counted, batch.Records[i]);
+    // One increment a position, where AddRecord makes four: this loop runs
+    // for every planet of every record.
+    const chart::PersonRecord& person = batch.Records[i];
+    for (int p = 0; p < chart::PlanetCount; ++p) {
+      const chart::PlanetEntry& entry = person.Planets[p];
+      if (!chart::HasPosition(entry)) continue;
+      const auto degree = static_cast<std::uint32_t>(entry.Degree);
+      if (degree > 29) {
+        ++result.SignsOnly[p][entry.SignCode - 1];
+      } else {
+        ++result.Decans[p][(entry.SignCode - 1) * 3 + degree / 10];
+      }
+    }
   }
 }
 
 std::size_t GroupCounter::Join(datafile::RecordBatch&, Result& result) {
   for (int p = 0; p < chart::PlanetCount; ++p) {
     for (int s = 0; s < chart::SignCount; ++s) {
-      counts_.Observed[p][s] += result.Counted.Observed[p][s];
+      const std::uint64_t* const decans = &result.Decans[p][s * 3];
+      const std::uint64_t in_decans = decans[0] + decans[1] + decans[2];
+      const std::uint64_t in_sign = in_decans + result.SignsOnly[p][s];
+      counts_.Observed[p][s] += in_sign;
+      counts_.Known[p] += in_sign;
+      for (int d = 0; d < 3; ++d) counts_.DecanObserved[p][s * 3 + d] += decans[d];
+      counts_.DecanKnown[p] += in_decans;
     }
-    counts_.Known[p] += result.Counted.Known[p];
-    for (int d = 0; d < chart::MostLevels; ++d) {
-      counts_.DecanObserved[p][d] += result.Counted.DecanObserved[p][d];
-    }
-    counts_.DecanKnown[p] += result.Counted.DecanKnown[p];
   }
   tally_.Records += result.Tally.Records;
   tally_.Selected += result.Tally.Selected;

@@ -59,7 +59,10 @@ struct GroupTally {
 class GroupCounter {
  public:
   struct Result {
-    Counts Counted;
+    // Each known position once: by its decan, or where its degree is out
+    // of range by its sign alone. The join makes the counts from them.
+    std::uint64_t Decans[chart::PlanetCount][chart::MostLevels];
+    std::uint64_t SignsOnly[chart::PlanetCount][chart::SignCount];
     GroupTally Tally;
   };
   // The join adds up what the steps counted.

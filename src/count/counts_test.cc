@@ -143,6 +143,29 @@ TEST(CountsTest, OnlyTheSelectedRecordsAreCountedTalliedAndLookedUp) {
 
 // Batches counted on worker threads, the records of each piece of the file
 // out of order with the others: the same counts and tallies as one pass.
+TEST(CountsTest, DegreesOutOfRangeCountForTheirSignButNoDecan) {
+  // Sun: 95, -3 and 20 degrees of Aries; Moon: 29 Taurus and 10 Taurus,
+  // and a sign code 13, which is no position.
+  GroupCounter counter(false, nullptr);
+  Feed(counter,
+       "Name=A\nSun=95Ari00 \nMoon=29Tau59 \nEnd\n"
+       "Name=B\nSun=-3Ari00 \nMoon=10Tau00 \nEnd\n"
+       "Name=C\nSun=20Ari00 \nEnd\n");
+  const Counts& counts = counter.counts();
+  EXPECT_EQ(counts.Observed[0][0], 3u);
+  EXPECT_EQ(counts.Known[0], 3u);
+  EXPECT_EQ(counts.DecanObserved[0][2], 1u);  // Aries 3
+  EXPECT_EQ(counts.DecanKnown[0], 1u);
+  EXPECT_EQ(counts.Observed[1][1], 2u);
+  EXPECT_EQ(counts.Known[1], 2u);
+  EXPECT_EQ(counts.DecanObserved[1][4], 1u);  // Taurus 2
+  EXPECT_EQ(counts.DecanObserved[1][5], 1u);  // Taurus 3
+  EXPECT_EQ(counts.DecanKnown[1], 2u);
+  std::uint64_t others = 0;
+  for (int p = 2; p < chart::PlanetCount; ++p) others += counts.Known[p] + counts.DecanKnown[p];
+  EXPECT_EQ(others, 0u);
+}
+
 TEST(CountsTest, BatchesOnWorkerThreadsCountAsOnePass) {
   testing::TempDir dir;
   std::mt19937 random(8);
