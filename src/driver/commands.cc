@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "chart/chart_reader.h"
 #include "datafile/datafile_reader.h"
@@ -73,27 +74,20 @@ int HelpOrVersion(int argc, const char* const argv[]) {
   return -1;
 }
 
-// The bytes of all files that a search matches, as far as they can be told.
-std::size_t TotalFileSize(const files::PatternSearch& search) {
-  std::size_t total = 0;
-  for (const files::PatternMatch& match : search.Matches) total += match.Size;
-  return total;
+// Lists the inputs that pattern matches. Prints the message of a pattern
+// whose directory cannot be read, and returns false, when there is one.
+bool ListInputs(const char* pattern, std::vector<files::InputFile>& inputs, std::FILE* console) {
+  if (files::ListPattern(pattern, inputs) == 0) return true;
+  std::fprintf(console, "unable to read directory %s\n", files::SearchedDirectory(pattern).c_str());
+  return false;
 }
 
-// Prints the message of a pattern whose directory cannot be read. Returns
-// whether there was one.
-bool UnreadableDirectory(int found, const files::PatternSearch& search, std::FILE* console) {
-  if (found != files::kUnreadableDirectory) return false;
-  std::fprintf(console, "unable to read directory %s\n", files::SearchedDirectory(search).c_str());
-  return true;
-}
-
-// A match that is the output file itself is not read: its "  %s" line is
+// An input that is the output file itself is not read: its "  %s" line is
 // followed by a warning.
-bool IsTheOutputFile(const files::PatternSearch& search, const files::FileId& output,
+bool IsTheOutputFile(const files::InputFile& input, const files::FileId& output,
                      std::FILE* console) {
-  if (!files::SameFile(files::MatchId(search), output)) return false;
-  std::fprintf(console, "warning: %s is the output file; skipped\n", search.MatchPath.c_str());
+  if (!files::IsTheOutput(input, output)) return false;
+  std::fprintf(console, "warning: %s is the output file; skipped\n", input.Path.c_str());
   return true;
 }
 
@@ -119,14 +113,13 @@ int ReadCommand(const char* pattern, const char* datafile, std::FILE* console) {
   // before, nor standard output.
   const files::FileId output = files::FileIdOfPath(datafile);
   const files::FileId standard_output = files::FileIdOfDescriptor(STDOUT_FILENO);
-  files::PatternSearch search;
-  int found = files::PatternFindFirst(pattern, search);
-  if (UnreadableDirectory(found, search, console)) return 1;
-  for (; found == 0; found = files::PatternFindNext(search)) {
-    std::fprintf(console, "  %s\n", search.MatchPath.c_str());
-    if (IsTheOutputFile(search, output, console)) continue;
+  std::vector<files::InputFile> charts;
+  if (!ListInputs(pattern, charts, console)) return 1;
+  for (const files::InputFile& input : charts) {
+    std::fprintf(console, "  %s\n", input.Path.c_str());
+    if (IsTheOutputFile(input, output, console)) continue;
     chart::PersonRecord CurrentPerson;
-    const char* path = search.MatchPath.c_str();
+    const char* path = input.Path.c_str();
     if (!ReportChart(path, chart::ReadChartFile(path, CurrentPerson), console)) return 1;
     const bool appended =
         files::SameFile(output, standard_output)
@@ -135,7 +128,6 @@ int ReadCommand(const char* pattern, const char* datafile, std::FILE* console) {
                            console);
     if (!appended) return 1;
   }
-  files::PatternFindClose(search);
   return 0;
 }
 
@@ -152,16 +144,19 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console,
   // The caller is one of the threads: it assembles the records. Under a
   // memory limit, workers could make the run fail: it then uses none.
   work::WorkQueue queue(policy.Workers);
-  files::PatternSearch search;
-  int found = files::PatternFindFirst(pattern, search);
-  if (UnreadableDirectory(found, search, console)) return 1;
+  std::vector<files::InputFile> datafiles;
+  if (!ListInputs(pattern, datafiles, console)) return 1;
   // The list and the report hold somewhat more than the datafiles' bytes.
-  ExpectLargeHeap(TotalFileSize(search) / 2 * 3, policy);
+  ExpectLargeHeap(static_cast<std::size_t>(files::TotalSize(datafiles) / 2 * 3), policy);
+  // Taken once the datafiles are listed: nothing before the report changes
+  // the output, and one that does not exist yet is none of them. Standard
+  // output counts only as the file that outfile names.
+  const files::FileId output = files::FileIdOfPath(outfile);
   PrintedWarnings warnings("", console);
-  for (; found == 0; found = files::PatternFindNext(search)) {
-    const char* path = search.MatchPath.c_str();
+  for (const files::InputFile& input : datafiles) {
+    const char* path = input.Path.c_str();
     std::fprintf(console, "  %s\n", path);
-    if (IsTheOutputFile(search, files::FileIdOfPath(outfile), console)) continue;
+    if (IsTheOutputFile(input, output, console)) continue;
     datafile::LoadStatus loaded = datafile::LoadStatus::kOutOfMemory;
     try {
       loaded = datafile::LoadDatafile(path, PeopleList, PeopleCount, &warnings, queue, policy.Tune);
@@ -182,7 +177,6 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console,
         return 1;
     }
   }
-  files::PatternFindClose(search);
   const bool to_stdout =
       files::SameFile(files::FileIdOfPath(outfile), files::FileIdOfDescriptor(STDOUT_FILENO));
   std::fprintf(console, "Generating text %s...\n", outfile);

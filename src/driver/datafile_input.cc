@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -15,22 +16,41 @@
 
 namespace skyl::driver {
 
-namespace {}  // namespace
+namespace {
 
-bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std::string>& files,
-                    std::FILE* err) {
+// Leaves out of inputs, in order, each that is the output, with its warning.
+void LeaveOutTheOutput(std::vector<files::InputFile>& inputs, std::string_view output,
+                       std::FILE* err) {
+  const files::FileId output_id = OutputFileId(output);
+  std::size_t kept = 0;
+  for (files::InputFile& input : inputs) {
+    if (SkipIfOutputFile(input, output_id, err)) continue;
+    if (&inputs[kept] != &input) inputs[kept] = std::move(input);
+    ++kept;
+  }
+  inputs.resize(kept);
+}
+
+// Whether any input is left, after telling that none is.
+bool AnyLeft(bool empty, std::FILE* err) {
+  if (!empty) return true;
+  // An empty count or export is never the answer to patterns that matched.
+  std::fputs("skyl: no datafile to read: each one that matched is the output file\n", err);
+  return false;
+}
+
+}  // namespace
+
+bool ExpandPatterns(std::span<const std::string_view> patterns,
+                    std::vector<files::InputFile>& inputs, std::FILE* err) {
   for (const std::string_view pattern : patterns) {
-    files::PatternSearch search;
-    const std::size_t before = files.size();
-    int found = files::PatternFindFirst(pattern, search);
-    if (found == files::kUnreadableDirectory) {
+    const std::size_t before = inputs.size();
+    if (const int error = files::ListPattern(pattern, inputs); error != 0) {
       std::fprintf(err, "skyl: unable to read directory %s: %s\n",
-                   files::SearchedDirectory(search).c_str(), std::strerror(search.DirectoryError));
+                   files::SearchedDirectory(pattern).c_str(), std::strerror(error));
       return false;
     }
-    for (; found == 0; found = files::PatternFindNext(search)) files.push_back(search.MatchPath);
-    files::PatternFindClose(search);
-    if (files.size() != before) continue;
+    if (inputs.size() != before) continue;
     const std::string name(pattern);
     struct stat info;
     const std::size_t slash = pattern.rfind('/');
@@ -47,29 +67,44 @@ bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std:
   return true;
 }
 
-bool IsOutputFile(const std::string& input, std::string_view output) {
-  const files::FileId output_id = output.empty() ? files::FileIdOfDescriptor(STDOUT_FILENO)
-                                                 : files::FileIdOfPath(std::string(output).c_str());
-  return files::SameFile(files::FileIdOfPath(input.c_str()), output_id);
+files::FileId OutputFileId(std::string_view output) {
+  return output.empty() ? files::FileIdOfDescriptor(STDOUT_FILENO)
+                        : files::FileIdOfPath(std::string(output).c_str());
 }
 
-bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FILE* err) {
-  if (!IsOutputFile(input, output)) return false;
-  std::fprintf(err, "skyl: %s: warning: input file is output file; skipped\n", input.c_str());
+bool SkipIfOutputFile(const files::InputFile& input, const files::FileId& output, std::FILE* err) {
+  if (!files::IsTheOutput(input, output)) return false;
+  std::fprintf(err, "skyl: %s: warning: input file is output file; skipped\n", input.Path.c_str());
   return true;
 }
 
 bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view output,
-                  std::vector<std::string>& files, std::FILE* err) {
-  std::vector<std::string> matched;
+                  std::vector<files::InputFile>& inputs, std::FILE* err) {
+  std::vector<files::InputFile> matched;
   if (!ExpandPatterns(patterns, matched, err)) return false;
-  for (std::string& file : matched) {
-    if (!SkipIfOutputFile(file, output, err)) files.push_back(std::move(file));
-  }
-  if (!files.empty()) return true;
-  // An empty count or export is never the answer to patterns that matched.
-  std::fputs("skyl: no datafile to read: each one that matched is the output file\n", err);
-  return false;
+  LeaveOutTheOutput(matched, output, err);
+  inputs.insert(inputs.end(), std::make_move_iterator(matched.begin()),
+                std::make_move_iterator(matched.end()));
+  return AnyLeft(inputs.empty(), err);
+}
+
+bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view output,
+                  std::vector<std::string>& files, std::FILE* err) {
+  std::vector<files::InputFile> matched;
+  if (!ExpandPatterns(patterns, matched, err)) return false;
+  LeaveOutTheOutput(matched, output, err);
+  for (files::InputFile& input : matched) files.push_back(std::move(input.Path));
+  return AnyLeft(files.empty(), err);
+}
+
+bool IsOutputFile(const std::string& input, std::string_view output) {
+  return files::IsTheOutput(files::InputFile{input, files::FileIdOfPath(input.c_str()), 0},
+                            OutputFileId(output));
+}
+
+bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FILE* err) {
+  return SkipIfOutputFile(files::InputFile{input, files::FileIdOfPath(input.c_str()), 0},
+                          OutputFileId(output), err);
 }
 
 void PrintedWarnings::Warn(datafile::Warning warning, long long line) {

@@ -13,37 +13,50 @@
 #include <vector>
 
 #include "datafile/record_batch.h"
+#include "files/pattern_search.h"
+#include "files/same_file.h"
 #include "work/run_policy.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
 
-// Appends to files the regular files that each pattern matches, pattern by
-// pattern, each pattern's matches sorted bytewise. A file that cannot be
-// examined (EACCES, ELOOP, ENAMETOOLONG, EIO) is kept, so that opening it
-// tells why. A pattern that matches nothing is an error: returns false after
-// printing why (for a plain name, the reason that it cannot be used; for a
-// wildcard pattern, that nothing matches); so is a directory that exists but
-// cannot be listed ("skyl: unable to read directory DIR: REASON").
-bool ExpandPatterns(std::span<const std::string_view> patterns, std::vector<std::string>& files,
-                    std::FILE* err);
+// Appends to inputs the regular files that each pattern matches, pattern by
+// pattern, each pattern's matches sorted bytewise, with their identity and
+// size as listed. A file that cannot be examined (EACCES, ELOOP,
+// ENAMETOOLONG, EIO) is kept, so that opening it tells why. A pattern that
+// matches nothing is an error: returns false after printing why (for a plain
+// name, the reason that it cannot be used; for a wildcard pattern, that
+// nothing matches); so is a directory that exists but cannot be listed
+// ("skyl: unable to read directory DIR: REASON").
+bool ExpandPatterns(std::span<const std::string_view> patterns,
+                    std::vector<files::InputFile>& inputs, std::FILE* err);
 
-// Whether the file at input is the output file itself (the same device and
-// inode, as they stand now): the file at output, or standard output when
-// output is empty. Call it just before reading input.
-bool IsOutputFile(const std::string& input, std::string_view output);
+// The identity of a data command's output as it stands now: the file at
+// output, or standard output when output is empty.
+files::FileId OutputFileId(std::string_view output);
 
-// When input is the output file, prints "skyl: INPUT: warning: input file is
-// output file; skipped" to err and returns true: the caller goes on to the
-// next input, its status unchanged.
-bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FILE* err);
+// When input is the output (files::IsTheOutput), prints "skyl: INPUT:
+// warning: input file is output file; skipped" to err and returns true: the
+// caller goes on to the next input, its status unchanged.
+bool SkipIfOutputFile(const files::InputFile& input, const files::FileId& output, std::FILE* err);
 
 // ExpandPatterns, then each file that is the output itself left out as
 // SkipIfOutputFile says. A group left with no file at all is an error too:
 // returns false after printing "skyl: no datafile to read: each one that
 // matched is the output file".
 bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view output,
+                  std::vector<files::InputFile>& inputs, std::FILE* err);
+
+// The same, giving only the paths, for the commands that hold no more.
+bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view output,
                   std::vector<std::string>& files, std::FILE* err);
+
+// Whether the file at input is the output file itself (the same device and
+// inode, as they stand now), output as OutputFileId takes it.
+bool IsOutputFile(const std::string& input, std::string_view output);
+
+// SkipIfOutputFile for a path, its identity taken now.
+bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FILE* err);
 
 // Prints the reader's warnings to out, each with prefix before it: write's
 // "warning: ..." on its console, or the data commands' "skyl: FILE: warning:

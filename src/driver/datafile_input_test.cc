@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "datafile/record_test_util.h"
+#include "files/pattern_search.h"
+#include "files/same_file.h"
 #include "testing/test_util.h"
 
 namespace skyl::driver {
@@ -16,7 +18,9 @@ namespace {
 
 TEST(DatafileInputTest, ExpandsPatternsInOrderAndFailsOnOneThatMatchesNothing) {
   testing::TempDir dir;
-  for (const char* name : {"b.dat", "a.dat", "c.txt"}) testing::WriteFile(dir / name, "");
+  testing::WriteFile(dir / "b.dat", "bb");
+  testing::WriteFile(dir / "a.dat", "");
+  testing::WriteFile(dir / "c.txt", "ccc");
   std::filesystem::create_directory(dir / "sub.dat");
   std::filesystem::create_symlink("loop", dir / "loop");
   const std::string all = dir / "*.dat";
@@ -25,24 +29,24 @@ TEST(DatafileInputTest, ExpandsPatternsInOrderAndFailsOnOneThatMatchesNothing) {
     std::vector<std::string> patterns;
     std::string files;  // or the error
   } cases[] = {
-      {{c_txt, all}, c_txt + " " + (dir / "a.dat") + " " + (dir / "b.dat") + " "},
+      {{c_txt, all}, c_txt + ":3 " + (dir / "a.dat") + ":0 " + (dir / "b.dat") + ":2 "},
       {{c_txt, dir / "*.none"}, "skyl: " + (dir / "*.none") + ": no file matches\n"},
       {{dir / "gone.dat"}, "skyl: " + (dir / "gone.dat") + ": No such file or directory\n"},
       {{dir / "sub.dat"}, "skyl: " + (dir / "sub.dat") + ": Is a directory\n"},
       {{dir / "c.txt/x"}, "skyl: " + (dir / "c.txt/x") + ": Not a directory\n"},
       // Kept, so that opening it tells why it cannot be read.
-      {{dir / "loop"}, (dir / "loop") + " "},
+      {{dir / "loop"}, (dir / "loop") + ":0 "},
       {{c_txt, dir / "loop/*.dat"},
        "skyl: unable to read directory " + (dir / "loop") +
            ": Too many levels of symbolic links\n"},
   };
   for (const auto& c : cases) {
     const std::vector<std::string_view> patterns(c.patterns.begin(), c.patterns.end());
-    std::vector<std::string> files;
+    std::vector<files::InputFile> files;
     testing::CapturedConsole err;
     std::string got;
     if (ExpandPatterns(patterns, files, err.get())) {
-      for (const std::string& f : files) got += f + " ";
+      for (const files::InputFile& f : files) got += f.Path + ":" + std::to_string(f.Size) + " ";
     }
     EXPECT_EQ(got + err.Text(), c.files);
   }
@@ -88,6 +92,85 @@ TEST(DatafileInputTest, TellsAnInputThatIsTheOutputFile) {
   ::close(saved);
   EXPECT_TRUE(hard_is_stdout);
   EXPECT_FALSE(in_is_stdout);
+}
+
+// The inputs of a group, and the output among them, in both forms.
+TEST(DatafileInputTest, ExpandsInputsLeavingOutTheOutput) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "b.dat", "bbbb");
+  testing::WriteFile(dir / "a.dat", "a");
+  testing::WriteFile(dir / "all.dat", "all");
+  testing::WriteFile(dir / "B.dat", "");
+  std::filesystem::create_symlink("gone", dir / "dangling.dat");  // no file, no match
+  std::filesystem::create_symlink("a.dat", dir / "to_a.dat");
+  const std::string all = dir / "*.dat";
+  const std::string skip = ": warning: input file is output file; skipped\n";
+  const std::string nothing =
+      "skyl: no datafile to read: each one that matched is the output file\n";
+  const struct {
+    std::vector<std::string> patterns;
+    std::string output;
+    bool done;
+    std::string files;  // path:size, each followed by a space
+    std::string err;
+  } cases[] = {
+      {{all},
+       dir / "all.dat",
+       true,
+       (dir / "B.dat") + ":0 " + (dir / "a.dat") + ":1 " + (dir / "b.dat") + ":4 " +
+           (dir / "to_a.dat") + ":1 ",
+       "skyl: " + (dir / "all.dat") + skip},
+      // Every name of the output is left out, in the order listed.
+      {{dir / "b.dat", all},
+       dir / "a.dat",
+       true,
+       (dir / "b.dat") + ":4 " + (dir / "B.dat") + ":0 " + (dir / "all.dat") + ":3 " +
+           (dir / "b.dat") + ":4 ",
+       "skyl: " + (dir / "a.dat") + skip + "skyl: " + (dir / "to_a.dat") + skip},
+      {{dir / "a.dat", dir / "to_a.dat"},
+       dir / "a.dat",
+       false,
+       "",
+       "skyl: " + (dir / "a.dat") + skip + "skyl: " + (dir / "to_a.dat") + skip + nothing},
+      // An output not yet made is none of the inputs.
+      {{dir / "a.dat"}, dir / "new.dat", true, (dir / "a.dat") + ":1 ", ""},
+      {{dir / "dangling.dat"},
+       dir / "new.dat",
+       false,
+       "",
+       "skyl: " + (dir / "dangling.dat") + ": No such file or directory\n"},
+      {{dir / "a.dat", dir / "a.dat/*.dat"},
+       dir / "new.dat",
+       false,
+       "",
+       // A directory that is no directory: nothing there.
+       "skyl: " + (dir / "a.dat/*.dat") + ": no file matches\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.patterns.back() + " " + c.output);
+    const std::vector<std::string_view> patterns(c.patterns.begin(), c.patterns.end());
+    std::vector<files::InputFile> inputs;
+    testing::CapturedConsole err;
+    EXPECT_EQ(ExpandInputs(patterns, c.output, inputs, err.get()), c.done);
+    std::string got;
+    for (const files::InputFile& input : inputs) {
+      got += input.Path + ":" + std::to_string(input.Size) + " ";
+      EXPECT_TRUE(files::SameFile(input.Id, files::FileIdOfPath(input.Path.c_str())));
+    }
+    EXPECT_EQ(got, c.files);
+    EXPECT_EQ(err.Text(), c.err);
+
+    // The paths' form gives the same paths and messages.
+    std::vector<std::string> paths;
+    testing::CapturedConsole path_err;
+    EXPECT_EQ(ExpandInputs(patterns, c.output, paths, path_err.get()), c.done);
+    std::string got_paths;
+    for (const std::string& path : paths) got_paths += path + " ";
+    std::string expected_paths;
+    for (const files::InputFile& input : inputs) expected_paths += input.Path + " ";
+    EXPECT_EQ(got_paths, expected_paths);
+    EXPECT_EQ(path_err.Text(), err.Text());
+  }
 }
 
 TEST(DatafileInputTest, RecordsGoToTheConsumerAndWarningsNameTheFile) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,12 @@
 namespace skyl::files {
 namespace {
 
-// Every path that a search over pattern delivers, in order.
+// Every path that pattern lists, in order.
 std::vector<std::string> Matches(const std::string& pattern) {
+  std::vector<InputFile> files;
+  EXPECT_EQ(ListPattern(pattern, files), 0) << pattern;
   std::vector<std::string> paths;
-  PatternSearch search;
-  for (int found = PatternFindFirst(pattern, search); found == 0; found = PatternFindNext(search)) {
-    paths.push_back(search.MatchPath);
-  }
-  EXPECT_NE(PatternFindNext(search), 0);  // the end stays the end
-  EXPECT_EQ(PatternFindClose(search), 0);
+  for (const InputFile& file : files) paths.push_back(file.Path);
   return paths;
 }
 
@@ -86,12 +84,12 @@ TEST_F(PatternSearchTest, UnreadableDirectoriesFailAndUnexaminableNamesMatch) {
   };
   for (const auto& c : unreadable) {
     SCOPED_TRACE(c.pattern.substr(0, 80));
-    PatternSearch search;
-    EXPECT_EQ(PatternFindFirst(c.pattern, search), kUnreadableDirectory);
-    EXPECT_EQ(search.DirectoryError, c.error);
-    EXPECT_EQ(SearchedDirectory(search), c.shown);
-    EXPECT_NE(PatternFindNext(search), 0);
-    EXPECT_EQ(PatternFindClose(search), 0);
+    // What an earlier pattern listed stays as it was.
+    std::vector<InputFile> files = {{"earlier", FileId{}, 7}};
+    EXPECT_EQ(ListPattern(c.pattern, files), c.error);
+    EXPECT_EQ(SearchedDirectory(c.pattern), c.shown);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].Path, "earlier");
   }
   // Names that exist, or may, but cannot be examined are delivered.
   EXPECT_EQ(Matches(prefix_ + "loop"), std::vector<std::string>{prefix_ + "loop"});
@@ -101,23 +99,68 @@ TEST_F(PatternSearchTest, UnreadableDirectoriesFailAndUnexaminableNamesMatch) {
   EXPECT_EQ(Matches(prefix_ + "loop/a.txt"), std::vector<std::string>{prefix_ + "loop/a.txt"});
 }
 
-TEST_F(PatternSearchTest, MatchesCarryTheFilesIdentity) {
+TEST_F(PatternSearchTest, MatchesCarryTheFilesIdentityAndSize) {
   ASSERT_EQ(::symlink("loop", (dir_ / "loop").c_str()), 0);
-  PatternSearch search;
-  ASSERT_EQ(PatternFindFirst(prefix_ + "l*", search), 0);
-  EXPECT_EQ(search.MatchPath, prefix_ + "link.txt");
-  EXPECT_TRUE(SameFile(MatchId(search), FileIdOfPath((prefix_ + "a.txt").c_str())));
-  EXPECT_FALSE(SameFile(MatchId(search), FileIdOfPath((prefix_ + "b.txt").c_str())));
-  ASSERT_EQ(PatternFindNext(search), 0);
-  EXPECT_EQ(search.MatchPath, prefix_ + "loop");
-  EXPECT_FALSE(MatchId(search).Known);
-  EXPECT_NE(PatternFindNext(search), 0);
-  EXPECT_FALSE(MatchId(search).Known);
-  PatternSearch none;
-  EXPECT_NE(PatternFindFirst("*.none", none), 0);
-  EXPECT_EQ(SearchedDirectory(none), ".");
-  none.DirectoryPart = "/";
-  EXPECT_EQ(SearchedDirectory(none), "/");
+  testing::WriteFile(dir_ / "big.dat", std::string(70000, 'z'));
+  testing::WriteFile(dir_ / "empty.dat", "");
+  // Appended after what was there, which stays first though it sorts after.
+  std::vector<InputFile> files = {{"zz", FileId{}, 5}};
+  ASSERT_EQ(ListPattern(prefix_ + "l*", files), 0);
+  ASSERT_EQ(ListPattern(prefix_ + "*.dat", files), 0);
+  ASSERT_EQ(files.size(), 6u);
+  const struct {
+    std::string path;
+    std::uint64_t size;
+    const char* same_as;  // a name of the file, or null when it is unknown
+  } expected[] = {
+      {"zz", 5, nullptr},
+      {prefix_ + "link.txt", 1, "a.txt"},  // the file that the link names
+      {prefix_ + "loop", 0, nullptr},
+      {prefix_ + "big.dat", 70000, "big.dat"},
+      {prefix_ + "c.dat", 1, "c.dat"},
+      {prefix_ + "empty.dat", 0, "empty.dat"},
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(expected[i].path);
+    EXPECT_EQ(files[i].Path, expected[i].path);
+    EXPECT_EQ(files[i].Size, expected[i].size);
+    EXPECT_EQ(files[i].Id.Known, expected[i].same_as != nullptr);
+    if (expected[i].same_as != nullptr) {
+      EXPECT_TRUE(SameFile(files[i].Id, FileIdOfPath((prefix_ + expected[i].same_as).c_str())));
+      EXPECT_FALSE(SameFile(files[i].Id, FileIdOfPath((prefix_ + "b.txt").c_str())));
+    }
+  }
+  EXPECT_EQ(TotalSize(files), 5u + 1 + 1 + 70000);
+  EXPECT_EQ(TotalSize({}), 0u);
+  EXPECT_EQ(SearchedDirectory("*.none"), ".");
+  EXPECT_EQ(SearchedDirectory("/*.none"), "/");
+  EXPECT_EQ(SearchedDirectory("//x*"), "/");
+  EXPECT_EQ(SearchedDirectory("d/e/x*"), "d/e");
+}
+
+TEST_F(PatternSearchTest, AnInputIsTheOutputWhenTheyAreOneFile) {
+  ASSERT_EQ(::link((prefix_ + "b.txt").c_str(), (prefix_ + "hard.dat").c_str()), 0);
+  ASSERT_EQ(::symlink("loop", (dir_ / "loop").c_str()), 0);
+  std::vector<InputFile> inputs;
+  for (const char* pattern : {"a.txt", "b.txt", "hard.dat", "link.txt", "loop"}) {
+    ASSERT_EQ(ListPattern(prefix_ + pattern, inputs), 0);
+  }
+  ASSERT_EQ(inputs.size(), 5u);
+  const struct {
+    std::string output;
+    std::string same;  // per input above: '+' when it is the output
+  } cases[] = {
+      {"b.txt", "-++--"},
+      {"a.txt", "+--+-"},
+      {"new.txt", "-----"},  // an output not yet made is no input
+      {"loop", "-----"},     // nor one that cannot be examined
+  };
+  for (const auto& c : cases) {
+    const FileId output = FileIdOfPath((prefix_ + c.output).c_str());
+    std::string got;
+    for (const InputFile& input : inputs) got += IsTheOutput(input, output) ? '+' : '-';
+    EXPECT_EQ(got, c.same) << c.output;
+  }
 }
 
 TEST_F(PatternSearchTest, PatternWithoutDirectoryLooksInTheCurrentDirectory) {
