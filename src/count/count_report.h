@@ -21,6 +21,7 @@ struct GroupDescription {
   // The conditions that its records were selected by (--where or
   // --control-where), as given; none: every record.
   std::vector<std::string> Where = {};
+  std::uint64_t Bytes = 0;  // the files' sizes as listed, in all
 };
 
 struct CountReport {

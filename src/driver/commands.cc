@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "chart/chart_reader.h"
+#include "cli/help.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
 #include "driver/aspects_command.h"
 #include "driver/count_command.h"
 #include "driver/crosstab_command.h"
+#include "driver/data_command.h"
 #include "driver/datafile_input.h"
 #include "driver/export_command.h"
 #include "driver/heap_hint.h"
 #include "driver/memory_reserve.h"
-#include "driver/options.h"
 #include "driver/read_messages.h"
 #include "driver/run_policy.h"
 #include "driver/select_command.h"
@@ -66,10 +67,10 @@ int HelpOrVersion(int argc, const char* const argv[]) {
   if (argc != 2) return -1;
   const std::string_view word = argv[1];
   if (word == "--help" || word == "-h" || word == "help") {
-    return GuardMemory(stderr, [] { return PrintHelp(kOverview, stderr); });
+    return GuardMemory(stderr, [] { return cli::PrintHelp(kOverview, stderr); });
   }
   if (word == "--version") {
-    return GuardMemory(stderr, [] { return PrintHelp("skyl " SKYL_VERSION "\n", stderr); });
+    return GuardMemory(stderr, [] { return cli::PrintHelp("skyl " SKYL_VERSION "\n", stderr); });
   }
   return -1;
 }

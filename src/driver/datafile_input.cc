@@ -88,25 +88,6 @@ bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view o
   return AnyLeft(inputs.empty(), err);
 }
 
-bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view output,
-                  std::vector<std::string>& files, std::FILE* err) {
-  std::vector<files::InputFile> matched;
-  if (!ExpandPatterns(patterns, matched, err)) return false;
-  LeaveOutTheOutput(matched, output, err);
-  for (files::InputFile& input : matched) files.push_back(std::move(input.Path));
-  return AnyLeft(files.empty(), err);
-}
-
-bool IsOutputFile(const std::string& input, std::string_view output) {
-  return files::IsTheOutput(files::InputFile{input, files::FileIdOfPath(input.c_str()), 0},
-                            OutputFileId(output));
-}
-
-bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FILE* err) {
-  return SkipIfOutputFile(files::InputFile{input, files::FileIdOfPath(input.c_str()), 0},
-                          OutputFileId(output), err);
-}
-
 void PrintedWarnings::Warn(datafile::Warning warning, long long line) {
   const std::string_view text = datafile::WarningText(warning);
   if (warning == datafile::Warning::kMissingEndAtEof) {

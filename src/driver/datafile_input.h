@@ -47,17 +47,6 @@ bool SkipIfOutputFile(const files::InputFile& input, const files::FileId& output
 bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view output,
                   std::vector<files::InputFile>& inputs, std::FILE* err);
 
-// The same, giving only the paths, for the commands that hold no more.
-bool ExpandInputs(std::span<const std::string_view> patterns, std::string_view output,
-                  std::vector<std::string>& files, std::FILE* err);
-
-// Whether the file at input is the output file itself (the same device and
-// inode, as they stand now), output as OutputFileId takes it.
-bool IsOutputFile(const std::string& input, std::string_view output);
-
-// SkipIfOutputFile for a path, its identity taken now.
-bool SkipIfOutputFile(const std::string& input, std::string_view output, std::FILE* err);
-
 // Prints the reader's warnings to out, each with prefix before it: write's
 // "warning: ..." on its console, or the data commands' "skyl: FILE: warning:
 // ..." (FileWarnings) on standard error.

@@ -72,9 +72,11 @@ TEST(DatafileInputTest, TellsAnInputThatIsTheOutputFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input + " " + c.output);
-    EXPECT_EQ(IsOutputFile(c.input, c.output), c.same);
+    // The identity as a listing would take it, now.
+    const files::InputFile input{c.input, files::FileIdOfPath(c.input.c_str()), 0};
+    EXPECT_EQ(files::IsTheOutput(input, OutputFileId(c.output)), c.same);
     testing::CapturedConsole err;
-    EXPECT_EQ(SkipIfOutputFile(c.input, c.output, err.get()), c.same);
+    EXPECT_EQ(SkipIfOutputFile(input, OutputFileId(c.output), err.get()), c.same);
     EXPECT_EQ(err.Text(),
               c.same ? "skyl: " + c.input + ": warning: input file is output file; skipped\n" : "");
   }
@@ -86,15 +88,18 @@ TEST(DatafileInputTest, TellsAnInputThatIsTheOutputFile) {
   ASSERT_GE(fd, 0);
   ::dup2(fd, STDOUT_FILENO);
   ::close(fd);
-  const bool hard_is_stdout = IsOutputFile(dir / "hard.dat", "");
-  const bool in_is_stdout = IsOutputFile(dir / "in.dat", "");
+  const auto is_stdout = [](const std::string& path) {
+    return files::IsTheOutput({path, files::FileIdOfPath(path.c_str()), 0}, OutputFileId(""));
+  };
+  const bool hard_is_stdout = is_stdout(dir / "hard.dat");
+  const bool in_is_stdout = is_stdout(dir / "in.dat");
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   EXPECT_TRUE(hard_is_stdout);
   EXPECT_FALSE(in_is_stdout);
 }
 
-// The inputs of a group, and the output among them, in both forms.
+// The inputs of a group with their sizes, and the output among them.
 TEST(DatafileInputTest, ExpandsInputsLeavingOutTheOutput) {
   testing::TempDir dir;
   testing::WriteFile(dir / "b.dat", "bbbb");
@@ -159,17 +164,6 @@ TEST(DatafileInputTest, ExpandsInputsLeavingOutTheOutput) {
     }
     EXPECT_EQ(got, c.files);
     EXPECT_EQ(err.Text(), c.err);
-
-    // The paths' form gives the same paths and messages.
-    std::vector<std::string> paths;
-    testing::CapturedConsole path_err;
-    EXPECT_EQ(ExpandInputs(patterns, c.output, paths, path_err.get()), c.done);
-    std::string got_paths;
-    for (const std::string& path : paths) got_paths += path + " ";
-    std::string expected_paths;
-    for (const files::InputFile& input : inputs) expected_paths += input.Path + " ";
-    EXPECT_EQ(got_paths, expected_paths);
-    EXPECT_EQ(path_err.Text(), err.Text());
   }
 }
 

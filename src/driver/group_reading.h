@@ -120,12 +120,10 @@ class TallyCounter {
   count::GroupTally tally_;
 };
 
-// Expands a group's patterns into its files, leaving out the output.
+// Expands a group's patterns into its files and their bytes as listed,
+// leaving out the output.
 bool ExpandGroup(const std::vector<std::string_view>& patterns, std::string_view output,
                  count::GroupDescription& group, std::FILE* err);
-
-// The bytes of the regular files among files, as far as they can be told.
-std::uint64_t FileBytes(const std::vector<std::string>& files);
 
 // Hands every file of group to counter in order, as count reads a group: its
 // records that do not hold condition (an empty one: none) left out before
@@ -141,7 +139,7 @@ bool ReadGroup(const count::GroupDescription& group, const where::Condition& con
                std::FILE* err) {
   // Room made in advance is room that a run under a memory limit may need
   // for other things.
-  if (policy.ReserveAhead) counter.ExpectBytes(FileBytes(group.Files), queue);
+  if (policy.ReserveAhead) counter.ExpectBytes(group.Bytes, queue);
   datafile::ConditionFilter filter(condition);
   datafile::RecordStep* const all_steps[] = {&filter, &counter.repeats()};
   const std::span<datafile::RecordStep* const> steps =
