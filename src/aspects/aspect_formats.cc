@@ -13,6 +13,7 @@ namespace skyl::aspects {
 namespace {
 
 using chart::PlanetNameTable;
+using count::AppendJsonLine;
 using count::AppendPadded;
 using count::AppendReal;
 using count::AppendUnsigned;
@@ -250,8 +251,8 @@ void FormatAspectsText(const AspectReport& report, std::string& out) {
   AppendTable(out, report, texts, exact);
   out.append("\nC_a, C_n: the control's observed count and n; - where a value does not apply\n");
   out.append("* the exact test significant at alpha = 0.05 after Bonferroni's correction over ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
-  out.append(result.TestedCells == 1 ? " test\n" : " tests\n");
+  count::AppendCounted(out, static_cast<std::uint64_t>(result.TestedCells), "test", "tests");
+  out.push_back('\n');
   out.append("p_bh: the exact p after Benjamini-Hochberg's correction over the same tests\n");
 }
 
@@ -274,18 +275,14 @@ void FormatAspectsJson(const AspectReport& report, std::string& out) {
   const AspectResult& result = report.Result;
   const bool control = report.HasControl;
   count::AppendJsonGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique);
-  out.append(",\n  \"baseline\": ");
-  text::AppendJsonString(out, control ? "control" : "none");
-  out.append(",\n  \"baseline_note\": ");
-  text::AppendJsonString(out, control ? kControlNote : kNoBaselineNote);
-  out.append(",\n  \"alpha\": ");
-  AppendReal(out, count::kAlpha);
-  out.append(",\n  \"confidence\": ");
-  AppendReal(out, result.Confidence);
-  out.append(",\n  \"tested_cells\": ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
+  AppendJsonLine(out, "baseline", TextValue(control ? "control" : "none"));
+  AppendJsonLine(out, "baseline_note", TextValue(control ? kControlNote : kNoBaselineNote));
+  AppendJsonLine(out, "alpha", RealValue(count::kAlpha));
+  AppendJsonLine(out, "confidence", RealValue(result.Confidence));
+  AppendJsonLine(out, "tested_cells", CountValue(static_cast<std::uint64_t>(result.TestedCells)));
   const PlanTexts texts = TextsOf(report.Plan);
-  out.append(",\n  \"aspects\": [");
+  count::AppendJsonKey(out, "aspects");
+  out.push_back('[');
   for (std::size_t a = 0; a < report.Plan.Aspects.size(); ++a) {
     const Aspect& aspect = report.Plan.Aspects[a];
     out.append(a == 0 ? "\n    {\"aspect\": " : ",\n    {\"aspect\": ");
@@ -294,7 +291,8 @@ void FormatAspectsJson(const AspectReport& report, std::string& out) {
     out.append(", \"orb\": ").append(texts.Orbs[a]).push_back('}');
   }
   out.append(report.Plan.Aspects.empty() ? "]" : "\n  ]");
-  out.append(",\n  \"cells\": [");
+  count::AppendJsonKey(out, "cells");
+  out.push_back('[');
   bool first_cell = true;
   ForEachCell(report, [&](std::size_t pair, std::size_t aspect) {
     const Place at{report, texts, pair, aspect};

@@ -66,6 +66,17 @@ void AppendJsonMember(std::string& out, std::string_view name, const ColumnValue
   AppendJsonValue(out, value);
 }
 
+void AppendJsonKey(std::string& out, std::string_view name) {
+  out.append(",\n  ");
+  text::AppendJsonString(out, name);
+  out.append(": ");
+}
+
+void AppendJsonLine(std::string& out, std::string_view name, const ColumnValue& value) {
+  AppendJsonKey(out, name);
+  AppendJsonValue(out, value);
+}
+
 void AppendSeparator(std::string& out, std::string_view separator, bool& first) {
   if (!first) out.append(separator);
   first = false;
@@ -89,6 +100,18 @@ std::string UnsignedText(std::uint64_t value) {
 
 std::string PercentText(double level) {
   return Printed("%g", 100 * level) + "%";
+}
+
+void AppendCounted(std::string& out, std::uint64_t n, std::string_view one, std::string_view many) {
+  AppendUnsigned(out, n);
+  out.push_back(' ');
+  out.append(n == 1 ? one : many);
+}
+
+std::string CountedText(std::uint64_t n, std::string_view one, std::string_view many) {
+  std::string text;
+  AppendCounted(text, n, one, many);
+  return text;
 }
 
 void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
@@ -152,16 +175,15 @@ void AppendTextGroup(std::string& out, std::string_view label, const GroupDescri
   }
   const GroupTally& tally = group.Tally;
   out.append(kLabelWidth, ' ');
-  AppendUnsigned(out, tally.Records);
-  out.append(tally.Records == 1 ? " record in " : " records in ");
-  AppendUnsigned(out, group.Files.size());
-  out.append(group.Files.size() == 1 ? " file; " : " files; ");
+  AppendCounted(out, tally.Records, "record", "records");
+  out.append(" in ");
+  AppendCounted(out, group.Files.size(), "file", "files");
+  out.append("; ");
   if (!group.Where.empty()) {
     AppendUnsigned(out, tally.Selected);
     out.append(" selected; ");
   }
-  AppendUnsigned(out, tally.Duplicates);
-  out.append(tally.Duplicates == 1 ? " duplicate" : " duplicates");
+  AppendCounted(out, tally.Duplicates, "duplicate", "duplicates");
   if (tally.Duplicates != 0) out.append(unique ? ", left out" : ", counted");
   if (with_overlap) {
     out.append("; ");
@@ -210,13 +232,13 @@ void AppendJsonGroups(std::string& out, const GroupDescription& group,
                       const GroupDescription* control, bool unique) {
   out.append("{\n  \"group\": ");
   AppendJsonGroup(out, group, control != nullptr);
-  out.append(",\n  \"control\": ");
+  AppendJsonKey(out, "control");
   if (control != nullptr) {
     AppendJsonGroup(out, *control, false);
   } else {
     out.append("null");
   }
-  out.append(",\n  \"unique\": ").append(unique ? "true" : "false");
+  AppendJsonLine(out, "unique", TruthValue(unique));
 }
 
 }  // namespace skyl::count

@@ -27,6 +27,11 @@ void AppendJsonValue(std::string& out, const ColumnValue& value);
 // "name": value
 void AppendJsonMember(std::string& out, std::string_view name, const ColumnValue& value);
 
+// A member of a document's outer object after the one before, on a line of
+// its own: the key alone (",\n  \"name\": "), or the key and value.
+void AppendJsonKey(std::string& out, std::string_view name);
+void AppendJsonLine(std::string& out, std::string_view name, const ColumnValue& value);
+
 // Appends separator unless first, which it then clears: the commas of a row.
 void AppendSeparator(std::string& out, std::string_view separator, bool& first);
 
@@ -45,6 +50,9 @@ std::string TextReal(const char* format, double value);
 std::string UnsignedText(std::uint64_t value);
 // A confidence level as a percent: 0.95 is "95%".
 std::string PercentText(double level);
+// n and what it counts, one or many of it: "1 file", "3 files".
+void AppendCounted(std::string& out, std::uint64_t n, std::string_view one, std::string_view many);
+std::string CountedText(std::uint64_t n, std::string_view one, std::string_view many);
 
 // text, padded with blanks to width on the left (right aligned) or the right;
 // a longer text is not cut.

@@ -26,31 +26,25 @@ void FormatJson(const CountReport& report, std::string& out) {
   const bool control = report.HasControl;
   AppendJsonGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique);
   const bool given = result.Base == Baseline::kGiven;
-  out.append(",\n  \"baseline\": ");
-  text::AppendJsonString(out, control ? "control" : given ? "given" : "uniform");
-  out.append(",\n  \"baseline_note\": ");
+  AppendJsonLine(out, "baseline", TextValue(control ? "control" : given ? "given" : "uniform"));
+  AppendJsonKey(out, "baseline_note");
   if (given) {
     text::AppendJsonString(out, GivenNote(result.By, report.ExpectedFile));
   } else {
     text::AppendJsonString(out, control ? ControlNote(result.By) : UniformNote(result.By));
   }
-  out.append(",\n  \"expected_file\": ");
-  AppendJsonValue(out, given ? TextValue(report.ExpectedFile) : ColumnValue{});
-  out.append(",\n  \"alpha\": ");
-  AppendReal(out, kAlpha);
-  out.append(",\n  \"confidence\": ");
-  AppendReal(out, result.Confidence);
+  AppendJsonLine(out, "expected_file", given ? TextValue(report.ExpectedFile) : ColumnValue{});
+  AppendJsonLine(out, "alpha", RealValue(kAlpha));
+  AppendJsonLine(out, "confidence", RealValue(result.Confidence));
   // The Monte Carlo p's number of simulations and seed, null without them.
   const bool simulated = result.Simulations != 0;
-  out.append(",\n  \"simulations\": ");
-  AppendJsonValue(out, CountValueIf(simulated, result.Simulations));
-  out.append(",\n  \"seed\": ");
-  AppendJsonValue(out, CountValueIf(simulated, result.Seed));
-  out.append(",\n  \"tested_cells\": ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
-  out.append(",\n  \"tested_planets\": ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedPlanets));
-  out.append(",\n  \"planets\": [");
+  AppendJsonLine(out, "simulations", CountValueIf(simulated, result.Simulations));
+  AppendJsonLine(out, "seed", CountValueIf(simulated, result.Seed));
+  AppendJsonLine(out, "tested_cells", CountValue(static_cast<std::uint64_t>(result.TestedCells)));
+  AppendJsonLine(out, "tested_planets",
+                 CountValue(static_cast<std::uint64_t>(result.TestedPlanets)));
+  AppendJsonKey(out, "planets");
+  out.push_back('[');
   for (int p = 0; p < chart::PlanetCount; ++p) {
     out.append(p == 0 ? "\n" : ",\n");
     out.append("    {");

@@ -181,17 +181,17 @@ void FormatText(const CountReport& report, std::string& out) {
   out.append("\n* ").append(ALevel(by));
   out.append(" whose exact test, or a planet whose chi-square test, stays significant at alpha = ");
   out.append("0.05\n  after Bonferroni's correction over ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
-  out.append(result.TestedCells == 1 ? " exact test" : " exact tests");
+  AppendCounted(out, static_cast<std::uint64_t>(result.TestedCells), "exact test", "exact tests");
   out.append(" or Holm's over ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedPlanets));
-  out.append(result.TestedPlanets == 1 ? " chi-square test\n" : " chi-square tests\n");
+  AppendCounted(out, static_cast<std::uint64_t>(result.TestedPlanets), "chi-square test",
+                "chi-square tests");
+  out.push_back('\n');
   out.append(report.HasControl ? "V: Cramer's V, sqrt(chi2 / (N + C_p))\n"
                                : "w: Cohen's w, sqrt(chi2 / N)\n");
   if (simulated) {
     out.append("p_mc: the Monte Carlo p of the chi-square test, ");
-    AppendUnsigned(out, result.Simulations);
-    out.append(result.Simulations == 1 ? " simulation, seed " : " simulations, seed ");
+    AppendCounted(out, result.Simulations, "simulation", "simulations");
+    out.append(", seed ");
     AppendUnsigned(out, result.Seed);
     out.push_back('\n');
   }

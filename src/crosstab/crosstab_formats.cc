@@ -16,6 +16,7 @@ std::string LevelText(chart::Grouping grouping, int level) {
   return std::string(chart::LevelName(grouping, level));
 }
 
+using count::AppendJsonLine;
 using count::AppendJsonMember;
 using count::AppendPadded;
 using count::AppendReal;
@@ -228,8 +229,7 @@ void AppendKnown(std::string& out, std::string_view label, std::uint64_t known,
   AppendPadded(out, label, kLabelWidth, false);
   AppendUnsigned(out, known);
   out.append(" of ");
-  AppendUnsigned(out, records);
-  out.append(records == 1 ? " record counted has" : " records counted have");
+  count::AppendCounted(out, records, "record counted has", "records counted have");
   out.append(" both positions known\n");
 }
 
@@ -355,8 +355,8 @@ void FormatText(const CrosstabReport& report, std::string& out) {
                        "Bonferroni's correction\n  over "
                      : "\n* a cell whose adjusted residual (z) stays significant at alpha = 0.05 "
                        "after Bonferroni's correction\n  over ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
-  out.append(result.TestedCells == 1 ? " cell tested" : " cells tested");
+  count::AppendCounted(out, static_cast<std::uint64_t>(result.TestedCells), "cell tested",
+                       "cells tested");
   out.append("; intervals at ").append(PercentText(result.Confidence)).append("\n");
   out.append("low expected: an expected count below 5, where the chi-square test is unreliable\n");
 }
@@ -394,30 +394,20 @@ void FormatJson(const CrosstabReport& report, std::string& out) {
   const CrosstabResult& result = report.Result;
   const bool control = result.HasControl;
   count::AppendJsonGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique);
-  out.append(",\n  \"rows\": ");
+  count::AppendJsonKey(out, "rows");
   AppendJsonAxis(out, result.Axes.Rows);
-  out.append(",\n  \"cols\": ");
+  count::AppendJsonKey(out, "cols");
   AppendJsonAxis(out, result.Axes.Cols);
-  out.append(",\n  \"baseline\": ");
-  text::AppendJsonString(out, control ? "control" : "independence");
-  out.append(",\n  \"baseline_note\": ");
-  text::AppendJsonString(out, control ? kControlNote : kIndependenceNote);
-  out.append(",\n  \"confidence\": ");
-  AppendReal(out, result.Confidence);
-  out.append(",\n  \"alpha\": ");
-  AppendReal(out, count::kAlpha);
-  out.append(",\n  \"n\": ");
-  AppendUnsigned(out, result.N);
-  out.append(",\n  \"control_n\": ");
-  count::AppendJsonValue(out, CountValueIf(control, result.ControlN));
-  out.append(",\n  \"tested_cells\": ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
-  out.append(",\n  \"table_test\": ");
-  text::AppendJsonString(out, control ? "homogeneity" : "independence");
-  out.append(",\n  ");
-  AppendJsonMember(out, "table_tested", TruthValue(Tested(result.Table)));
-  out.append(",\n  ");
-  AppendJsonMember(
+  AppendJsonLine(out, "baseline", TextValue(control ? "control" : "independence"));
+  AppendJsonLine(out, "baseline_note", TextValue(control ? kControlNote : kIndependenceNote));
+  AppendJsonLine(out, "confidence", RealValue(result.Confidence));
+  AppendJsonLine(out, "alpha", RealValue(count::kAlpha));
+  AppendJsonLine(out, "n", CountValue(result.N));
+  AppendJsonLine(out, "control_n", CountValueIf(control, result.ControlN));
+  AppendJsonLine(out, "tested_cells", CountValue(static_cast<std::uint64_t>(result.TestedCells)));
+  AppendJsonLine(out, "table_test", TextValue(control ? "homogeneity" : "independence"));
+  AppendJsonLine(out, "table_tested", TruthValue(Tested(result.Table)));
+  AppendJsonLine(
       out, "table_not_tested",
       Tested(result.Table) ? ColumnValue{} : TextValue(NotTestedReason(result.Table.Test)));
   const std::vector<std::string> rows = LevelNames(result.Axes.Rows.By);
@@ -426,13 +416,12 @@ void FormatJson(const CrosstabReport& report, std::string& out) {
   const CellResult none{};
   const CellPlace table_at{result, result.Cells.empty() ? none : result.Cells.front(), "", ""};
   for (const CellColumn& column : kTableColumns) {
-    out.append(",\n  ");
-    AppendJsonMember(out, column.Name, column.Value(table_at));
+    AppendJsonLine(out, column.Name, column.Value(table_at));
   }
-  out.append(",\n  ");
-  AppendJsonMember(out, "table_low_expected",
-                   TruthValueIf(Tested(result.Table), result.Table.LowExpected));
-  out.append(",\n  \"cells\": [");
+  AppendJsonLine(out, "table_low_expected",
+                 TruthValueIf(Tested(result.Table), result.Table.LowExpected));
+  count::AppendJsonKey(out, "cells");
+  out.push_back('[');
   bool first_cell = true;
   for (const CellResult& cell : result.Cells) {
     const CellPlace at{result, cell, rows[static_cast<std::size_t>(cell.Row)],
