@@ -64,44 +64,44 @@ struct Place {
 
 struct Column {
   std::string_view Name;  // in CSV and JSON
-  bool InCsv;
-  ColumnValue (*Get)(const Place& at);
+  ColumnValue (*Value)(const Place& at);
 };
 
 using At = const Place&;
 
-// In the order of the CSV header.
+// In the order of the CSV header; JSON adds "significant".
 const Column kColumns[] = {
-    {"pair", true, [](At at) { return TextValue(at.Texts.Pairs[at.Pair]); }},
-    {"point_a", true, [](At at) { return TextValue(PlanetNameTable[at.Points().A]); }},
-    {"point_b", true, [](At at) { return TextValue(PlanetNameTable[at.Points().B]); }},
-    {"aspect", true, [](At at) { return TextValue(at.Counted().Name); }},
-    {"angle", true, [](At at) { return NumberValue(at.Texts.Angles[at.Aspect]); }},
-    {"orb", true, [](At at) { return NumberValue(at.Texts.Orbs[at.Aspect]); }},
-    {"observed", true, [](At at) { return CountValue(at.Cell().Observed); }},
-    {"n", true, [](At at) { return CountValue(at.Cell().N); }},
-    {"percent", true, [](At at) { return RealValue(at.Cell().Percent); }},
-    {"percent_low", true, [](At at) { return RealValue(at.Cell().PercentLow); }},
-    {"percent_high", true, [](At at) { return RealValue(at.Cell().PercentHigh); }},
-    {"expected", true, [](At at) { return RealValue(at.Cell().Expected); }},
-    {"ratio", true, [](At at) { return RealValue(at.Cell().Ratio); }},
-    {"ratio_low", true, [](At at) { return RealValue(at.Cell().RatioLow); }},
-    {"ratio_high", true, [](At at) { return RealValue(at.Cell().RatioHigh); }},
-    {"z", true, [](At at) { return RealValue(at.Cell().Z); }},
-    {"p", true, [](At at) { return RealValue(at.Cell().P); }},
-    {"p_exact", true, [](At at) { return RealValue(at.Cell().PExact); }},
-    {"p_bonferroni", true, [](At at) { return RealValue(at.Cell().PBonferroni); }},
-    {"p_exact_bonferroni", true, [](At at) { return RealValue(at.Cell().PExactBonferroni); }},
-    {"p_bh", true, [](At at) { return RealValue(at.Cell().PBh); }},
-    {"control_observed", true,
+    {"pair", [](At at) { return TextValue(at.Texts.Pairs[at.Pair]); }},
+    {"point_a", [](At at) { return TextValue(PlanetNameTable[at.Points().A]); }},
+    {"point_b", [](At at) { return TextValue(PlanetNameTable[at.Points().B]); }},
+    {"aspect", [](At at) { return TextValue(at.Counted().Name); }},
+    {"angle", [](At at) { return NumberValue(at.Texts.Angles[at.Aspect]); }},
+    {"orb", [](At at) { return NumberValue(at.Texts.Orbs[at.Aspect]); }},
+    {"observed", [](At at) { return CountValue(at.Cell().Observed); }},
+    {"n", [](At at) { return CountValue(at.Cell().N); }},
+    {"percent", [](At at) { return RealValue(at.Cell().Percent); }},
+    {"percent_low", [](At at) { return RealValue(at.Cell().PercentLow); }},
+    {"percent_high", [](At at) { return RealValue(at.Cell().PercentHigh); }},
+    {"expected", [](At at) { return RealValue(at.Cell().Expected); }},
+    {"ratio", [](At at) { return RealValue(at.Cell().Ratio); }},
+    {"ratio_low", [](At at) { return RealValue(at.Cell().RatioLow); }},
+    {"ratio_high", [](At at) { return RealValue(at.Cell().RatioHigh); }},
+    {"z", [](At at) { return RealValue(at.Cell().Z); }},
+    {"p", [](At at) { return RealValue(at.Cell().P); }},
+    {"p_exact", [](At at) { return RealValue(at.Cell().PExact); }},
+    {"p_bonferroni", [](At at) { return RealValue(at.Cell().PBonferroni); }},
+    {"p_exact_bonferroni", [](At at) { return RealValue(at.Cell().PExactBonferroni); }},
+    {"p_bh", [](At at) { return RealValue(at.Cell().PBh); }},
+    {"control_observed",
      [](At at) { return CountValueIf(at.Report.HasControl, at.Cell().ControlObserved); }},
-    {"control_n", true,
-     [](At at) { return CountValueIf(at.Report.HasControl, at.Cell().ControlN); }},
-    // A cell without a test has no verdict; as count's JSON, CSV leaves it
-    // to the p values.
-    {"significant", false,
-     [](At at) { return TruthValueIf(!IsNone(at.Cell().Z), at.Cell().Significant); }},
+    {"control_n", [](At at) { return CountValueIf(at.Report.HasControl, at.Cell().ControlN); }},
 };
+
+// A cell without a test has no verdict; as count's JSON, CSV leaves it to
+// the p values.
+ColumnValue Significant(const Place& at) {
+  return TruthValueIf(!IsNone(at.Cell().Z), at.Cell().Significant);
+}
 
 // Calls visit(pair, aspect) in the order of the rows.
 template <typename Visit>
@@ -262,11 +262,7 @@ void FormatAspectsCsv(const AspectReport& report, std::string& out) {
   ForEachCell(report, [&](std::size_t pair, std::size_t aspect) {
     const Place at{report, texts, pair, aspect};
     bool first = true;
-    for (const Column& column : kColumns) {
-      if (!column.InCsv) continue;
-      count::AppendSeparator(out, ",", first);
-      count::AppendCsvValue(out, column.Get(at));
-    }
+    count::AppendCsvFields(out, kColumns, at, first);
     out.push_back('\n');
   });
 }
@@ -296,13 +292,12 @@ void FormatAspectsJson(const AspectReport& report, std::string& out) {
   bool first_cell = true;
   ForEachCell(report, [&](std::size_t pair, std::size_t aspect) {
     const Place at{report, texts, pair, aspect};
-    out.append(first_cell ? "\n    {" : ",\n    {");
-    first_cell = false;
+    count::AppendSeparator(out, ",", first_cell);
+    out.append("\n    {");
     bool first = true;
-    for (const Column& column : kColumns) {
-      count::AppendSeparator(out, ", ", first);
-      count::AppendJsonMember(out, column.Name, column.Get(at));
-    }
+    count::AppendJsonMembers(out, kColumns, at, first);
+    out.append(", ");
+    count::AppendJsonMember(out, "significant", Significant(at));
     out.push_back('}');
   });
   out.append(first_cell ? "]\n}\n" : "\n  ]\n}\n");

@@ -35,6 +35,31 @@ void AppendJsonLine(std::string& out, std::string_view name, const ColumnValue& 
 // Appends separator unless first, which it then clears: the commas of a row.
 void AppendSeparator(std::string& out, std::string_view separator, bool& first);
 
+// The names and the fields of a CSV row, and the members of a JSON object,
+// of a table of columns at a place, each after a separator but the first: a
+// column is any record with a Name and a Value(at) that gives a ColumnValue.
+template <typename Columns>
+void AppendCsvNames(std::string& out, const Columns& columns, bool& first) {
+  for (const auto& column : columns) {
+    AppendSeparator(out, ",", first);
+    out.append(column.Name);
+  }
+}
+template <typename Columns, typename Place>
+void AppendCsvFields(std::string& out, const Columns& columns, const Place& at, bool& first) {
+  for (const auto& column : columns) {
+    AppendSeparator(out, ",", first);
+    AppendCsvValue(out, column.Value(at));
+  }
+}
+template <typename Columns, typename Place>
+void AppendJsonMembers(std::string& out, const Columns& columns, const Place& at, bool& first) {
+  for (const auto& column : columns) {
+    AppendSeparator(out, ", ", first);
+    AppendJsonMember(out, column.Name, column.Value(at));
+  }
+}
+
 // ---- text ----
 
 // The texts are at most this wide, but for a word too long for a line.

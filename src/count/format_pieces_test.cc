@@ -69,6 +69,35 @@ TEST(FormatPiecesTest, SeparatorGoesBetweenButNotBefore) {
   EXPECT_FALSE(first);
 }
 
+// A table of two columns over places that are numbers.
+struct NumberColumn {
+  std::string_view Name;
+  ColumnValue (*Value)(const int& at);
+};
+
+constexpr NumberColumn kNumberColumns[] = {
+    {"n", [](const int& at) { return CountValue(static_cast<std::uint64_t>(at)); }},
+    {"text", [](const int& at) { return at == 0 ? ColumnValue{} : TextValue("a,b"); }},
+};
+
+TEST(FormatPiecesTest, RowsOfATableOfColumns) {
+  std::string csv;
+  bool first = true;
+  AppendCsvNames(csv, kNumberColumns, first);
+  AppendCsvNames(csv, kNumberColumns, first);
+  for (const int at : {0, 7}) {
+    csv.push_back('\n');
+    first = true;
+    AppendCsvFields(csv, kNumberColumns, at, first);
+  }
+  EXPECT_EQ(csv, "n,text,n,text\n0,\n7,\"a,b\"");
+  std::string json = "{";
+  first = true;
+  AppendJsonMembers(json, kNumberColumns, 7, first);
+  AppendJsonMembers(json, kNumberColumns, 0, first);
+  EXPECT_EQ(json, "{\"n\": 7, \"text\": \"a,b\", \"n\": 0, \"text\": null");
+}
+
 TEST(FormatPiecesTest, NumberTexts) {
   EXPECT_EQ(Printed("%.2f", 2.0 / 3), "0.67");
   EXPECT_EQ(Printed("%.4g", 0.0016), "0.0016");

@@ -364,13 +364,8 @@ void FormatText(const CrosstabReport& report, std::string& out) {
 void FormatCsv(const CrosstabReport& report, std::string& out) {
   const CrosstabResult& result = report.Result;
   bool first_name = true;
-  for (const std::span<const CellColumn> columns :
-       {std::span<const CellColumn>(kCellColumns), std::span<const CellColumn>(kTableColumns)}) {
-    for (const CellColumn& column : columns) {
-      count::AppendSeparator(out, ",", first_name);
-      out.append(column.Name);
-    }
-  }
+  count::AppendCsvNames(out, kCellColumns, first_name);
+  count::AppendCsvNames(out, kTableColumns, first_name);
   out.push_back('\n');
   const std::vector<std::string> rows = LevelNames(result.Axes.Rows.By);
   const std::vector<std::string> cols = LevelNames(result.Axes.Cols.By);
@@ -378,14 +373,8 @@ void FormatCsv(const CrosstabReport& report, std::string& out) {
     const CellPlace at{result, cell, rows[static_cast<std::size_t>(cell.Row)],
                        cols[static_cast<std::size_t>(cell.Col)]};
     bool first = true;
-    for (const CellColumn& column : kCellColumns) {
-      count::AppendSeparator(out, ",", first);
-      count::AppendCsvValue(out, column.Value(at));
-    }
-    for (const CellColumn& column : kTableColumns) {
-      out.push_back(',');
-      count::AppendCsvValue(out, column.Value(at));
-    }
+    count::AppendCsvFields(out, kCellColumns, at, first);
+    count::AppendCsvFields(out, kTableColumns, at, first);
     out.push_back('\n');
   }
 }
@@ -426,13 +415,10 @@ void FormatJson(const CrosstabReport& report, std::string& out) {
   for (const CellResult& cell : result.Cells) {
     const CellPlace at{result, cell, rows[static_cast<std::size_t>(cell.Row)],
                        cols[static_cast<std::size_t>(cell.Col)]};
-    out.append(first_cell ? "\n    {" : ",\n    {");
-    first_cell = false;
+    count::AppendSeparator(out, ",", first_cell);
+    out.append("\n    {");
     bool first = true;
-    for (const CellColumn& column : kCellColumns) {
-      count::AppendSeparator(out, ", ", first);
-      AppendJsonMember(out, column.Name, column.Value(at));
-    }
+    count::AppendJsonMembers(out, kCellColumns, at, first);
     out.append(", ");
     // A cell without a z test has no verdict.
     AppendJsonMember(out, "significant", TruthValueIf(!IsNone(cell.P), cell.Significant));
