@@ -2,7 +2,8 @@
 // and how its value comes from the report, so that both formats write the
 // same values under the same names. A planet's columns have one value per
 // planet, a cell's one per planet and level (sign, element, ..., decan).
-// Constant tables; safe on any thread.
+// The values and their makers serve the CSV and JSON of aspects and crosstab
+// too. Constant tables; safe on any thread.
 #ifndef SKYL_COUNT_COLUMNS_H_
 #define SKYL_COUNT_COLUMNS_H_
 
@@ -16,15 +17,28 @@
 namespace skyl::count {
 
 // One value of a column. kEmpty is a value that does not apply or cannot be
-// computed: an empty CSV field, a JSON null.
+// computed: an empty CSV field, a JSON null. kNumber is a number already
+// written as its exact decimal text (an angle, "7.5"), bare in both formats.
 struct ColumnValue {
-  enum class Kind { kEmpty, kCount, kReal, kTruth, kText };
+  enum class Kind { kEmpty, kCount, kReal, kTruth, kText, kNumber };
   Kind Type = Kind::kEmpty;
   std::uint64_t Count = 0;
   double Real = 0;
   bool Truth = false;
-  std::string_view Text;  // a planet's or a level's name, or a fixed text
+  // A planet's or a level's name, a fixed text, or a kNumber's digits; it
+  // must outlive the value.
+  std::string_view Text;
 };
+
+// The values of each kind. The ...If ones and a real that IsNone are kEmpty
+// where they do not apply.
+ColumnValue CountValue(std::uint64_t count);
+ColumnValue CountValueIf(bool applies, std::uint64_t count);
+ColumnValue RealValue(double real);
+ColumnValue TruthValue(bool truth);
+ColumnValue TruthValueIf(bool applies, bool truth);
+ColumnValue TextValue(std::string_view text);
+ColumnValue NumberValue(std::string_view digits);
 
 // Where a value is taken: a planet, and for a cell's column a level.
 struct ColumnPlace {

@@ -3,30 +3,11 @@
 #include <span>
 
 #include "count/columns.h"
-#include "text/escapes.h"
+#include "count/format_pieces.h"
 
 namespace skyl::count {
 
 namespace {
-
-void AppendField(std::string& out, const ColumnValue& value) {
-  switch (value.Type) {
-    case ColumnValue::Kind::kEmpty:
-      break;
-    case ColumnValue::Kind::kCount:
-      AppendUnsigned(out, value.Count);
-      break;
-    case ColumnValue::Kind::kReal:
-      AppendReal(out, value.Real);
-      break;
-    case ColumnValue::Kind::kTruth:
-      out.append(value.Truth ? "true" : "false");
-      break;
-    case ColumnValue::Kind::kText:
-      text::AppendCsvField(out, value.Text);
-      break;
-  }
-}
 
 // Append the names of columns, or their values at a place, each after a
 // comma but the row's first: the first columns, or with last the CsvLast
@@ -35,8 +16,7 @@ void AppendNames(std::string& out, std::span<const Column> columns, chart::Group
                  bool& first) {
   for (const Column& column : columns) {
     if (column.CsvName.empty() || column.CsvLast != last) continue;
-    if (!first) out.push_back(',');
-    first = false;
+    AppendSeparator(out, ",", first);
     out.append(CsvName(column, by));
   }
 }
@@ -45,9 +25,8 @@ void AppendValues(std::string& out, std::span<const Column> columns, const Colum
                   bool last, bool& first) {
   for (const Column& column : columns) {
     if (column.CsvName.empty() || column.CsvLast != last) continue;
-    if (!first) out.push_back(',');
-    first = false;
-    AppendField(out, column.Value(at));
+    AppendSeparator(out, ",", first);
+    AppendCsvValue(out, column.Value(at));
   }
 }
 

@@ -12,12 +12,6 @@ namespace skyl::count {
 // Appends the JSON of report to out.
 void FormatJson(const CountReport& report, std::string& out);
 
-// Appends a group's object as the JSON gives it: patterns, files, the
-// conditions and selected records when there are conditions, the tally, and
-// the overlap (null unless with_overlap). The other outputs' JSON describe
-// their groups by it too.
-void AppendJsonGroup(std::string& out, const GroupDescription& group, bool with_overlap);
-
 }  // namespace skyl::count
 
 #endif  // SKYL_COUNT_JSON_FORMAT_H_

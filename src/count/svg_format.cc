@@ -3,26 +3,19 @@
 #include <cstdint>
 #include <string>
 
+#include "count/format_pieces.h"
 #include "count/statistics.h"
 
 namespace skyl::count {
 
-namespace {
-
-std::string Plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + (n == 1 ? one : many);
-}
-
-}  // namespace
-
 std::string HeatmapGroupLine(std::string_view label, const GroupDescription& group, bool unique) {
   std::string line(label);
   for (const std::string& pattern : group.Patterns) line += " " + pattern;
-  line += ": " + Plural(group.Tally.Records, " record", " records") + " in " +
-          Plural(group.Files.size(), " file", " files");
+  line += ": " + CountedText(group.Tally.Records, "record", "records") + " in " +
+          CountedText(group.Files.size(), "file", "files");
   if (!group.Where.empty()) line += ", " + std::to_string(group.Tally.Selected) + " selected";
   if (group.Tally.Duplicates != 0) {
-    line += ", " + Plural(group.Tally.Duplicates, " duplicate", " duplicates") +
+    line += ", " + CountedText(group.Tally.Duplicates, "duplicate", "duplicates") +
             (unique ? " left out" : " counted");
   }
   return line;

@@ -1,12 +1,12 @@
 #include "count/text_format.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "count/columns.h"
+#include "count/format_pieces.h"
 
 namespace skyl::count {
 
@@ -15,56 +15,6 @@ namespace {
 using chart::MostLevels;
 using chart::PlanetCount;
 using chart::PlanetNameTable;
-
-constexpr std::size_t kTextWidth = 100;
-
-std::string Printed(const char* format, double value) {
-  char text[64];
-  const int length = std::snprintf(text, sizeof text, format, value);
-  return std::string(text, static_cast<std::size_t>(std::clamp(length, 0, 63)));
-}
-
-std::string Unsigned(std::uint64_t value) {
-  std::string text;
-  AppendUnsigned(text, value);
-  return text;
-}
-
-void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
-  const std::size_t pad = text.size() < width ? width - text.size() : 0;
-  if (right) out.append(pad, ' ');
-  out.append(text);
-  if (!right) out.append(pad, ' ');
-}
-
-// Words after a label, wrapped at kTextWidth; a word too long for a line
-// stays whole on a line of its own.
-void AppendWrapped(std::string& out, std::string_view label,
-                   const std::vector<std::string>& words) {
-  constexpr std::size_t kIndent = 10;
-  AppendPadded(out, label, kIndent, false);
-  std::size_t column = kIndent;
-  bool first = true;
-  for (const std::string& word : words) {
-    if (!first && column + 1 + word.size() > kTextWidth) {
-      out.append("\n").append(kIndent, ' ');
-      column = kIndent;
-      first = true;
-    }
-    if (!first) {
-      out.push_back(' ');
-      ++column;
-    }
-    out.append(word);
-    column += word.size();
-    first = false;
-  }
-  // A label with no words after it ends without the padding.
-  if (words.empty()) {
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-  }
-  out.push_back('\n');
-}
 
 // A 19 x k table of right-aligned texts under the short names of the k
 // levels, with an optional column before the levels and an optional mark
@@ -82,7 +32,6 @@ struct Grid {
 };
 
 void AppendGrid(std::string& out, const Grid& grid) {
-  constexpr std::size_t kLabel = 10;
   const int levels = chart::LevelCount(grid.By);
   std::size_t first_width = grid.FirstHeading.size();
   std::size_t cell_width = 3;
@@ -95,7 +44,7 @@ void AppendGrid(std::string& out, const Grid& grid) {
   }
   const bool has_first = !grid.FirstHeading.empty();
   const std::size_t mark = grid.HasMarks ? 1 : 0;
-  const std::size_t fixed = kLabel + (has_first ? first_width + 1 : 0);
+  const std::size_t fixed = kLabelWidth + (has_first ? first_width + 1 : 0);
   // The largest whole part of the levels that fits.
   int per_block = levels;
   for (; per_block > 1; --per_block) {
@@ -105,7 +54,7 @@ void AppendGrid(std::string& out, const Grid& grid) {
   out.append("\n").append(grid.Title).append("\n");
   for (int from = 0; from < levels; from += per_block) {
     if (from != 0) out.push_back('\n');
-    out.append(kLabel, ' ');
+    out.append(kLabelWidth, ' ');
     if (has_first) {
       out.push_back(' ');
       AppendPadded(out, grid.FirstHeading, first_width, true);
@@ -115,10 +64,9 @@ void AppendGrid(std::string& out, const Grid& grid) {
       AppendPadded(out, chart::LevelShortName(grid.By, l), cell_width, true);
       out.append(mark, ' ');
     }
-    while (out.back() == ' ') out.pop_back();
-    out.push_back('\n');
+    EndLine(out);
     for (int p = 0; p < PlanetCount; ++p) {
-      AppendPadded(out, PlanetNameTable[p], kLabel, false);
+      AppendPadded(out, PlanetNameTable[p], kLabelWidth, false);
       if (has_first) {
         out.push_back(' ');
         AppendPadded(out, grid.First[p], first_width, true);
@@ -129,14 +77,9 @@ void AppendGrid(std::string& out, const Grid& grid) {
         if (grid.HasMarks) out.push_back(grid.Marks[p][l] ? '*' : ' ');
       }
       // No blanks at a line's end.
-      while (out.back() == ' ') out.pop_back();
-      out.push_back('\n');
+      EndLine(out);
     }
   }
-}
-
-std::string TextReal(const char* format, double value) {
-  return IsNone(value) ? "-" : Printed(format, value);
 }
 
 // A level as the text speaks of one: "a sign", "an element".
@@ -147,51 +90,12 @@ std::string ALevel(chart::Grouping by) {
 
 }  // namespace
 
-void AppendTextGroup(std::string& out, std::string_view label, const GroupDescription& group,
-                     bool unique, bool with_overlap) {
-  AppendWrapped(out, label, group.Patterns);
-  // Each condition as "where" and its words.
-  for (const std::string& condition : group.Where) {
-    std::vector<std::string> words = {"where"};
-    for (std::size_t at = 0; at < condition.size();) {
-      const std::size_t end = std::min(condition.find_first_of(" \t", at), condition.size());
-      if (end > at) words.emplace_back(condition, at, end - at);
-      at = end + 1;
-    }
-    AppendWrapped(out, "", words);
-  }
-  const GroupTally& tally = group.Tally;
-  out.append(10, ' ');
-  AppendUnsigned(out, tally.Records);
-  out.append(tally.Records == 1 ? " record in " : " records in ");
-  AppendUnsigned(out, group.Files.size());
-  out.append(group.Files.size() == 1 ? " file; " : " files; ");
-  if (!group.Where.empty()) {
-    AppendUnsigned(out, tally.Selected);
-    out.append(" selected; ");
-  }
-  AppendUnsigned(out, tally.Duplicates);
-  out.append(tally.Duplicates == 1 ? " duplicate" : " duplicates");
-  if (tally.Duplicates != 0) out.append(unique ? ", left out" : ", counted");
-  if (with_overlap) {
-    out.append("; ");
-    AppendUnsigned(out, tally.Overlap);
-    out.append(" also in the control");
-  }
-  out.push_back('\n');
-}
-
 void FormatText(const CountReport& report, std::string& out) {
   const CountResult& result = report.Result;
   const chart::Grouping by = result.By;
   const int levels = result.Levels;
   const std::string per_level = " per " + std::string(chart::GroupingName(by));
-  AppendTextGroup(out, "group:", report.Group, report.Unique, report.HasControl);
-  if (report.HasControl) {
-    AppendTextGroup(out, "control:", report.Control, report.Unique, false);
-  } else {
-    out.append("control:  none\n");
-  }
+  AppendTextGroups(out, report.Group, report.HasControl ? &report.Control : nullptr, report.Unique);
   out.append("baseline: ");
   if (result.Base == Baseline::kGiven) {
     out.append(GivenNote(by, report.ExpectedFile));
@@ -207,8 +111,8 @@ void FormatText(const CountReport& report, std::string& out) {
   observed->FirstHeading = "N";
   for (int p = 0; p < PlanetCount; ++p) {
     const PlanetResult& planet = result.Planets[p];
-    observed->First[p] = Unsigned(planet.N);
-    for (int l = 0; l < levels; ++l) observed->Cells[p][l] = Unsigned(planet.Cells[l].Observed);
+    observed->First[p] = UnsignedText(planet.N);
+    for (int l = 0; l < levels; ++l) observed->Cells[p][l] = UnsignedText(planet.Cells[l].Observed);
   }
   AppendGrid(out, *observed);
 
@@ -219,9 +123,9 @@ void FormatText(const CountReport& report, std::string& out) {
     control->FirstHeading = "N";
     for (int p = 0; p < PlanetCount; ++p) {
       const PlanetResult& planet = result.Planets[p];
-      control->First[p] = Unsigned(planet.ControlN);
+      control->First[p] = UnsignedText(planet.ControlN);
       for (int l = 0; l < levels; ++l) {
-        control->Cells[p][l] = Unsigned(planet.Cells[l].ControlObserved);
+        control->Cells[p][l] = UnsignedText(planet.Cells[l].ControlObserved);
       }
     }
     AppendGrid(out, *control);
@@ -264,7 +168,7 @@ void FormatText(const CountReport& report, std::string& out) {
     }
     out.push_back(' ');  // a wide value never runs into the name
     AppendPadded(out, Printed("%.6g", planet.Chi2), 10, true);
-    AppendPadded(out, Unsigned(static_cast<std::uint64_t>(planet.Df)), 4, true);
+    AppendPadded(out, UnsignedText(static_cast<std::uint64_t>(planet.Df)), 4, true);
     AppendPadded(out, Printed("%.4g", planet.P), 12, true);
     AppendPadded(out, Printed("%.4g", planet.PHolm), 12, true);
     out.push_back(planet.Significant ? '*' : ' ');
@@ -277,17 +181,17 @@ void FormatText(const CountReport& report, std::string& out) {
   out.append("\n* ").append(ALevel(by));
   out.append(" whose exact test, or a planet whose chi-square test, stays significant at alpha = ");
   out.append("0.05\n  after Bonferroni's correction over ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
-  out.append(result.TestedCells == 1 ? " exact test" : " exact tests");
+  AppendCounted(out, static_cast<std::uint64_t>(result.TestedCells), "exact test", "exact tests");
   out.append(" or Holm's over ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedPlanets));
-  out.append(result.TestedPlanets == 1 ? " chi-square test\n" : " chi-square tests\n");
+  AppendCounted(out, static_cast<std::uint64_t>(result.TestedPlanets), "chi-square test",
+                "chi-square tests");
+  out.push_back('\n');
   out.append(report.HasControl ? "V: Cramer's V, sqrt(chi2 / (N + C_p))\n"
                                : "w: Cohen's w, sqrt(chi2 / N)\n");
   if (simulated) {
     out.append("p_mc: the Monte Carlo p of the chi-square test, ");
-    AppendUnsigned(out, result.Simulations);
-    out.append(result.Simulations == 1 ? " simulation, seed " : " simulations, seed ");
+    AppendCounted(out, result.Simulations, "simulation", "simulations");
+    out.append(", seed ");
     AppendUnsigned(out, result.Seed);
     out.push_back('\n');
   }

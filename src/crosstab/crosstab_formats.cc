@@ -1,13 +1,11 @@
 #include "crosstab/crosstab_formats.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "count/columns.h"
-#include "count/json_format.h"
+#include "count/format_pieces.h"
 #include "count/statistics.h"
-#include "count/text_format.h"
 #include "text/escapes.h"
 
 namespace skyl::crosstab {
@@ -18,13 +16,26 @@ std::string LevelText(chart::Grouping grouping, int level) {
   return std::string(chart::LevelName(grouping, level));
 }
 
+using count::AppendJsonLine;
+using count::AppendJsonMember;
+using count::AppendPadded;
 using count::AppendReal;
 using count::AppendUnsigned;
 using count::ColumnValue;
-using count::GroupDescription;
+using count::CountValue;
+using count::CountValueIf;
+using count::EndLine;
 using count::IsNone;
-
-constexpr std::size_t kTextWidth = 100;
+using count::kLabelWidth;
+using count::kTextWidth;
+using count::PercentText;
+using count::Printed;
+using count::RealValue;
+using count::TextReal;
+using count::TextValue;
+using count::TruthValue;
+using count::TruthValueIf;
+using count::UnsignedText;
 
 // ---- values shared by CSV and JSON ----
 
@@ -35,39 +46,6 @@ struct CellPlace {
   std::string_view RowLevel;
   std::string_view ColLevel;
 };
-
-ColumnValue Count(std::uint64_t count) {
-  ColumnValue value;
-  value.Type = ColumnValue::Kind::kCount;
-  value.Count = count;
-  return value;
-}
-
-ColumnValue CountIf(bool applies, std::uint64_t count) {
-  return applies ? Count(count) : ColumnValue{};
-}
-
-ColumnValue Real(double real) {
-  ColumnValue value;
-  if (IsNone(real)) return value;
-  value.Type = ColumnValue::Kind::kReal;
-  value.Real = real;
-  return value;
-}
-
-ColumnValue Text(std::string_view text) {
-  ColumnValue value;
-  value.Type = ColumnValue::Kind::kText;
-  value.Text = text;
-  return value;
-}
-
-ColumnValue Truth(bool truth) {
-  ColumnValue value;
-  value.Type = ColumnValue::Kind::kTruth;
-  value.Truth = truth;
-  return value;
-}
 
 std::string_view PointName(int point) {
   return chart::PlanetNameTable[static_cast<std::size_t>(point)];
@@ -86,39 +64,39 @@ using At = const CellPlace&;
 
 // A cell's keys, in the order of the CSV header.
 constexpr CellColumn kCellColumns[] = {
-    {"row_point", [](At at) { return Text(PointName(at.Result.Axes.Rows.Point)); }},
-    {"row_level", [](At at) { return Text(at.RowLevel); }},
-    {"col_point", [](At at) { return Text(PointName(at.Result.Axes.Cols.Point)); }},
-    {"col_level", [](At at) { return Text(at.ColLevel); }},
-    {"observed", [](At at) { return Count(at.Cell.Observed); }},
-    {"n", [](At at) { return Count(at.Result.N); }},
-    {"percent", [](At at) { return Real(at.Cell.Percent); }},
-    {"percent_low", [](At at) { return Real(at.Cell.PercentLow); }},
-    {"percent_high", [](At at) { return Real(at.Cell.PercentHigh); }},
-    {"expected", [](At at) { return Real(at.Cell.Expected); }},
-    {"ratio", [](At at) { return Real(at.Cell.Ratio); }},
-    {"ratio_low", [](At at) { return Real(at.Cell.RatioLow); }},
-    {"ratio_high", [](At at) { return Real(at.Cell.RatioHigh); }},
-    {"z", [](At at) { return Real(at.Cell.Z); }},
-    {"p", [](At at) { return Real(at.Cell.P); }},
-    {"p_exact", [](At at) { return Real(at.Cell.PExact); }},
-    {"p_bonferroni", [](At at) { return Real(at.Cell.PBonferroni); }},
-    {"p_exact_bonferroni", [](At at) { return Real(at.Cell.PExactBonferroni); }},
-    {"p_bh", [](At at) { return Real(at.Cell.PBh); }},
+    {"row_point", [](At at) { return TextValue(PointName(at.Result.Axes.Rows.Point)); }},
+    {"row_level", [](At at) { return TextValue(at.RowLevel); }},
+    {"col_point", [](At at) { return TextValue(PointName(at.Result.Axes.Cols.Point)); }},
+    {"col_level", [](At at) { return TextValue(at.ColLevel); }},
+    {"observed", [](At at) { return CountValue(at.Cell.Observed); }},
+    {"n", [](At at) { return CountValue(at.Result.N); }},
+    {"percent", [](At at) { return RealValue(at.Cell.Percent); }},
+    {"percent_low", [](At at) { return RealValue(at.Cell.PercentLow); }},
+    {"percent_high", [](At at) { return RealValue(at.Cell.PercentHigh); }},
+    {"expected", [](At at) { return RealValue(at.Cell.Expected); }},
+    {"ratio", [](At at) { return RealValue(at.Cell.Ratio); }},
+    {"ratio_low", [](At at) { return RealValue(at.Cell.RatioLow); }},
+    {"ratio_high", [](At at) { return RealValue(at.Cell.RatioHigh); }},
+    {"z", [](At at) { return RealValue(at.Cell.Z); }},
+    {"p", [](At at) { return RealValue(at.Cell.P); }},
+    {"p_exact", [](At at) { return RealValue(at.Cell.PExact); }},
+    {"p_bonferroni", [](At at) { return RealValue(at.Cell.PBonferroni); }},
+    {"p_exact_bonferroni", [](At at) { return RealValue(at.Cell.PExactBonferroni); }},
+    {"p_bh", [](At at) { return RealValue(at.Cell.PBh); }},
     {"control_observed",
-     [](At at) { return CountIf(at.Result.HasControl, at.Cell.ControlObserved); }},
-    {"control_n", [](At at) { return CountIf(at.Result.HasControl, at.Result.ControlN); }},
+     [](At at) { return CountValueIf(at.Result.HasControl, at.Cell.ControlObserved); }},
+    {"control_n", [](At at) { return CountValueIf(at.Result.HasControl, at.Result.ControlN); }},
 };
 
 // The table's test, on each CSV row and once in JSON.
 constexpr CellColumn kTableColumns[] = {
-    {"table_chi2", [](At at) { return Real(at.Result.Table.Chi2); }},
+    {"table_chi2", [](At at) { return RealValue(at.Result.Table.Chi2); }},
     {"table_df",
      [](At at) {
-       return CountIf(Tested(at.Result.Table), static_cast<std::uint64_t>(at.Result.Table.Df));
+       return CountValueIf(Tested(at.Result.Table), static_cast<std::uint64_t>(at.Result.Table.Df));
      }},
-    {"table_p", [](At at) { return Real(at.Result.Table.P); }},
-    {"table_cramer_v", [](At at) { return Real(at.Result.Table.CramerV); }},
+    {"table_p", [](At at) { return RealValue(at.Result.Table.P); }},
+    {"table_cramer_v", [](At at) { return RealValue(at.Result.Table.CramerV); }},
 };
 
 // The names of a grouping's levels, made once for every format.
@@ -130,54 +108,7 @@ std::vector<std::string> LevelNames(chart::Grouping grouping) {
   return names;
 }
 
-// ---- CSV ----
-
-void AppendCsvField(std::string& out, const ColumnValue& value) {
-  switch (value.Type) {
-    case ColumnValue::Kind::kEmpty:
-      break;
-    case ColumnValue::Kind::kCount:
-      AppendUnsigned(out, value.Count);
-      break;
-    case ColumnValue::Kind::kReal:
-      AppendReal(out, value.Real);
-      break;
-    case ColumnValue::Kind::kTruth:
-      out.append(value.Truth ? "true" : "false");
-      break;
-    case ColumnValue::Kind::kText:
-      text::AppendCsvField(out, value.Text);
-      break;
-  }
-}
-
 // ---- JSON ----
-
-void AppendJsonValue(std::string& out, const ColumnValue& value) {
-  switch (value.Type) {
-    case ColumnValue::Kind::kEmpty:
-      out.append("null");
-      break;
-    case ColumnValue::Kind::kCount:
-      AppendUnsigned(out, value.Count);
-      break;
-    case ColumnValue::Kind::kReal:
-      AppendReal(out, value.Real);
-      break;
-    case ColumnValue::Kind::kTruth:
-      out.append(value.Truth ? "true" : "false");
-      break;
-    case ColumnValue::Kind::kText:
-      text::AppendJsonString(out, value.Text);
-      break;
-  }
-}
-
-void AppendJsonMember(std::string& out, std::string_view name, const ColumnValue& value) {
-  text::AppendJsonString(out, name);
-  out.append(": ");
-  AppendJsonValue(out, value);
-}
 
 void AppendJsonAxis(std::string& out, const Axis& axis) {
   out.append("{\"point\": ");
@@ -188,70 +119,6 @@ void AppendJsonAxis(std::string& out, const Axis& axis) {
 }
 
 // ---- text ----
-
-std::string Printed(const char* format, double value) {
-  char text[64];
-  const int length = std::snprintf(text, sizeof text, format, value);
-  return std::string(text, static_cast<std::size_t>(std::clamp(length, 0, 63)));
-}
-
-std::string TextReal(const char* format, double value) {
-  return IsNone(value) ? "-" : Printed(format, value);
-}
-
-std::string Unsigned(std::uint64_t value) {
-  std::string text;
-  AppendUnsigned(text, value);
-  return text;
-}
-
-void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
-  const std::size_t pad = text.size() < width ? width - text.size() : 0;
-  if (right) out.append(pad, ' ');
-  out.append(text);
-  if (!right) out.append(pad, ' ');
-}
-
-void EndLine(std::string& out) {
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  out.push_back('\n');
-}
-
-constexpr std::size_t kIndent = 10;
-
-// Words after a label, wrapped at kTextWidth; a word too long for a line
-// stays whole on a line of its own.
-void AppendWrapped(std::string& out, std::string_view label,
-                   const std::vector<std::string>& words) {
-  AppendPadded(out, label, kIndent, false);
-  std::size_t column = kIndent;
-  bool first = true;
-  for (const std::string& word : words) {
-    if (!first && column + 1 + word.size() > kTextWidth) {
-      out.append("\n").append(kIndent, ' ');
-      column = kIndent;
-      first = true;
-    }
-    if (!first) {
-      out.push_back(' ');
-      ++column;
-    }
-    out.append(word);
-    column += word.size();
-    first = false;
-  }
-  EndLine(out);
-}
-
-std::vector<std::string> Words(std::string_view text) {
-  std::vector<std::string> words;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find(' '), text.size());
-    if (end != 0) words.emplace_back(text.substr(0, end));
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
-  return words;
-}
 
 // A level's heading over a column of the grids: short enough that twelve
 // signs fit a line.
@@ -341,15 +208,15 @@ Grid CountGrid(const CrosstabResult& result, std::string title, bool control) {
   for (const CellResult& cell : result.Cells) {
     const std::uint64_t count = control ? cell.ControlObserved : cell.Observed;
     grid.Cells[static_cast<std::size_t>(cell.Row)][static_cast<std::size_t>(cell.Col)] =
-        Unsigned(count);
+        UnsignedText(count);
     row_totals[static_cast<std::size_t>(cell.Row)] += count;
     col_totals[static_cast<std::size_t>(cell.Col)] += count;
   }
   const auto rows = static_cast<std::size_t>(result.Rows);
   const auto cols = static_cast<std::size_t>(result.Cols);
-  for (std::size_t r = 0; r < rows; ++r) grid.Cells[r][cols] = Unsigned(row_totals[r]);
-  for (std::size_t c = 0; c < cols; ++c) grid.Cells[rows][c] = Unsigned(col_totals[c]);
-  grid.Cells[rows][cols] = Unsigned(control ? result.ControlN : result.N);
+  for (std::size_t r = 0; r < rows; ++r) grid.Cells[r][cols] = UnsignedText(row_totals[r]);
+  for (std::size_t c = 0; c < cols; ++c) grid.Cells[rows][c] = UnsignedText(col_totals[c]);
+  grid.Cells[rows][cols] = UnsignedText(control ? result.ControlN : result.N);
   return grid;
 }
 
@@ -357,17 +224,12 @@ std::string AxisText(const Axis& axis) {
   return std::string(PointName(axis.Point)) + " by " + std::string(chart::GroupingName(axis.By));
 }
 
-std::string Percent(double level) {
-  return Printed("%g", 100 * level) + "%";
-}
-
 void AppendKnown(std::string& out, std::string_view label, std::uint64_t known,
                  std::uint64_t records) {
-  AppendPadded(out, label, kIndent, false);
+  AppendPadded(out, label, kLabelWidth, false);
   AppendUnsigned(out, known);
   out.append(" of ");
-  AppendUnsigned(out, records);
-  out.append(records == 1 ? " record counted has" : " records counted have");
+  count::AppendCounted(out, records, "record counted has", "records counted have");
   out.append(" both positions known\n");
 }
 
@@ -383,7 +245,7 @@ void AppendTableTest(std::string& out, const CrosstabResult& result) {
     return;
   }
   out.append("  chi2 ").append(Printed("%.6g", table.Chi2));
-  out.append("  df ").append(Unsigned(static_cast<std::uint64_t>(table.Df)));
+  out.append("  df ").append(UnsignedText(static_cast<std::uint64_t>(table.Df)));
   out.append("  p ").append(Printed("%.4g", table.P));
   out.append("  Cramer's V ").append(Printed("%.4f", table.CramerV));
   out.append("  low expected: ").append(table.LowExpected ? "yes" : "no").append("\n");
@@ -415,7 +277,7 @@ void AppendSignificantCells(std::string& out, const CrosstabResult& result) {
   out.append(" observed  expected   ratio");
   if (control) {
     out.append("  ");
-    AppendPadded(out, Percent(result.Confidence) + " interval", 18, false);
+    AppendPadded(out, PercentText(result.Confidence) + " interval", 18, false);
     out.append("    p_exact  bonferroni");
   } else {
     out.append("          p  bonferroni");
@@ -425,7 +287,7 @@ void AppendSignificantCells(std::string& out, const CrosstabResult& result) {
     AppendPadded(out, LevelText(result.Axes.Rows.By, cell->Row), label_width, false);
     out.push_back(' ');
     AppendPadded(out, LevelText(result.Axes.Cols.By, cell->Col), col_width, false);
-    AppendPadded(out, Unsigned(cell->Observed), 9, true);
+    AppendPadded(out, UnsignedText(cell->Observed), 9, true);
     AppendPadded(out, TextReal("%.1f", cell->Expected), 10, true);
     AppendPadded(out, TextReal("%.3f", cell->Ratio), 8, true);
     if (control) {
@@ -449,22 +311,18 @@ void AppendSignificantCells(std::string& out, const CrosstabResult& result) {
 void FormatText(const CrosstabReport& report, std::string& out) {
   const CrosstabResult& result = report.Result;
   const bool control = result.HasControl;
-  count::AppendTextGroup(out, "group:", report.Group, report.Unique, control);
-  if (control) {
-    count::AppendTextGroup(out, "control:", report.Control, report.Unique, false);
-  } else {
-    out.append("control:  none\n");
-  }
+  count::AppendTextGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique);
   out.append("rows:     ").append(AxisText(result.Axes.Rows)).append("\n");
   out.append("columns:  ").append(AxisText(result.Axes.Cols)).append("\n");
   AppendKnown(out, "n:", result.N, result.Records);
   if (control) AppendKnown(out, "K:", result.ControlN, result.ControlRecords);
   out.append("baseline: ").append(control ? kControlNote : kIndependenceNote).append("\n");
   if (!control) {
-    AppendWrapped(out, "warning:",
-                  Words("independence is no null hypothesis for points that move together, as "
-                        "Sun, Mercury and Venus do; a control group is: give one with "
-                        "--control"));
+    count::AppendWrapped(
+        out, "warning:",
+        count::Words("independence is no null hypothesis for points that move together, as "
+                     "Sun, Mercury and Venus do; a control group is: give one with "
+                     "--control"));
   }
 
   AppendGrid(out, CountGrid(result,
@@ -497,23 +355,17 @@ void FormatText(const CrosstabReport& report, std::string& out) {
                        "Bonferroni's correction\n  over "
                      : "\n* a cell whose adjusted residual (z) stays significant at alpha = 0.05 "
                        "after Bonferroni's correction\n  over ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
-  out.append(result.TestedCells == 1 ? " cell tested" : " cells tested");
-  out.append("; intervals at ").append(Percent(result.Confidence)).append("\n");
+  count::AppendCounted(out, static_cast<std::uint64_t>(result.TestedCells), "cell tested",
+                       "cells tested");
+  out.append("; intervals at ").append(PercentText(result.Confidence)).append("\n");
   out.append("low expected: an expected count below 5, where the chi-square test is unreliable\n");
 }
 
 void FormatCsv(const CrosstabReport& report, std::string& out) {
   const CrosstabResult& result = report.Result;
   bool first_name = true;
-  for (const std::span<const CellColumn> columns :
-       {std::span<const CellColumn>(kCellColumns), std::span<const CellColumn>(kTableColumns)}) {
-    for (const CellColumn& column : columns) {
-      if (!first_name) out.push_back(',');
-      first_name = false;
-      out.append(column.Name);
-    }
-  }
+  count::AppendCsvNames(out, kCellColumns, first_name);
+  count::AppendCsvNames(out, kTableColumns, first_name);
   out.push_back('\n');
   const std::vector<std::string> rows = LevelNames(result.Axes.Rows.By);
   const std::vector<std::string> cols = LevelNames(result.Axes.Cols.By);
@@ -521,15 +373,8 @@ void FormatCsv(const CrosstabReport& report, std::string& out) {
     const CellPlace at{result, cell, rows[static_cast<std::size_t>(cell.Row)],
                        cols[static_cast<std::size_t>(cell.Col)]};
     bool first = true;
-    for (const CellColumn& column : kCellColumns) {
-      if (!first) out.push_back(',');
-      first = false;
-      AppendCsvField(out, column.Value(at));
-    }
-    for (const CellColumn& column : kTableColumns) {
-      out.push_back(',');
-      AppendCsvField(out, column.Value(at));
-    }
+    count::AppendCsvFields(out, kCellColumns, at, first);
+    count::AppendCsvFields(out, kTableColumns, at, first);
     out.push_back('\n');
   }
 }
@@ -537,68 +382,46 @@ void FormatCsv(const CrosstabReport& report, std::string& out) {
 void FormatJson(const CrosstabReport& report, std::string& out) {
   const CrosstabResult& result = report.Result;
   const bool control = result.HasControl;
-  out.append("{\n  \"group\": ");
-  count::AppendJsonGroup(out, report.Group, control);
-  out.append(",\n  \"control\": ");
-  if (control) {
-    count::AppendJsonGroup(out, report.Control, false);
-  } else {
-    out.append("null");
-  }
-  out.append(",\n  \"unique\": ").append(report.Unique ? "true" : "false");
-  out.append(",\n  \"rows\": ");
+  count::AppendJsonGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique);
+  count::AppendJsonKey(out, "rows");
   AppendJsonAxis(out, result.Axes.Rows);
-  out.append(",\n  \"cols\": ");
+  count::AppendJsonKey(out, "cols");
   AppendJsonAxis(out, result.Axes.Cols);
-  out.append(",\n  \"baseline\": ");
-  text::AppendJsonString(out, control ? "control" : "independence");
-  out.append(",\n  \"baseline_note\": ");
-  text::AppendJsonString(out, control ? kControlNote : kIndependenceNote);
-  out.append(",\n  \"confidence\": ");
-  AppendReal(out, result.Confidence);
-  out.append(",\n  \"alpha\": ");
-  AppendReal(out, count::kAlpha);
-  out.append(",\n  \"n\": ");
-  AppendUnsigned(out, result.N);
-  out.append(",\n  \"control_n\": ");
-  AppendJsonValue(out, CountIf(control, result.ControlN));
-  out.append(",\n  \"tested_cells\": ");
-  AppendUnsigned(out, static_cast<std::uint64_t>(result.TestedCells));
-  out.append(",\n  \"table_test\": ");
-  text::AppendJsonString(out, control ? "homogeneity" : "independence");
-  out.append(",\n  ");
-  AppendJsonMember(out, "table_tested", Truth(Tested(result.Table)));
-  out.append(",\n  ");
-  AppendJsonMember(out, "table_not_tested",
-                   Tested(result.Table) ? ColumnValue{} : Text(NotTestedReason(result.Table.Test)));
+  AppendJsonLine(out, "baseline", TextValue(control ? "control" : "independence"));
+  AppendJsonLine(out, "baseline_note", TextValue(control ? kControlNote : kIndependenceNote));
+  AppendJsonLine(out, "confidence", RealValue(result.Confidence));
+  AppendJsonLine(out, "alpha", RealValue(count::kAlpha));
+  AppendJsonLine(out, "n", CountValue(result.N));
+  AppendJsonLine(out, "control_n", CountValueIf(control, result.ControlN));
+  AppendJsonLine(out, "tested_cells", CountValue(static_cast<std::uint64_t>(result.TestedCells)));
+  AppendJsonLine(out, "table_test", TextValue(control ? "homogeneity" : "independence"));
+  AppendJsonLine(out, "table_tested", TruthValue(Tested(result.Table)));
+  AppendJsonLine(
+      out, "table_not_tested",
+      Tested(result.Table) ? ColumnValue{} : TextValue(NotTestedReason(result.Table.Test)));
   const std::vector<std::string> rows = LevelNames(result.Axes.Rows.By);
   const std::vector<std::string> cols = LevelNames(result.Axes.Cols.By);
   // The table's values do not depend on the cell; any place reads them.
   const CellResult none{};
   const CellPlace table_at{result, result.Cells.empty() ? none : result.Cells.front(), "", ""};
   for (const CellColumn& column : kTableColumns) {
-    out.append(",\n  ");
-    AppendJsonMember(out, column.Name, column.Value(table_at));
+    AppendJsonLine(out, column.Name, column.Value(table_at));
   }
-  out.append(",\n  ");
-  AppendJsonMember(out, "table_low_expected",
-                   Tested(result.Table) ? Truth(result.Table.LowExpected) : ColumnValue{});
-  out.append(",\n  \"cells\": [");
+  AppendJsonLine(out, "table_low_expected",
+                 TruthValueIf(Tested(result.Table), result.Table.LowExpected));
+  count::AppendJsonKey(out, "cells");
+  out.push_back('[');
   bool first_cell = true;
   for (const CellResult& cell : result.Cells) {
     const CellPlace at{result, cell, rows[static_cast<std::size_t>(cell.Row)],
                        cols[static_cast<std::size_t>(cell.Col)]};
-    out.append(first_cell ? "\n    {" : ",\n    {");
-    first_cell = false;
+    count::AppendSeparator(out, ",", first_cell);
+    out.append("\n    {");
     bool first = true;
-    for (const CellColumn& column : kCellColumns) {
-      if (!first) out.append(", ");
-      first = false;
-      AppendJsonMember(out, column.Name, column.Value(at));
-    }
+    count::AppendJsonMembers(out, kCellColumns, at, first);
     out.append(", ");
     // A cell without a z test has no verdict.
-    AppendJsonMember(out, "significant", IsNone(cell.P) ? ColumnValue{} : Truth(cell.Significant));
+    AppendJsonMember(out, "significant", TruthValueIf(!IsNone(cell.P), cell.Significant));
     out.push_back('}');
   }
   out.append("\n  ]\n}\n");

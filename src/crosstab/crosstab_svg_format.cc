@@ -1,23 +1,13 @@
 #include "crosstab/crosstab_svg_format.h"
 
-#include <cstdio>
 #include <string>
 
 #include "chart/person.h"
+#include "count/format_pieces.h"
 #include "count/statistics.h"
 #include "count/svg_format.h"
 
 namespace skyl::crosstab {
-
-namespace {
-
-std::string Number(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-}  // namespace
 
 count::GridHeatmapInput HeatmapOf(const CrosstabReport& report) {
   const CrosstabResult& result = report.Result;
@@ -41,9 +31,9 @@ count::GridHeatmapInput HeatmapOf(const CrosstabReport& report) {
   }
   const TableResult& table = result.Table;
   if (table.Test == TableTest::kTested) {
-    input.TableLines.push_back("chi2 " + Number("%.6g", table.Chi2) + ", df " +
-                               std::to_string(table.Df) + ", p " + Number("%.4g", table.P) +
-                               ", Cram\xC3\xA9r's V " + Number("%.4f", table.CramerV));
+    input.TableLines.push_back("chi2 " + count::Printed("%.6g", table.Chi2) + ", df " +
+                               std::to_string(table.Df) + ", p " + count::Printed("%.4g", table.P) +
+                               ", Cram\xC3\xA9r's V " + count::Printed("%.4f", table.CramerV));
     if (table.LowExpected) {
       input.TableLines.emplace_back("an expected count below 5: chi-square unreliable");
     }
