@@ -11,6 +11,7 @@
 
 #include "chart/person.h"
 #include "chart/sign_groups.h"
+#include "count/tally_counter.h"
 #include "datafile/record_batch.h"
 #include "datafile/record_digest.h"
 #include "datafile/record_steps.h"
@@ -34,66 +35,46 @@ struct Counts {
 // from their own.
 void AddRecord(Counts& counts, const chart::PersonRecord& person);
 
-// What a group's records came to, beside the counts.
-struct GroupTally {
-  std::uint64_t Records = 0;     // records read
-  std::uint64_t Duplicates = 0;  // selected exact duplicates of an earlier selected record
-  std::uint64_t Overlap = 0;     // counted records that also occur in the other group
-  std::uint64_t Counted = 0;     // records that went into the counts
-  std::uint64_t Selected = 0;    // records read that hold the group's conditions (--where)
+// The known positions of a group's records, each once: by its decan, or
+// where its degree is out of range by its sign alone. The counts follow
+// from it (CountsOf).
+struct PositionTally {
+  std::uint64_t Decans[chart::PlanetCount][chart::MostLevels];
+  std::uint64_t SignsOnly[chart::PlanetCount][chart::SignCount];
 };
 
-// Counts the records of one group as the reader hands them over, in
-// batches: each batch is counted on a worker and the counts added up in file
-// order. A record that a step before the repeats step left out (a filter
-// of --where) is not selected; the group's repeats step tells the
-// duplicates among the selected records: a duplicate of an earlier selected
-// record of the group is tallied, and with leave_out_duplicates not
-// counted. With other, each counted record found in other's digests is
-// tallied as overlap. The counts do not depend on the order of the records
-// (equal records count alike); other must not change while a read runs.
-// The repeats step adds each batch's digests to the group's before the batch
-// is joined: after a read that failed, a record that the reader hands over
-// again may be found a duplicate, and so a failed read ends a count without
-// its output.
-class GroupCounter {
+// How count counts one record: one increment a known position, where
+// AddRecord makes four, since it runs for every planet of every record.
+class PositionCounting {
  public:
-  struct Result {
-    // Each known position once: by its decan, or where its degree is out
-    // of range by its sign alone. The join makes the counts from them.
-    std::uint64_t Decans[chart::PlanetCount][chart::MostLevels];
-    std::uint64_t SignsOnly[chart::PlanetCount][chart::SignCount];
-    GroupTally Tally;
-  };
-  // The join adds up what the steps counted.
-  static constexpr bool kJoinReadsRecords = false;
+  using Tally = PositionTally;
+  void Reset(Tally& tally) const { tally = Tally{}; }
+  void Add(Tally& tally, const chart::PersonRecord& person) const {
+    for (int p = 0; p < chart::PlanetCount; ++p) {
+      const chart::PlanetEntry& entry = person.Planets[p];
+      if (!chart::HasPosition(entry)) continue;
+      // Unsigned: a negative degree is out of range too, in one comparison.
+      const auto degree = static_cast<std::uint32_t>(entry.Degree);
+      if (degree > 29) {
+        ++tally.SignsOnly[p][entry.SignCode - 1];
+      } else {
+        ++tally.Decans[p][(entry.SignCode - 1) * 3 + degree / 10];
+      }
+    }
+  }
+  void Merge(Tally& into, const Tally& part) const;
+};
 
+Counts CountsOf(const PositionTally& tally);
+
+// A group's planets-in-signs counts, as TallyCounter counts any tally.
+class GroupCounter : public TallyCounter<PositionCounting> {
+ public:
   GroupCounter(bool leave_out_duplicates, const datafile::SharedDigestSet* other,
-               const work::Tuning& tune = {});
+               const work::Tuning& tune = {})
+      : TallyCounter(PositionCounting{}, leave_out_duplicates, other, tune) {}
 
-  // Prepares for datafiles of bytes bytes in all, as far as that is cheap:
-  // room for their digests is made at once, with the workers of queue,
-  // rather than as they come.
-  void ExpectBytes(std::uint64_t bytes, work::WorkQueue& queue);
-
-  // The step that every read of the group must apply; it marks repeats
-  // (and leaves them out with leave_out_duplicates).
-  datafile::RecordStep& repeats() { return repeats_; }
-
-  // Counts a batch that the group's repeats step has marked.
-  void Step(const datafile::RecordBatch& batch, Result& result) const;
-  std::size_t Join(datafile::RecordBatch& batch, Result& result);
-
-  const Counts& counts() const { return counts_; }
-  const GroupTally& tally() const { return tally_; }
-  // The digests of every record seen, for the overlap with another group.
-  const datafile::SharedDigestSet& digests() const { return repeats_.digests(); }
-
- private:
-  const datafile::SharedDigestSet* other_;
-  datafile::SharedRepeats repeats_;
-  Counts counts_{};
-  GroupTally tally_;
+  Counts counts() const { return CountsOf(counted()); }
 };
 
 }  // namespace skyl::count

@@ -211,7 +211,9 @@ TEST(CountsTest, BatchesOnWorkerThreadsCountAsOnePass) {
       EXPECT_EQ(parallel.tally().Duplicates, expected.tally().Duplicates);
       EXPECT_EQ(parallel.tally().Counted, expected.tally().Counted);
       EXPECT_EQ(parallel.tally().Overlap, expected.tally().Overlap);
-      EXPECT_EQ(std::memcmp(&parallel.counts(), &expected.counts(), sizeof(Counts)), 0);
+      const Counts got = parallel.counts();
+      const Counts want = expected.counts();
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof(Counts)), 0);
     }
     EXPECT_GT(expected.tally().Duplicates, 1000u);
     EXPECT_GT(expected.tally().Overlap, 5u);

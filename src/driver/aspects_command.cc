@@ -48,7 +48,7 @@ class AspectCounting {
   const aspects::AspectPlan* plan_;
 };
 
-using AspectCounter = TallyCounter<AspectCounting>;
+using AspectCounter = count::TallyCounter<AspectCounting>;
 
 // aspects' own part of the road of the data commands.
 class Aspects {

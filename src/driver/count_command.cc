@@ -243,8 +243,9 @@ class Count {
     // The simulations share the readers' workers; how they are spread over
     // them changes no value.
     analysis_.Queue = &queue;
-    report.Result = count::Analyze(group->counts(),
-                                   report.HasControl ? &control->counts() : nullptr, analysis_);
+    const count::Counts control_counts = control->counts();
+    report.Result =
+        count::Analyze(group->counts(), report.HasControl ? &control_counts : nullptr, analysis_);
     analysis_.Queue = nullptr;
     if (analysis_.Given != nullptr) {
       for (int p = 0; p < chart::PlanetCount; ++p) {

@@ -46,7 +46,7 @@ class CrosstabCounting {
   crosstab::CrosstabAxes axes_;
 };
 
-using CrosstabCounter = TallyCounter<CrosstabCounting>;
+using CrosstabCounter = count::TallyCounter<CrosstabCounting>;
 
 constexpr auto kFormats = crosstab::kCrosstabFormats;
 
