@@ -1,7 +1,8 @@
 // End-to-end tests of what skyl count alone does: the built program run in a
 // temporary directory, its counts compared with the groups of write's
-// report, its duplicates and overlap, and its formats read by other tools.
-// What it shares with export is tested in data_commands_test.cc.
+// report, what --unique leaves out of its counts, its statistics and its
+// formats read by other tools. What it shares with the other data commands
+// is tested in data_commands_test.cc.
 #include <unistd.h>
 
 #include <array>
@@ -89,24 +90,6 @@ Grid ReportGroups(const std::string& report) {
   return groups;
 }
 
-std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream lines(csv);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::vector<std::string> fields(1);
-    for (const char c : line) {
-      if (c == ',') {
-        fields.emplace_back();
-      } else {
-        fields.back().push_back(c);
-      }
-    }
-    rows.push_back(fields);
-  }
-  return rows;
-}
-
 class CountTest : public SkylTest {
  protected:
   void PutExamples() {
@@ -123,7 +106,7 @@ TEST_F(CountTest, ObservedCountsAreTheGroupsOfWrite) {
   const Outcome count = Direct({"count", "--format", "csv", "*.dat"});
   ASSERT_EQ(count.status, 0) << count.err;
   EXPECT_EQ(count.err, kDamagedWarnings);
-  const auto rows = CsvRows(count.out);
+  const auto rows = SplitCsv(count.out);
   ASSERT_EQ(rows.size(), 229u);
   long people = 0;
   for (int p = 0; p < chart::PlanetCount; ++p) {
@@ -143,9 +126,11 @@ TEST_F(CountTest, ObservedCountsAreTheGroupsOfWrite) {
   EXPECT_EQ(people, 112 + 6);
 }
 
-TEST_F(CountTest, DuplicatesAndOverlapAreTold) {
+TEST_F(CountTest, DuplicatesAreToldAndUniqueCountsThemOnce) {
   PutExamples();
   Put("c.ctl", kControl);
+  // The groups as every command tells them (data_commands_test.cc), then
+  // count's baseline.
   const Outcome plain = Direct({"count", "b.dat", "a.dat", "--control", "c.ctl"});
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_TRUE(plain.out.starts_with(
@@ -155,18 +140,8 @@ TEST_F(CountTest, DuplicatesAndOverlapAreTold) {
       "          2 records in 1 file; 0 duplicates\n"
       "baseline: control, E = N x C_ps / C_p\n"))
       << plain.out;
-  // Left out: Anna's Sun and Moon count once.
-  const Outcome unique =
-      Direct({"count", "--unique", "--format=json", "b.dat", "a.dat", "--control=c.ctl"});
-  ASSERT_EQ(unique.status, 0) << unique.err;
-  EXPECT_NE(unique.out.find("\"group\": {\"patterns\": [\"b.dat\", \"a.dat\"], \"files\": "
-                            "[\"b.dat\", \"a.dat\"], \"records\": 10, \"duplicates\": 1, "
-                            "\"counted\": 9, \"overlap\": 1},\n"),
-            std::string::npos)
-      << unique.out;
-  EXPECT_NE(unique.out.find("\"unique\": true,\n"), std::string::npos);
-  const auto with = CsvRows(Direct({"count", "--format", "csv", "b.dat"}).out);
-  const auto without = CsvRows(Direct({"count", "--format", "csv", "--unique", "b.dat"}).out);
+  const auto with = SplitCsv(Direct({"count", "--format", "csv", "b.dat"}).out);
+  const auto without = SplitCsv(Direct({"count", "--format", "csv", "--unique", "b.dat"}).out);
   EXPECT_EQ(with[1][2], "2");     // Sun in Aries: Anna twice
   EXPECT_EQ(without[1][2], "1");  // once
   EXPECT_EQ(with[1][3], "3");
@@ -248,17 +223,6 @@ TEST_F(CountTest, TheExamplesGiveThePictureInTheDocumentation) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, testing::ReadFile(SKYL_SOURCE_DIR "/doc/examples-heatmap.svg"));
-}
-
-// The --format entry of the help is made from the list of formats.
-TEST_F(CountTest, HelpListsTheFormatsAndTheirExtensions) {
-  const Outcome run = Direct({"count", "--help"});
-  EXPECT_NE(run.out.find(
-                "\n  --format FORMAT    text (the default), csv, json or svg (a heatmap); with -o\n"
-                "                     and no --format, an extension .csv, .json or .svg picks it\n"
-                "  -o, --output FILE  "),
-            std::string::npos)
-      << run.out;
 }
 
 // Ten people written by hand: their Suns and the first four's Moons. Sun:
@@ -344,7 +308,7 @@ TEST_F(CountTest, GroupingsCountTheHandWrittenDatafileAsCountedByHand) {
     ASSERT_EQ(run.status, 0) << run.err;
     // The damaged Sun is told of, and still counted in Taurus.
     EXPECT_EQ(run.err, "skyl: hand.dat: warning: Sun position out of range (line 33)\n");
-    const auto rows = CsvRows(run.out);
+    const auto rows = SplitCsv(run.out);
     ASSERT_EQ(rows.size(), 1 + 19 * c.levels);
     EXPECT_EQ(rows[0][1], c.by);
     EXPECT_EQ(rows[1][1], c.first);
@@ -367,7 +331,7 @@ TEST_F(CountTest, GroupingsCountTheHandWrittenDatafileAsCountedByHand) {
   }
   // The Sun by element, uniform: chi2 3.6, 3 df, p 0.30802217155899364 (R's
   // chisq.test, src/count/groupings_reference.R); z of Fire 1.8257418583505538.
-  const auto rows = CsvRows(Direct({"count", "--by=element", "--format=csv", "hand.dat"}).out);
+  const auto rows = SplitCsv(Direct({"count", "--by=element", "--format=csv", "hand.dat"}).out);
   ASSERT_EQ(rows[1].size(), 27u);
   EXPECT_EQ(rows[1][0] + " " + rows[1][1], "Sun Fire");
   EXPECT_NEAR(std::stod(rows[1][7]), 1.8257418583505538, 1e-12);
@@ -414,7 +378,7 @@ TEST_F(CountTest, GroupingsCountAlikeOnOneThreadAndOnMany) {
       ASSERT_EQ(run.status, 0) << run.err;
       if (threads == "1") {
         one_thread = run.out;
-        const auto rows = CsvRows(run.out);
+        const auto rows = SplitCsv(run.out);
         ASSERT_EQ(rows.size(), 1 + 19 * 36u);
         for (int d = 0; d < 36; ++d) {
           EXPECT_EQ(rows[1 + d][2], std::to_string(unique ? unique_decans[d] : decans[d]))
@@ -596,7 +560,7 @@ TEST_F(CountTest, HeatmapBaselineSaysTheLevels) {
 // The fields of the row of planet and level in a count's CSV, by column name.
 std::map<std::string, std::string> CsvRow(const std::string& csv, const std::string& planet,
                                           const std::string& level) {
-  const auto rows = CsvRows(csv);
+  const auto rows = SplitCsv(csv);
   std::map<std::string, std::string> fields;
   if (rows.empty()) return fields;
   for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -788,8 +752,8 @@ TEST_F(CountTest, GivenProportionsByElement) {
   ASSERT_EQ(run.status, 0) << run.err;
   // The uniform test over again: the same bytes in every column.
   const Outcome uniform = Direct({"count", "--by", "element", "--format", "csv", "sun.dat"});
-  const auto given_rows = CsvRows(run.out);
-  const auto uniform_rows = CsvRows(uniform.out);
+  const auto given_rows = SplitCsv(run.out);
+  const auto uniform_rows = SplitCsv(uniform.out);
   ASSERT_EQ(given_rows.size(), uniform_rows.size());
   for (int l = 0; l < 4; ++l) EXPECT_EQ(given_rows[1 + l], uniform_rows[1 + l]) << l;
   // A file of signs does not serve --by element.
@@ -878,21 +842,12 @@ TEST_F(CountTest, ExpectedFileErrors) {
 TEST_F(CountTest, InferenceUsageErrors) {
   Put("sun.dat", SkewedSun());
   Put("days.csv", DaysFile());
-  const std::string confidence = " (valid: a number greater than 0 and less than 1)";
   const std::string simulate = " (valid: a whole number from 1 to 1000000000)";
   const std::string seed = " (valid: a whole number from 0 to 18446744073709551615)";
   const struct {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--confidence", "1"}, "invalid argument '1' for '--confidence'" + confidence},
-      {{"--confidence", "0"}, "invalid argument '0' for '--confidence'" + confidence},
-      {{"--confidence=95"}, "invalid argument '95' for '--confidence'" + confidence},
-      {{"--confidence=-0.5"}, "invalid argument '-0.5' for '--confidence'" + confidence},
-      {{"--confidence=0.95x"}, "invalid argument '0.95x' for '--confidence'" + confidence},
-      {{"--confidence="}, "invalid argument '' for '--confidence'" + confidence},
-      {{"--confidence=nan"}, "invalid argument 'nan' for '--confidence'" + confidence},
-      {{"--confidence= 0.9"}, "invalid argument ' 0.9' for '--confidence'" + confidence},
       {{"--simulate", "0"}, "invalid argument '0' for '--simulate'" + simulate},
       {{"--simulate", "1.5"}, "invalid argument '1.5' for '--simulate'" + simulate},
       {{"--simulate", "+5"}, "invalid argument '+5' for '--simulate'" + simulate},
@@ -904,8 +859,6 @@ TEST_F(CountTest, InferenceUsageErrors) {
       {{"--seed", "5"}, "option '--seed' requires '--simulate'"},
       {{"--expected", "days.csv", "--control", "sun.dat"},
        "options '--expected' and '--control' cannot be used together"},
-      {{"--con", "0.9"},
-       "option '--con' is ambiguous; possibilities: '--confidence' '--control' '--control-where'"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"count"};
