@@ -185,9 +185,7 @@ TEST_F(CountTest, HeatmapNamesTheGroupWithTheCharactersThatXmlEscapes) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-  const Outcome group = Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][2])' map.svg");
-  ASSERT_EQ(group.status, 0) << group.err;
-  EXPECT_EQ(group.out, "Group: sun<&'\">.dat: 120 records in 1 file\n");
+  EXPECT_EQ(SvgText("map.svg", 2), "Group: sun<&'\">.dat: 120 records in 1 file\n");
 }
 
 // U+FFFE, U+FFFF, an escape and a byte that is not UTF-8, in the group's file
@@ -202,14 +200,10 @@ TEST_F(CountTest, HeatmapReplacesCharactersThatXmlDoesNotAllow) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-  const Outcome text = Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][2])' map.svg");
-  ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_EQ(text.out,
+  EXPECT_EQ(SvgText("map.svg", 2),
             "Group: g\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.dat: 120 records in 1 file; "
             "120 also in the control\n");
-  const Outcome baseline = Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][3])' map.svg");
-  ASSERT_EQ(baseline.status, 0) << baseline.err;
-  EXPECT_EQ(baseline.out,
+  EXPECT_EQ(SvgText("map.svg", 3),
             "Baseline: the control c\xEF\xBF\xBD*: 120 records in 1 file; E = N \xC3\x97 C_ps / "
             "C_p\n");
 }
@@ -480,15 +474,6 @@ TEST_F(CountTest, HelpTellsTheGroupings) {
             std::string::npos);
 }
 
-// The text of the n-th text element of the SVG map.svg, as an XML reader
-// gives it back.
-std::string TextElement(SkylTest& test, int n) {
-  const Outcome text = test.Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][" +
-                                  std::to_string(n) + "])' map.svg");
-  EXPECT_EQ(text.status, 0) << text.err;
-  return text.out;
-}
-
 TEST_F(CountTest, DecansMakeAGridOfThirtySixColumns) {
   if (!testing::HaveTool("xmllint") || !testing::HaveTool("rsvg-convert") ||
       !testing::HaveTool("pngtopnm")) {
@@ -501,9 +486,9 @@ TEST_F(CountTest, DecansMakeAGridOfThirtySixColumns) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-  EXPECT_EQ(TextElement(*this, 1),
+  EXPECT_EQ(SvgText("map.svg", 1),
             "Planets in decans: observed count O against expected count E\n");
-  EXPECT_EQ(TextElement(*this, 3),
+  EXPECT_EQ(SvgText("map.svg", 3),
             "Baseline: uniform, E = N/36 per decan (a weak one: planets do not cross the signs "
             "evenly)\n");
   const Outcome cells = Shell(
@@ -511,11 +496,7 @@ TEST_F(CountTest, DecansMakeAGridOfThirtySixColumns) {
       "map.svg");
   EXPECT_EQ(cells.out, "684\n");
 
-  const Outcome rendered = Shell(
-      "rsvg-convert -w 1188 -h 840 -f png -o map.png map.svg && pngtopnm map.png > map.ppm "
-      "2>/dev/null");
-  ASSERT_EQ(rendered.status, 0) << rendered.err;
-  const testing::Image image = testing::ReadPpm(File("map.ppm"));
+  const testing::Image image = Drawn("map.svg");
   ASSERT_EQ(image.width, count::kHeatmapWidth);
   const auto fill = [&](int planet, int level) {
     const count::Box box = count::HeatmapCellBox(planet, level, 36);
@@ -551,7 +532,7 @@ TEST_F(CountTest, HeatmapBaselineSaysTheLevels) {
     const Outcome run = Direct(args);
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-    EXPECT_EQ(TextElement(*this, 3), c.baseline);
+    EXPECT_EQ(SvgText("map.svg", 3), c.baseline);
   }
 }
 
@@ -738,7 +719,7 @@ TEST_F(CountTest, GivenProportionsAgainstR) {
             std::string::npos);
   if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
   ASSERT_EQ(Direct({"count", "--expected", "days.csv", "-o", "map.svg", "sun.dat"}).status, 0);
-  EXPECT_EQ(TextElement(*this, 3),
+  EXPECT_EQ(SvgText("map.svg", 3),
             "Baseline: given proportions from days.csv; E = N \xC3\x97 P_ps\n");
 }
 

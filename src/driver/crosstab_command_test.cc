@@ -238,14 +238,10 @@ TEST_F(CrosstabTest, HeatmapIsTheGridOfLevels) {
                               "--control", "control.dat", "-o", "map.svg", "hand.dat"});
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-  const auto text = [&](int n) {
-    return Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][" + std::to_string(n) +
-                 "])' map.svg")
-        .out;
-  };
-  EXPECT_EQ(text(1), "Sun element by Moon element: observed count O against expected count E\n");
-  EXPECT_EQ(text(2), "Group: hand.dat: 6 records in 1 file; 1 also in the control\n");
-  EXPECT_EQ(text(3),
+  EXPECT_EQ(SvgText("map.svg", 1),
+            "Sun element by Moon element: observed count O against expected count E\n");
+  EXPECT_EQ(SvgText("map.svg", 2), "Group: hand.dat: 6 records in 1 file; 1 also in the control\n");
+  EXPECT_EQ(SvgText("map.svg", 3),
             "Baseline: the control control.dat: 8 records in 1 file; E = n \xC3\x97 K_ij / K from "
             "its own table\n");
   // Four by four cells of 234 by 144.
@@ -253,11 +249,7 @@ TEST_F(CrosstabTest, HeatmapIsTheGridOfLevels) {
                   "\"144\"])' map.svg")
                 .out,
             "16\n");
-  const Outcome rendered = Shell(
-      "rsvg-convert -w 1188 -h 840 -f png -o map.png map.svg && pngtopnm map.png > map.ppm "
-      "2>/dev/null");
-  ASSERT_EQ(rendered.status, 0) << rendered.err;
-  const testing::Image image = testing::ReadPpm(File("map.ppm"));
+  const testing::Image image = Drawn("map.svg");
   ASSERT_EQ(image.width, count::kHeatmapWidth);
   const auto fill = [&](int row, int col) {
     const count::Box box = count::GridHeatmapCellBox(row, col, 4, 4);
@@ -280,8 +272,7 @@ TEST_F(CrosstabTest, DecansMakeAGridOfThirtySixByThirtySix) {
   ASSERT_EQ(run.status, 0) << run.err;
   Put("map.svg", run.out);
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-  EXPECT_EQ(Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][2])' map.svg").out,
-            "Group: hand.dat: 6 records in 1 file, 4 selected\n");
+  EXPECT_EQ(SvgText("map.svg", 2), "Group: hand.dat: 6 records in 1 file, 4 selected\n");
   EXPECT_EQ(Shell("xmllint --xpath 'count(//*[local-name()=\"rect\"][@width=\"26\"][@height="
                   "\"16\"])' map.svg")
                 .out,

@@ -2,7 +2,7 @@
 // lines of its commands, small charts and the records they give, small
 // datafiles and large made ones, a reader of the CSV that the data commands
 // write, and a fixture that runs skyl (directly, or through the shell for
-// redirections) in a fresh directory of its own.
+// redirections) in a fresh directory of its own and reads back its SVG.
 #ifndef SKYL_DRIVER_END_TO_END_TEST_UTIL_H_
 #define SKYL_DRIVER_END_TO_END_TEST_UTIL_H_
 
@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/process_runner.h"
+#include "testing/rendered_image.h"
 #include "testing/test_util.h"
 
 namespace skyl::driver {
@@ -230,6 +231,21 @@ class SkylTest : public ::testing::Test {
   testing::Outcome Shell(const std::string& script, testing::RunOptions options = {}) {
     if (options.cwd.empty()) options.cwd = dir_.path().string();
     return testing::Run("/bin/sh", {"-c", script, "sh", SKYL_BINARY}, options);
+  }
+  // The text of the n-th text element of an SVG file, as an XML reader
+  // (xmllint) gives it back.
+  std::string SvgText(const std::string& svg, int n) {
+    const testing::Outcome text = Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][" +
+                                        std::to_string(n) + "])' " + svg);
+    EXPECT_EQ(text.status, 0) << text.err;
+    return text.out;
+  }
+  // An SVG file drawn at the heatmaps' size by rsvg-convert, as pixels.
+  testing::Image Drawn(const std::string& svg) {
+    const testing::Outcome drawn = Shell("rsvg-convert -w 1188 -h 840 -f png -o drawn.png " + svg +
+                                         " && pngtopnm drawn.png > drawn.ppm 2>/dev/null");
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    return testing::ReadPpm(File("drawn.ppm"));
   }
   pid_t StartIn(const std::vector<std::string>& args) {
     return testing::Start(SKYL_BINARY, args, {.cwd = dir_.path().string()});
