@@ -1,12 +1,9 @@
 // End-to-end tests of skyl aspects: the built program run in a temporary
 // directory on datafiles written by hand, its counts against counts made by
 // hand (an orb's edge, the wrap across Aries 0, 180 degrees, a missing
-// position, two aspects of one pair), its statistics against R's, its usage
-// errors, -o, the control and its bytes on any number of threads.
-#include <cmath>
-#include <cstdio>
-#include <map>
-#include <sstream>
+// position, two aspects of one pair), its statistics against R's, its own
+// options' usage errors and its text. What it shares with the other data
+// commands is tested in data_commands_test.cc.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +18,6 @@ namespace skyl::driver {
 namespace {
 
 using testing::Outcome;
-
-constexpr std::string_view kHeader =
-    "pair,point_a,point_b,aspect,angle,orb,observed,n,percent,percent_low,percent_high,expected,"
-    "ratio,ratio_low,ratio_high,z,p,p_exact,p_bonferroni,p_exact_bonferroni,p_bh,"
-    "control_observed,control_n";
 
 // Sun and Moon of ten people, their separations worked out by hand. With the
 // default orbs: P1 conjunction at its edge, P2 a minute beyond it, P3 across
@@ -58,42 +50,6 @@ constexpr std::string_view kControl =
     "Name=K9\nSun= 0Gem 0 \nMoon=15Cap 0 \nEnd\n"
     "Name=P2\nSun= 0Ari 0 \nMoon= 8Ari 1 \nEnd\n";
 
-using Row = std::map<std::string, std::string>;
-
-// The rows of a CSV without quoted fields, each by its header's names.
-std::vector<Row> CsvRows(const std::string& csv) {
-  std::vector<std::vector<std::string>> lines;
-  std::istringstream in(csv);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields(1);
-    for (const char c : line) {
-      if (c == ',') {
-        fields.emplace_back();
-      } else {
-        fields.back() += c;
-      }
-    }
-    lines.push_back(fields);
-  }
-  std::vector<Row> rows;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    Row row;
-    EXPECT_EQ(lines[i].size(), lines[0].size()) << "row " << i;
-    for (std::size_t f = 0; f < lines[0].size() && f < lines[i].size(); ++f) {
-      row[lines[0][f]] = lines[i][f];
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-double Real(const Row& row, const std::string& column) {
-  const auto at = row.find(column);
-  EXPECT_TRUE(at != row.end() && !at->second.empty()) << column;
-  return at == row.end() || at->second.empty() ? std::nan("") : std::stod(at->second);
-}
-
 class AspectsTest : public SkylTest {
  protected:
   Outcome Csv(std::vector<std::string> args) {
@@ -108,8 +64,8 @@ TEST_F(AspectsTest, CountsTheHandWrittenSeparationsAsCountedByHand) {
   Put("hand.dat", kHand);
   const Outcome run = Csv({"--pairs", "moon-SUN", "hand.dat"});
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.out.starts_with(std::string(kHeader) + "\n")) << run.out;
-  const std::vector<Row> rows = CsvRows(run.out);
+  EXPECT_TRUE(run.out.starts_with(kAspectsCsvHeader)) << run.out;
+  const std::vector<NamedRow> rows = NamedCsvRows(run.out);
   ASSERT_EQ(rows.size(), 5u);
   const struct {
     std::string aspect, angle, orb, observed;
@@ -157,7 +113,7 @@ TEST_F(AspectsTest, OrbsAreComparedExactly) {
     SCOPED_TRACE(c.options[1] + " " + c.options[3]);
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"--pairs", "Sun-Moon", "a.dat"});
-    const std::vector<Row> rows = CsvRows(Csv(args).out);
+    const std::vector<NamedRow> rows = NamedCsvRows(Csv(args).out);
     ASSERT_EQ(rows.size(), c.observed.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       EXPECT_EQ(rows[i].at("observed"), c.observed[i]) << rows[i].at("aspect");
@@ -170,7 +126,7 @@ TEST_F(AspectsTest, ARecordHoldsTwoAspectsOfAPairWhereTheirOrbsOverlap) {
   // 20 and 25 degrees apart.
   Put("a.dat",
       "Name=A\nSun= 0Ari 0 \nMoon=20Ari 0 \nEnd\nName=B\nSun= 0Ari 0 \nMoon=25Ari 0 \nEnd\n");
-  const std::vector<Row> rows = CsvRows(
+  const std::vector<NamedRow> rows = NamedCsvRows(
       Csv({"--pairs=Sun-Moon", "--aspects", "conj,30", "--orbs", "conj=20,30=10", "a.dat"}).out);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].at("aspect"), "conjunction");
@@ -184,7 +140,7 @@ TEST_F(AspectsTest, ARecordHoldsTwoAspectsOfAPairWhereTheirOrbsOverlap) {
 
 TEST_F(AspectsTest, EveryPairOfTheNineteenPointsByDefault) {
   Put("hand.dat", kHand);
-  const std::vector<Row> rows = CsvRows(Csv({"hand.dat"}).out);
+  const std::vector<NamedRow> rows = NamedCsvRows(Csv({"hand.dat"}).out);
   ASSERT_EQ(rows.size(), 171u * 5);
   EXPECT_EQ(rows[0].at("pair"), "Sun-Moon");
   EXPECT_EQ(rows[5].at("pair"), "Sun-Mercury");
@@ -211,9 +167,9 @@ TEST_F(AspectsTest, AgainstAControlTheStatisticsAreRs) {
   Put("control.dat", kControl);
   const Outcome run = Csv({"--pairs", "Sun-Moon", "--control", "control.dat", "hand.dat"});
   EXPECT_EQ(run.err, "");
-  const std::vector<Row> rows = CsvRows(run.out);
+  const std::vector<NamedRow> rows = NamedCsvRows(run.out);
   ASSERT_EQ(rows.size(), 5u);
-  const Row& conj = rows[0];
+  const NamedRow& conj = rows[0];
   EXPECT_EQ(conj.at("observed"), "3");
   EXPECT_EQ(conj.at("control_observed"), "1");
   EXPECT_EQ(conj.at("control_n"), "10");
@@ -235,11 +191,11 @@ TEST_F(AspectsTest, AgainstAControlTheStatisticsAreRs) {
   EXPECT_EQ(rows[1].at("z"), "");
   EXPECT_EQ(rows[1].at("p_bh"), "");
   EXPECT_EQ(rows[1].at("control_n"), "10");
-  const Row& square = rows[2];
+  const NamedRow& square = rows[2];
   EXPECT_NEAR(Real(square, "z"), -0.42426406871192857, 1e-9);
   EXPECT_NEAR(Real(square, "p_exact"), 1, 1e-12);
   EXPECT_NEAR(Real(square, "p_bh"), 1, 1e-12);
-  const Row& opposition = rows[4];
+  const NamedRow& opposition = rows[4];
   EXPECT_NEAR(Real(opposition, "ratio_low"), 0.27339976891742229, 1e-9);
   EXPECT_NEAR(Real(opposition, "ratio_high"), 22.86029730291305, 1e-7);
   EXPECT_NEAR(Real(opposition, "p"), 0.39614390915207409, 1e-9);
@@ -247,39 +203,33 @@ TEST_F(AspectsTest, AgainstAControlTheStatisticsAreRs) {
   EXPECT_NEAR(Real(opposition, "p_bh"), 0.83823529411764697, 1e-9);
 
   // At 90%, the conjunction's Wilson interval.
-  const std::vector<Row> ninety = CsvRows(
+  const std::vector<NamedRow> ninety = NamedCsvRows(
       Csv({"--pairs", "Sun-Moon", "--confidence", ".9", "--control", "control.dat", "hand.dat"})
           .out);
   EXPECT_NEAR(Real(ninety[0], "percent_low"), 16.117233776067351, 1e-9);
   EXPECT_NEAR(Real(ninety[0], "percent_high"), 65.200856159526722, 1e-9);
 }
 
-TEST_F(AspectsTest, TheTextTellsTheGroupsAndThatAControlIsNeeded) {
+TEST_F(AspectsTest, TheTextTellsThatAControlIsNeeded) {
   Put("hand.dat", kHand);
-  Put("control.dat", kControl);
-  const Outcome alone = Direct({"aspects", "--pairs", "Sun-Moon", "hand.dat", "hand.dat"});
+  const Outcome alone = Direct({"aspects", "--pairs", "Sun-Moon", "hand.dat"});
   ASSERT_EQ(alone.status, 0) << alone.err;
-  EXPECT_TRUE(
-      alone.out.starts_with("group:    hand.dat hand.dat\n"
-                            "          20 records in 2 files; 10 duplicates, counted\n"
-                            "control:  none\n"))
-      << alone.out;
   EXPECT_NE(alone.out.find("aspect frequencies follow the planets' motions, so a control group is "
                            "needed to test them"),
             std::string::npos)
       << alone.out;
-  // P2 is in both groups; with --unique the second file's records are left out.
-  const Outcome both = Direct({"aspects", "--unique", "--pairs", "Sun-Moon", "--control",
-                               "control.dat", "hand.dat", "hand.dat", "--format", "json"});
-  ASSERT_EQ(both.status, 0) << both.err;
-  EXPECT_NE(both.out.find("\"group\": {\"patterns\": [\"hand.dat\", \"hand.dat\"], \"files\": "
-                          "[\"hand.dat\", \"hand.dat\"], \"records\": 20, \"duplicates\": 10, "
-                          "\"counted\": 10, \"overlap\": 1}"),
-            std::string::npos)
-      << both.out;
-  EXPECT_NE(both.out.find("\"unique\": true"), std::string::npos);
-  const std::vector<Row> rows =
-      CsvRows(Csv({"--unique", "--pairs", "Sun-Moon", "hand.dat", "hand.dat"}).out);
+}
+
+TEST_F(AspectsTest, UniqueCountsTheRecordsOfTheSecondFileOnce) {
+  Put("hand.dat", kHand);
+  const std::vector<NamedRow> twice =
+      NamedCsvRows(Csv({"--pairs", "Sun-Moon", "hand.dat", "hand.dat"}).out);
+  ASSERT_FALSE(twice.empty());
+  EXPECT_EQ(twice[0].at("n"), "16");
+  EXPECT_EQ(twice[0].at("observed"), "6");
+  const std::vector<NamedRow> rows =
+      NamedCsvRows(Csv({"--unique", "--pairs", "Sun-Moon", "hand.dat", "hand.dat"}).out);
+  ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0].at("n"), "8");
   EXPECT_EQ(rows[0].at("observed"), "3");
 }
@@ -293,7 +243,7 @@ TEST_F(AspectsTest, WhereSelectsTheRecordsOfEachGroup) {
   const Outcome run =
       Csv({"--pairs", "Sun-Moon", "--where", "Sun in Aries", "--control", "control.dat",
            "--control-where", "Moon in Cancer, Capricorn", "hand.dat", "--format", "csv"});
-  const std::vector<Row> rows = CsvRows(run.out);
+  const std::vector<NamedRow> rows = NamedCsvRows(run.out);
   ASSERT_EQ(rows.size(), 5u);
   const char* const observed[] = {"2", "0", "0", "0", "2"};
   const char* const control[] = {"0", "0", "2", "0", "0"};
@@ -304,14 +254,6 @@ TEST_F(AspectsTest, WhereSelectsTheRecordsOfEachGroup) {
     EXPECT_EQ(rows[i].at("control_observed"), control[i]);
     EXPECT_EQ(rows[i].at("control_n"), "4");
   }
-  const Outcome json = Direct({"aspects", "--pairs", "Sun-Moon", "--where", "Sun in Aries",
-                               "--format", "json", "hand.dat"});
-  ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_NE(json.out.find("\"group\": {\"patterns\": [\"hand.dat\"], \"files\": [\"hand.dat\"], "
-                          "\"where\": [\"Sun in Aries\"], \"records\": 10, \"selected\": 6, "
-                          "\"duplicates\": 0, \"counted\": 6, \"overlap\": null}"),
-            std::string::npos)
-      << json.out;
 }
 
 TEST_F(AspectsTest, UsageErrorsAreExact) {
@@ -342,24 +284,6 @@ TEST_F(AspectsTest, UsageErrorsAreExact) {
       {{"--aspects", "conj", "--orbs", "sq=2", "hand.dat"},
        "invalid argument 'sq=2' for '--orbs': an orb for an aspect not asked for"},
       {{"--orbs", "tri", "hand.dat"}, "invalid argument 'tri' for '--orbs': expected NAME=DEGREES"},
-      {{"--confidence", "1", "hand.dat"},
-       "invalid argument '1' for '--confidence' (valid: a number greater than 0 and less than 1)"},
-      {{"--confidence=0", "hand.dat"},
-       "invalid argument '0' for '--confidence' (valid: a number greater than 0 and less than 1)"},
-      {{"--confidence", "0.95x", "hand.dat"},
-       "invalid argument '0.95x' for '--confidence' (valid: a number greater than 0 and less than "
-       "1)"},
-      {{"--confidence", "nan", "hand.dat"},
-       "invalid argument 'nan' for '--confidence' (valid: a number greater than 0 and less than "
-       "1)"},
-      {{"--confidence", "-0.5", "hand.dat"},
-       "invalid argument '-0.5' for '--confidence' (valid: a number greater than 0 and less than "
-       "1)"},
-      {{"--confidence", "+.9", "hand.dat"},
-       "invalid argument '+.9' for '--confidence' (valid: a number greater than 0 and less than "
-       "1)"},
-      {{"--confidence=", "hand.dat"},
-       "invalid argument '' for '--confidence' (valid: a number greater than 0 and less than 1)"},
       {{"--format", "svg", "hand.dat"},
        "invalid argument 'svg' for '--format' (valid: text, csv, json)"},
       {{"--or=2", "hand.dat"}, "option '--or' is ambiguous; possibilities: '--orb' '--orbs'"},
@@ -376,134 +300,6 @@ TEST_F(AspectsTest, UsageErrorsAreExact) {
   }
   EXPECT_EQ(File("out.csv"), "EARLIER\n");
   EXPECT_EQ(Listing(), "hand.dat out.csv ");
-}
-
-TEST_F(AspectsTest, OutputFileAndFailuresAsCount) {
-  Put("hand.dat", kHand);
-  const Outcome csv = Direct({"aspects", "--pairs", "Sun-Moon", "-o", "x.csv", "hand.dat"});
-  ASSERT_EQ(csv.status, 0) << csv.err;
-  EXPECT_EQ(csv.out, "");
-  EXPECT_TRUE(File("x.csv").starts_with(std::string(kHeader) + "\nSun-Moon,Sun,Moon,conjunction,"));
-  const Outcome json = Direct({"aspects", "--pairs", "Sun-Moon", "-o", "x.json", "hand.dat"});
-  ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_TRUE(File("x.json").starts_with("{\n  \"group\": ")) << File("x.json");
-  // The text for any other name; --format over the extension.
-  ASSERT_EQ(Direct({"aspects", "--pairs", "Sun-Moon", "-o", "x.txt", "hand.dat"}).status, 0);
-  EXPECT_TRUE(File("x.txt").starts_with("group:    hand.dat\n"));
-  ASSERT_EQ(
-      Direct({"aspects", "--format=csv", "-o", "y.json", "--pairs=Sun-Moon", "hand.dat"}).status,
-      0);
-  EXPECT_TRUE(File("y.json").starts_with(std::string(kHeader)));
-
-  // A failure leaves the output as it was.
-  Put("out.csv", "EARLIER\n");
-  const Outcome missing = Direct({"aspects", "-o", "out.csv", "hand.dat", "none*.dat"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "skyl: none*.dat: no file matches\n");
-  const Outcome control = Direct({"aspects", "-o", "out.csv", "--control", "gone.dat", "hand.dat"});
-  EXPECT_EQ(control.status, 1);
-  EXPECT_EQ(control.err, "skyl: gone.dat: No such file or directory\n");
-  EXPECT_EQ(File("out.csv"), "EARLIER\n");
-  // The output among the inputs is not read.
-  Put("all.dat", "Name=Old\nSun= 1Ari 0 \nMoon= 1Ari 0 \nEnd\n");
-  const Outcome skipped = Direct({"aspects", "--pairs", "Sun-Moon", "-o", "all.dat", "*.dat"});
-  EXPECT_EQ(skipped.status, 0);
-  EXPECT_EQ(skipped.err, "skyl: all.dat: warning: input file is output file; skipped\n");
-  EXPECT_TRUE(File("all.dat").starts_with("group:    *.dat\n          10 records in 1 file;"))
-      << File("all.dat");
-  // Warnings of damaged datafiles, as count gives them.
-  for (const auto& [name, bytes] : kDamagedDatafiles) Put(name, bytes);
-  const Outcome damaged = Direct({"aspects", "--pairs", "Sun-Mercury", "c.dat", "d/*.dat"});
-  EXPECT_EQ(damaged.status, 0);
-  EXPECT_EQ(damaged.err, kDamagedDatafileWarnings);
-}
-
-TEST_F(AspectsTest, HelpListsTheOptionsAndTheFormats) {
-  const Outcome run = In({"aspects", "--help"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(run.out.starts_with("Usage: skyl aspects [OPTION]... PATTERN...\n")) << run.out;
-  EXPECT_NE(run.out.find(
-                "\n  --format FORMAT    text (the default), csv or json; with -o and no --format,\n"
-                "                     an extension .csv or .json picks it\n"
-                "  -o, --output FILE  "),
-            std::string::npos)
-      << run.out;
-  EXPECT_EQ(In({"aspects", "hand.dat", "--pairs=x", "-h"}).out, run.out);
-}
-
-// As count and export: only the exact words, every other keeping its old
-// meaning.
-TEST_F(AspectsTest, OnlyTheExactWordsAspectsAndCrosstab) {
-  Put("hand.dat", kHand);
-  for (const std::string word : {"Aspects", "ASPECTS", "aspect", "Crosstab", "crosstabs"}) {
-    SCOPED_TRACE(word);
-    const Outcome run = Direct({word, "hand.dat", "out.csv"});
-    EXPECT_EQ(run.out, kBanner + "You're typing jibberish.  What's `" + word +
-                           "' supposed to mean anyway?\n");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, 0);
-  }
-  EXPECT_EQ(Listing(), "hand.dat ");
-  // Each alone is a usage error, not the usage text.
-  for (const std::string word : {"aspects", "crosstab"}) {
-    const Outcome alone = Direct({word});
-    EXPECT_EQ(alone.status, 2);
-    EXPECT_EQ(alone.out, "");
-    EXPECT_TRUE(alone.err.ends_with("\nTry 'skyl " + word + " --help'.\n")) << alone.err;
-  }
-}
-
-// Large enough for many batches on many workers, with duplicates within the
-// group and records shared with the control.
-std::string ManyPeople(int people, int seed) {
-  std::string text;
-  unsigned state = static_cast<unsigned>(seed);
-  const auto next = [&state] { return state = state * 1103515245u + 12345u; };
-  static const char* const kSigns[] = {"Ari", "Tau", "Gem", "Can", "Leo", "Vir",
-                                       "Lib", "Sco", "Sag", "Cap", "Aqu", "Pis"};
-  static const char* const kPoints[] = {"Sun", "Moon", "Mercury", "Venus", "Mars", "Saturn"};
-  for (int i = 0; i < people; ++i) {
-    std::string record = "Name=Person " + std::to_string(next() % 1000) + "\n";
-    for (const char* point : kPoints) {
-      if (next() % 10 == 0) continue;
-      char line[48];
-      std::snprintf(line, sizeof line, "%s=%2u%s%2u \n", point, (next() >> 8) % 30,
-                    kSigns[(next() >> 8) % 12], (next() >> 8) % 60);
-      record += line;
-    }
-    record += "End\n";
-    text += record;
-    if (i % 7 == 0) text += record;
-  }
-  return text;
-}
-
-TEST_F(AspectsTest, TheSameBytesOnOneTwoAndSixteenThreads) {
-  Put("a.dat", ManyPeople(30000, 1));
-  // The first records of a.dat are the last of b.dat.
-  Put("b.dat", ManyPeople(10000, 2) + ManyPeople(2000, 1));
-  const std::vector<std::vector<std::string>> commands = {
-      {"aspects", "a.dat"},
-      {"aspects", "--unique", "--format", "csv", "a.dat", "--control", "b.dat"},
-      {"aspects", "--aspects", "conj,45,sq", "--orb", "10", "--format", "json", "--control",
-       "b.dat", "a.dat"},
-  };
-  for (const std::vector<std::string>& command : commands) {
-    SCOPED_TRACE(command[1]);
-    std::string one_thread;
-    for (const std::string threads : {"1", "2", "16"}) {
-      testing::RunOptions options{.cwd = dir_.path().string()};
-      options.env = {"SKYL_THREADS=" + threads};
-      const Outcome run = testing::Run(SKYL_BINARY, command, options);
-      ASSERT_EQ(run.status, 0) << run.err;
-      const std::string all = run.out + "\n--- stderr\n" + run.err;
-      if (threads == "1") {
-        one_thread = all;
-        continue;
-      }
-      EXPECT_TRUE(all == one_thread) << "SKYL_THREADS=" << threads << " differs";
-    }
-  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // End-to-end tests of what skyl count alone does: the built program run in a
 // temporary directory, its counts compared with the groups of write's
-// report, its duplicates and overlap, and its formats read by other tools.
-// What it shares with export is tested in data_commands_test.cc.
+// report, what --unique leaves out of its counts, its statistics and its
+// formats read by other tools. What it shares with the other data commands
+// is tested in data_commands_test.cc.
 #include <unistd.h>
 
 #include <array>
@@ -89,24 +90,6 @@ Grid ReportGroups(const std::string& report) {
   return groups;
 }
 
-std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream lines(csv);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::vector<std::string> fields(1);
-    for (const char c : line) {
-      if (c == ',') {
-        fields.emplace_back();
-      } else {
-        fields.back().push_back(c);
-      }
-    }
-    rows.push_back(fields);
-  }
-  return rows;
-}
-
 class CountTest : public SkylTest {
  protected:
   void PutExamples() {
@@ -123,7 +106,7 @@ TEST_F(CountTest, ObservedCountsAreTheGroupsOfWrite) {
   const Outcome count = Direct({"count", "--format", "csv", "*.dat"});
   ASSERT_EQ(count.status, 0) << count.err;
   EXPECT_EQ(count.err, kDamagedWarnings);
-  const auto rows = CsvRows(count.out);
+  const auto rows = SplitCsv(count.out);
   ASSERT_EQ(rows.size(), 229u);
   long people = 0;
   for (int p = 0; p < chart::PlanetCount; ++p) {
@@ -143,9 +126,11 @@ TEST_F(CountTest, ObservedCountsAreTheGroupsOfWrite) {
   EXPECT_EQ(people, 112 + 6);
 }
 
-TEST_F(CountTest, DuplicatesAndOverlapAreTold) {
+TEST_F(CountTest, DuplicatesAreToldAndUniqueCountsThemOnce) {
   PutExamples();
   Put("c.ctl", kControl);
+  // The groups as every command tells them (data_commands_test.cc), then
+  // count's baseline.
   const Outcome plain = Direct({"count", "b.dat", "a.dat", "--control", "c.ctl"});
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_TRUE(plain.out.starts_with(
@@ -155,18 +140,8 @@ TEST_F(CountTest, DuplicatesAndOverlapAreTold) {
       "          2 records in 1 file; 0 duplicates\n"
       "baseline: control, E = N x C_ps / C_p\n"))
       << plain.out;
-  // Left out: Anna's Sun and Moon count once.
-  const Outcome unique =
-      Direct({"count", "--unique", "--format=json", "b.dat", "a.dat", "--control=c.ctl"});
-  ASSERT_EQ(unique.status, 0) << unique.err;
-  EXPECT_NE(unique.out.find("\"group\": {\"patterns\": [\"b.dat\", \"a.dat\"], \"files\": "
-                            "[\"b.dat\", \"a.dat\"], \"records\": 10, \"duplicates\": 1, "
-                            "\"counted\": 9, \"overlap\": 1},\n"),
-            std::string::npos)
-      << unique.out;
-  EXPECT_NE(unique.out.find("\"unique\": true,\n"), std::string::npos);
-  const auto with = CsvRows(Direct({"count", "--format", "csv", "b.dat"}).out);
-  const auto without = CsvRows(Direct({"count", "--format", "csv", "--unique", "b.dat"}).out);
+  const auto with = SplitCsv(Direct({"count", "--format", "csv", "b.dat"}).out);
+  const auto without = SplitCsv(Direct({"count", "--format", "csv", "--unique", "b.dat"}).out);
   EXPECT_EQ(with[1][2], "2");     // Sun in Aries: Anna twice
   EXPECT_EQ(without[1][2], "1");  // once
   EXPECT_EQ(with[1][3], "3");
@@ -210,9 +185,7 @@ TEST_F(CountTest, HeatmapNamesTheGroupWithTheCharactersThatXmlEscapes) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-  const Outcome group = Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][2])' map.svg");
-  ASSERT_EQ(group.status, 0) << group.err;
-  EXPECT_EQ(group.out, "Group: sun<&'\">.dat: 120 records in 1 file\n");
+  EXPECT_EQ(SvgText("map.svg", 2), "Group: sun<&'\">.dat: 120 records in 1 file\n");
 }
 
 // U+FFFE, U+FFFF, an escape and a byte that is not UTF-8, in the group's file
@@ -227,14 +200,10 @@ TEST_F(CountTest, HeatmapReplacesCharactersThatXmlDoesNotAllow) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-  const Outcome text = Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][2])' map.svg");
-  ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_EQ(text.out,
+  EXPECT_EQ(SvgText("map.svg", 2),
             "Group: g\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.dat: 120 records in 1 file; "
             "120 also in the control\n");
-  const Outcome baseline = Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][3])' map.svg");
-  ASSERT_EQ(baseline.status, 0) << baseline.err;
-  EXPECT_EQ(baseline.out,
+  EXPECT_EQ(SvgText("map.svg", 3),
             "Baseline: the control c\xEF\xBF\xBD*: 120 records in 1 file; E = N \xC3\x97 C_ps / "
             "C_p\n");
 }
@@ -248,17 +217,6 @@ TEST_F(CountTest, TheExamplesGiveThePictureInTheDocumentation) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, testing::ReadFile(SKYL_SOURCE_DIR "/doc/examples-heatmap.svg"));
-}
-
-// The --format entry of the help is made from the list of formats.
-TEST_F(CountTest, HelpListsTheFormatsAndTheirExtensions) {
-  const Outcome run = Direct({"count", "--help"});
-  EXPECT_NE(run.out.find(
-                "\n  --format FORMAT    text (the default), csv, json or svg (a heatmap); with -o\n"
-                "                     and no --format, an extension .csv, .json or .svg picks it\n"
-                "  -o, --output FILE  "),
-            std::string::npos)
-      << run.out;
 }
 
 // Ten people written by hand: their Suns and the first four's Moons. Sun:
@@ -344,7 +302,7 @@ TEST_F(CountTest, GroupingsCountTheHandWrittenDatafileAsCountedByHand) {
     ASSERT_EQ(run.status, 0) << run.err;
     // The damaged Sun is told of, and still counted in Taurus.
     EXPECT_EQ(run.err, "skyl: hand.dat: warning: Sun position out of range (line 33)\n");
-    const auto rows = CsvRows(run.out);
+    const auto rows = SplitCsv(run.out);
     ASSERT_EQ(rows.size(), 1 + 19 * c.levels);
     EXPECT_EQ(rows[0][1], c.by);
     EXPECT_EQ(rows[1][1], c.first);
@@ -367,7 +325,7 @@ TEST_F(CountTest, GroupingsCountTheHandWrittenDatafileAsCountedByHand) {
   }
   // The Sun by element, uniform: chi2 3.6, 3 df, p 0.30802217155899364 (R's
   // chisq.test, src/count/groupings_reference.R); z of Fire 1.8257418583505538.
-  const auto rows = CsvRows(Direct({"count", "--by=element", "--format=csv", "hand.dat"}).out);
+  const auto rows = SplitCsv(Direct({"count", "--by=element", "--format=csv", "hand.dat"}).out);
   ASSERT_EQ(rows[1].size(), 27u);
   EXPECT_EQ(rows[1][0] + " " + rows[1][1], "Sun Fire");
   EXPECT_NEAR(std::stod(rows[1][7]), 1.8257418583505538, 1e-12);
@@ -414,7 +372,7 @@ TEST_F(CountTest, GroupingsCountAlikeOnOneThreadAndOnMany) {
       ASSERT_EQ(run.status, 0) << run.err;
       if (threads == "1") {
         one_thread = run.out;
-        const auto rows = CsvRows(run.out);
+        const auto rows = SplitCsv(run.out);
         ASSERT_EQ(rows.size(), 1 + 19 * 36u);
         for (int d = 0; d < 36; ++d) {
           EXPECT_EQ(rows[1 + d][2], std::to_string(unique ? unique_decans[d] : decans[d]))
@@ -516,15 +474,6 @@ TEST_F(CountTest, HelpTellsTheGroupings) {
             std::string::npos);
 }
 
-// The text of the n-th text element of the SVG map.svg, as an XML reader
-// gives it back.
-std::string TextElement(SkylTest& test, int n) {
-  const Outcome text = test.Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][" +
-                                  std::to_string(n) + "])' map.svg");
-  EXPECT_EQ(text.status, 0) << text.err;
-  return text.out;
-}
-
 TEST_F(CountTest, DecansMakeAGridOfThirtySixColumns) {
   if (!testing::HaveTool("xmllint") || !testing::HaveTool("rsvg-convert") ||
       !testing::HaveTool("pngtopnm")) {
@@ -537,9 +486,9 @@ TEST_F(CountTest, DecansMakeAGridOfThirtySixColumns) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-  EXPECT_EQ(TextElement(*this, 1),
+  EXPECT_EQ(SvgText("map.svg", 1),
             "Planets in decans: observed count O against expected count E\n");
-  EXPECT_EQ(TextElement(*this, 3),
+  EXPECT_EQ(SvgText("map.svg", 3),
             "Baseline: uniform, E = N/36 per decan (a weak one: planets do not cross the signs "
             "evenly)\n");
   const Outcome cells = Shell(
@@ -547,11 +496,7 @@ TEST_F(CountTest, DecansMakeAGridOfThirtySixColumns) {
       "map.svg");
   EXPECT_EQ(cells.out, "684\n");
 
-  const Outcome rendered = Shell(
-      "rsvg-convert -w 1188 -h 840 -f png -o map.png map.svg && pngtopnm map.png > map.ppm "
-      "2>/dev/null");
-  ASSERT_EQ(rendered.status, 0) << rendered.err;
-  const testing::Image image = testing::ReadPpm(File("map.ppm"));
+  const testing::Image image = Drawn("map.svg");
   ASSERT_EQ(image.width, count::kHeatmapWidth);
   const auto fill = [&](int planet, int level) {
     const count::Box box = count::HeatmapCellBox(planet, level, 36);
@@ -587,7 +532,7 @@ TEST_F(CountTest, HeatmapBaselineSaysTheLevels) {
     const Outcome run = Direct(args);
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-    EXPECT_EQ(TextElement(*this, 3), c.baseline);
+    EXPECT_EQ(SvgText("map.svg", 3), c.baseline);
   }
 }
 
@@ -596,7 +541,7 @@ TEST_F(CountTest, HeatmapBaselineSaysTheLevels) {
 // The fields of the row of planet and level in a count's CSV, by column name.
 std::map<std::string, std::string> CsvRow(const std::string& csv, const std::string& planet,
                                           const std::string& level) {
-  const auto rows = CsvRows(csv);
+  const auto rows = SplitCsv(csv);
   std::map<std::string, std::string> fields;
   if (rows.empty()) return fields;
   for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -774,7 +719,7 @@ TEST_F(CountTest, GivenProportionsAgainstR) {
             std::string::npos);
   if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
   ASSERT_EQ(Direct({"count", "--expected", "days.csv", "-o", "map.svg", "sun.dat"}).status, 0);
-  EXPECT_EQ(TextElement(*this, 3),
+  EXPECT_EQ(SvgText("map.svg", 3),
             "Baseline: given proportions from days.csv; E = N \xC3\x97 P_ps\n");
 }
 
@@ -788,8 +733,8 @@ TEST_F(CountTest, GivenProportionsByElement) {
   ASSERT_EQ(run.status, 0) << run.err;
   // The uniform test over again: the same bytes in every column.
   const Outcome uniform = Direct({"count", "--by", "element", "--format", "csv", "sun.dat"});
-  const auto given_rows = CsvRows(run.out);
-  const auto uniform_rows = CsvRows(uniform.out);
+  const auto given_rows = SplitCsv(run.out);
+  const auto uniform_rows = SplitCsv(uniform.out);
   ASSERT_EQ(given_rows.size(), uniform_rows.size());
   for (int l = 0; l < 4; ++l) EXPECT_EQ(given_rows[1 + l], uniform_rows[1 + l]) << l;
   // A file of signs does not serve --by element.
@@ -878,21 +823,12 @@ TEST_F(CountTest, ExpectedFileErrors) {
 TEST_F(CountTest, InferenceUsageErrors) {
   Put("sun.dat", SkewedSun());
   Put("days.csv", DaysFile());
-  const std::string confidence = " (valid: a number greater than 0 and less than 1)";
   const std::string simulate = " (valid: a whole number from 1 to 1000000000)";
   const std::string seed = " (valid: a whole number from 0 to 18446744073709551615)";
   const struct {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--confidence", "1"}, "invalid argument '1' for '--confidence'" + confidence},
-      {{"--confidence", "0"}, "invalid argument '0' for '--confidence'" + confidence},
-      {{"--confidence=95"}, "invalid argument '95' for '--confidence'" + confidence},
-      {{"--confidence=-0.5"}, "invalid argument '-0.5' for '--confidence'" + confidence},
-      {{"--confidence=0.95x"}, "invalid argument '0.95x' for '--confidence'" + confidence},
-      {{"--confidence="}, "invalid argument '' for '--confidence'" + confidence},
-      {{"--confidence=nan"}, "invalid argument 'nan' for '--confidence'" + confidence},
-      {{"--confidence= 0.9"}, "invalid argument ' 0.9' for '--confidence'" + confidence},
       {{"--simulate", "0"}, "invalid argument '0' for '--simulate'" + simulate},
       {{"--simulate", "1.5"}, "invalid argument '1.5' for '--simulate'" + simulate},
       {{"--simulate", "+5"}, "invalid argument '+5' for '--simulate'" + simulate},
@@ -904,8 +840,6 @@ TEST_F(CountTest, InferenceUsageErrors) {
       {{"--seed", "5"}, "option '--seed' requires '--simulate'"},
       {{"--expected", "days.csv", "--control", "sun.dat"},
        "options '--expected' and '--control' cannot be used together"},
-      {{"--con", "0.9"},
-       "option '--con' is ambiguous; possibilities: '--confidence' '--control' '--control-where'"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"count"};

@@ -1,12 +1,9 @@
 // End-to-end tests of skyl crosstab: the built program run in a temporary
 // directory on datafiles written by hand, its tables of two points by sign
 // and by element against tables made by hand, its statistics against R's,
-// its usage errors, -o and the heatmap, the control and its bytes on any
-// number of threads.
-#include <cmath>
-#include <cstdio>
+// its own options' usage errors, its text and its heatmap. What it shares
+// with the other data commands is tested in data_commands_test.cc.
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,11 +21,6 @@ namespace skyl::driver {
 namespace {
 
 using testing::Outcome;
-
-constexpr std::string_view kHeader =
-    "row_point,row_level,col_point,col_level,observed,n,percent,percent_low,percent_high,"
-    "expected,ratio,ratio_low,ratio_high,z,p,p_exact,p_bonferroni,p_exact_bonferroni,p_bh,"
-    "control_observed,control_n,table_chi2,table_df,table_p,table_cramer_v";
 
 // Sun and Moon of six people; C6 has no Moon. By element: Fire-Fire C1, C2,
 // C4; Earth-Fire C3; Fire-Water C5.
@@ -51,45 +43,10 @@ constexpr std::string_view kControl =
     "Name=K7\nSun= 1Sco 0 \nMoon= 1Lib 0 \nEnd\n"
     "Name=K8\nSun= 1Pis 0 \nMoon= 1Aqu 0 \nEnd\n";
 
-using Row = std::map<std::string, std::string>;
-
-std::vector<Row> CsvRows(const std::string& csv) {
-  std::vector<std::vector<std::string>> lines;
-  std::istringstream in(csv);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields(1);
-    for (const char c : line) {
-      if (c == ',') {
-        fields.emplace_back();
-      } else {
-        fields.back() += c;
-      }
-    }
-    lines.push_back(fields);
-  }
-  std::vector<Row> rows;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    Row row;
-    EXPECT_EQ(lines[i].size(), lines[0].size()) << "row " << i;
-    for (std::size_t f = 0; f < lines[0].size() && f < lines[i].size(); ++f) {
-      row[lines[0][f]] = lines[i][f];
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-double Real(const Row& row, const std::string& column) {
-  const auto at = row.find(column);
-  EXPECT_TRUE(at != row.end() && !at->second.empty()) << column;
-  return at == row.end() || at->second.empty() ? std::nan("") : std::stod(at->second);
-}
-
 // The rows by their levels.
-std::map<std::pair<std::string, std::string>, Row> ByCell(const std::vector<Row>& rows) {
-  std::map<std::pair<std::string, std::string>, Row> cells;
-  for (const Row& row : rows) cells[{row.at("row_level"), row.at("col_level")}] = row;
+std::map<std::pair<std::string, std::string>, NamedRow> ByCell(const std::vector<NamedRow>& rows) {
+  std::map<std::pair<std::string, std::string>, NamedRow> cells;
+  for (const NamedRow& row : rows) cells[{row.at("row_level"), row.at("col_level")}] = row;
   return cells;
 }
 
@@ -146,8 +103,8 @@ TEST_F(CrosstabTest, TwoPointsBySignAndByElementAsCountedByHand) {
     args.push_back("hand.dat");
     const Outcome run = Csv(args);
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(run.out.starts_with(std::string(kHeader) + "\n")) << run.out.substr(0, 300);
-    const std::vector<Row> rows = CsvRows(run.out);
+    EXPECT_TRUE(run.out.starts_with(kCrosstabCsvHeader)) << run.out.substr(0, 300);
+    const std::vector<NamedRow> rows = NamedCsvRows(run.out);
     ASSERT_EQ(rows.size(), c.cells);
     EXPECT_EQ(rows.front().at("row_level"), c.first_row);
     EXPECT_EQ(rows.back().at("col_level"), c.last_col);
@@ -165,8 +122,8 @@ TEST_F(CrosstabTest, TwoPointsBySignAndByElementAsCountedByHand) {
 TEST_F(CrosstabTest, WithoutAControlIndependenceAsRTellsIt) {
   Put("hand.dat", kHand);
   const Outcome run = Csv({"--rows", "Sun:element", "--cols", "Moon:element", "hand.dat"});
-  const auto cells = ByCell(CsvRows(run.out));
-  const Row& fire = cells.at({"Fire", "Fire"});
+  const auto cells = ByCell(NamedCsvRows(run.out));
+  const NamedRow& fire = cells.at({"Fire", "Fire"});
   EXPECT_NEAR(Real(fire, "expected"), 3.2, 1e-12);
   EXPECT_NEAR(Real(fire, "ratio"), 3 / 3.2, 1e-12);
   EXPECT_NEAR(Real(fire, "percent"), 60, 1e-12);
@@ -182,7 +139,7 @@ TEST_F(CrosstabTest, WithoutAControlIndependenceAsRTellsIt) {
   EXPECT_NEAR(Real(fire, "table_p"), 0.57615012203057892, 1e-9);
   EXPECT_NEAR(Real(fire, "table_cramer_v"), 0.25, 1e-12);
   // The Wilson interval of Fire-Fire, 3 of 5, at 90%.
-  const auto ninety = ByCell(CsvRows(
+  const auto ninety = ByCell(NamedCsvRows(
       Csv({"--rows", "Sun:element", "--cols", "Moon:element", "--confidence", "9e-1", "hand.dat"})
           .out));
   EXPECT_NEAR(Real(ninety.at({"Fire", "Fire"}), "percent_low"), 27.248317186619293, 1e-9);
@@ -203,8 +160,8 @@ TEST_F(CrosstabTest, AgainstAControlItsOwnTableAsRTellsIt) {
   const Outcome run = Csv(
       {"--rows", "Sun:element", "--cols", "Moon:element", "hand.dat", "--control", "control.dat"});
   EXPECT_EQ(run.err, "");
-  const auto cells = ByCell(CsvRows(run.out));
-  const Row& fire = cells.at({"Fire", "Fire"});
+  const auto cells = ByCell(NamedCsvRows(run.out));
+  const NamedRow& fire = cells.at({"Fire", "Fire"});
   EXPECT_EQ(fire.at("observed"), "3");
   EXPECT_EQ(fire.at("control_observed"), "2");
   EXPECT_EQ(fire.at("control_n"), "8");
@@ -216,16 +173,6 @@ TEST_F(CrosstabTest, AgainstAControlItsOwnTableAsRTellsIt) {
   EXPECT_NEAR(Real(fire, "table_cramer_v"), 0.48045117684665245, 1e-9);
   EXPECT_EQ(cells.at({"Water", "Air"}).at("observed"), "0");
   EXPECT_EQ(cells.at({"Water", "Air"}).at("control_observed"), "3");
-
-  const Outcome text = Direct({"crosstab", "--rows", "Sun", "--cols", "Moon", "--control",
-                               "control.dat", "hand.dat", "hand.dat", "--unique"});
-  ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_TRUE(text.out.starts_with(
-      "group:    hand.dat hand.dat\n"
-      "          12 records in 2 files; 6 duplicates, left out; 1 also in the control\n"
-      "control:  control.dat\n"
-      "          8 records in 1 file; 0 duplicates\n"))
-      << text.out;
 }
 
 TEST_F(CrosstabTest, WhereSelectsTheRecordsOfEachGroup) {
@@ -235,22 +182,13 @@ TEST_F(CrosstabTest, WhereSelectsTheRecordsOfEachGroup) {
   const Outcome run =
       Csv({"--rows", "Sun:element", "--cols", "Moon:element", "--where", "Moon in fire",
            "--control", "control.dat", "--control-where", "Sun in water", "hand.dat"});
-  const auto cells = ByCell(CsvRows(run.out));
+  const auto cells = ByCell(NamedCsvRows(run.out));
   EXPECT_EQ(cells.at({"Fire", "Fire"}).at("observed"), "3");
   EXPECT_EQ(cells.at({"Earth", "Fire"}).at("observed"), "1");
   EXPECT_EQ(cells.at({"Fire", "Water"}).at("observed"), "0");
   EXPECT_EQ(cells.at({"Fire", "Fire"}).at("n"), "4");
   EXPECT_EQ(cells.at({"Water", "Air"}).at("control_observed"), "3");
   EXPECT_EQ(cells.at({"Fire", "Fire"}).at("control_n"), "3");
-  const Outcome text = Direct({"crosstab", "--rows", "Sun", "--cols", "Moon", "--where",
-                               "Moon in fire", "--where", "not Sun in Leo", "hand.dat"});
-  ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_TRUE(
-      text.out.starts_with("group:    hand.dat\n"
-                           "          where Moon in fire\n"
-                           "          where not Sun in Leo\n"
-                           "          6 records in 1 file; 3 selected; 0 duplicates\n"))
-      << text.out;
 }
 
 TEST_F(CrosstabTest, UsageErrorsAreExact) {
@@ -272,9 +210,6 @@ TEST_F(CrosstabTest, UsageErrorsAreExact) {
        "invalid point 'Sol' for '--rows' (valid: " + points + ")"},
       {{"--rows", "Sun", "--cols", "Moon:house", "hand.dat"},
        "invalid grouping 'house' for '--cols' (valid: sign, element, modality, polarity, decan)"},
-      {{"--rows", "Sun", "--cols", "Moon", "--confidence", "1.5", "hand.dat"},
-       "invalid argument '1.5' for '--confidence' (valid: a number greater than 0 and less than "
-       "1)"},
       {{"--rows", "Sun", "--cols", "Moon", "--format", "jsonl", "hand.dat"},
        "invalid argument 'jsonl' for '--format' (valid: text, csv, json, svg)"},
       {{"--rows", "Sun", "hand.dat", "--cols"}, "option '--cols' requires an argument"},
@@ -292,52 +227,6 @@ TEST_F(CrosstabTest, UsageErrorsAreExact) {
   EXPECT_EQ(Listing(), "hand.dat out.csv ");
 }
 
-TEST_F(CrosstabTest, OutputFileAndFailuresAsCount) {
-  Put("hand.dat", kHand);
-  for (const auto& [name, start] : std::vector<std::pair<std::string, std::string>>{
-           {"x.csv", std::string(kHeader) + "\nSun,Aries,Moon,Aries,1,5,"},
-           {"x.json", "{\n  \"group\": "},
-           {"x.svg", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "},
-           {"x.txt", "group:    hand.dat\n"}}) {
-    SCOPED_TRACE(name);
-    const Outcome run =
-        Direct({"crosstab", "--rows", "Sun", "--cols", "Moon", "-o", name, "hand.dat"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(File(name).starts_with(start)) << File(name).substr(0, 200);
-  }
-  Put("out.csv", "EARLIER\n");
-  const Outcome missing =
-      Direct({"crosstab", "--rows", "Sun", "--cols", "Moon", "-o", "out.csv", "none*.dat"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "skyl: none*.dat: no file matches\n");
-  EXPECT_EQ(File("out.csv"), "EARLIER\n");
-  const Outcome unwritable =
-      Direct({"crosstab", "--rows", "Sun", "--cols", "Moon", "-o", "no/such/x.csv", "hand.dat"});
-  EXPECT_EQ(unwritable.status, 1);
-  EXPECT_EQ(unwritable.err, "skyl: cannot create no/such/x.csv: No such file or directory\n");
-  Put("all.dat", "Name=Old\nSun= 1Ari 0 \nMoon= 1Ari 0 \nEnd\n");
-  const Outcome skipped =
-      Direct({"crosstab", "--rows", "Sun", "--cols", "Moon", "-o", "all.dat", "*.dat"});
-  EXPECT_EQ(skipped.status, 0);
-  EXPECT_EQ(skipped.err, "skyl: all.dat: warning: input file is output file; skipped\n");
-  EXPECT_TRUE(File("all.dat").starts_with("group:    *.dat\n          6 records in 1 file;"));
-}
-
-TEST_F(CrosstabTest, HelpIsTheCommandsOwn) {
-  const Outcome run = In({"crosstab", "--help"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(
-      run.out.starts_with("Usage: skyl crosstab --rows POINT[:GROUPING] --cols "
-                          "POINT[:GROUPING]\n"))
-      << run.out;
-  // The --format entry names the formats that the command has.
-  EXPECT_NE(run.out.find("  --format FORMAT    text (the default), csv, json or svg (a heatmap); "
-                         "with -o\n                     and no --format, an extension .csv, "
-                         ".json or .svg picks it\n"),
-            std::string::npos);
-}
-
 TEST_F(CrosstabTest, HeatmapIsTheGridOfLevels) {
   if (!testing::HaveTool("xmllint") || !testing::HaveTool("rsvg-convert") ||
       !testing::HaveTool("pngtopnm")) {
@@ -349,14 +238,10 @@ TEST_F(CrosstabTest, HeatmapIsTheGridOfLevels) {
                               "--control", "control.dat", "-o", "map.svg", "hand.dat"});
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-  const auto text = [&](int n) {
-    return Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][" + std::to_string(n) +
-                 "])' map.svg")
-        .out;
-  };
-  EXPECT_EQ(text(1), "Sun element by Moon element: observed count O against expected count E\n");
-  EXPECT_EQ(text(2), "Group: hand.dat: 6 records in 1 file; 1 also in the control\n");
-  EXPECT_EQ(text(3),
+  EXPECT_EQ(SvgText("map.svg", 1),
+            "Sun element by Moon element: observed count O against expected count E\n");
+  EXPECT_EQ(SvgText("map.svg", 2), "Group: hand.dat: 6 records in 1 file; 1 also in the control\n");
+  EXPECT_EQ(SvgText("map.svg", 3),
             "Baseline: the control control.dat: 8 records in 1 file; E = n \xC3\x97 K_ij / K from "
             "its own table\n");
   // Four by four cells of 234 by 144.
@@ -364,11 +249,7 @@ TEST_F(CrosstabTest, HeatmapIsTheGridOfLevels) {
                   "\"144\"])' map.svg")
                 .out,
             "16\n");
-  const Outcome rendered = Shell(
-      "rsvg-convert -w 1188 -h 840 -f png -o map.png map.svg && pngtopnm map.png > map.ppm "
-      "2>/dev/null");
-  ASSERT_EQ(rendered.status, 0) << rendered.err;
-  const testing::Image image = testing::ReadPpm(File("map.ppm"));
+  const testing::Image image = Drawn("map.svg");
   ASSERT_EQ(image.width, count::kHeatmapWidth);
   const auto fill = [&](int row, int col) {
     const count::Box box = count::GridHeatmapCellBox(row, col, 4, 4);
@@ -391,8 +272,7 @@ TEST_F(CrosstabTest, DecansMakeAGridOfThirtySixByThirtySix) {
   ASSERT_EQ(run.status, 0) << run.err;
   Put("map.svg", run.out);
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-  EXPECT_EQ(Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][2])' map.svg").out,
-            "Group: hand.dat: 6 records in 1 file, 4 selected\n");
+  EXPECT_EQ(SvgText("map.svg", 2), "Group: hand.dat: 6 records in 1 file, 4 selected\n");
   EXPECT_EQ(Shell("xmllint --xpath 'count(//*[local-name()=\"rect\"][@width=\"26\"][@height="
                   "\"16\"])' map.svg")
                 .out,
@@ -445,55 +325,6 @@ TEST(DocumentsTest, ShowWhatTheExamplesGive) {
   const std::string test_lines = crosstab.out.substr(
       test, crosstab.out.find('\n', crosstab.out.find('\n', test) + 1) + 1 - test);
   EXPECT_NE(readme.find(test_lines + "```\n"), std::string::npos) << test_lines;
-}
-
-std::string ManyPeople(int people, unsigned seed) {
-  static const char* const kSigns[] = {"Ari", "Tau", "Gem", "Can", "Leo", "Vir",
-                                       "Lib", "Sco", "Sag", "Cap", "Aqu", "Pis"};
-  std::string text;
-  unsigned state = seed;
-  const auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 8; };
-  for (int i = 0; i < people; ++i) {
-    char record[128];
-    const unsigned sun = next() % 12;
-    // The Moon near the Sun more often than not, and now and then missing.
-    const unsigned moon = next() % 3 == 0 ? next() % 12 : (sun + next() % 2) % 12;
-    std::snprintf(record, sizeof record, "Name=P%u\nSun=%2u%s 5 \n%sEnd\n", next() % 500,
-                  next() % 30, kSigns[sun],
-                  next() % 9 == 0 ? "" : (std::string("Moon=12") + kSigns[moon] + "30 \n").c_str());
-    text += record;
-    if (i % 5 == 0) text += record;
-  }
-  return text;
-}
-
-TEST_F(CrosstabTest, TheSameBytesOnOneTwoAndSixteenThreads) {
-  Put("a.dat", ManyPeople(40000, 1));
-  Put("b.dat", ManyPeople(15000, 2) + ManyPeople(3000, 1));
-  const std::vector<std::vector<std::string>> commands = {
-      {"crosstab", "--rows", "Sun", "--cols", "Moon", "a.dat"},
-      {"crosstab", "--rows", "Sun:decan", "--cols", "Moon:element", "--unique", "--format", "csv",
-       "--control", "b.dat", "a.dat"},
-      {"crosstab", "--rows", "Moon", "--cols", "Sun", "--format", "json", "--control", "b.dat",
-       "a.dat"},
-      {"crosstab", "--rows", "Moon", "--cols", "Sun", "--format", "svg", "a.dat"},
-  };
-  for (const std::vector<std::string>& command : commands) {
-    SCOPED_TRACE(command[2] + " " + command[4]);
-    std::string one_thread;
-    for (const std::string threads : {"1", "2", "16"}) {
-      testing::RunOptions options{.cwd = dir_.path().string()};
-      options.env = {"SKYL_THREADS=" + threads};
-      const Outcome run = testing::Run(SKYL_BINARY, command, options);
-      ASSERT_EQ(run.status, 0) << run.err;
-      const std::string all = run.out + "\n--- stderr\n" + run.err;
-      if (threads == "1") {
-        one_thread = all;
-        continue;
-      }
-      EXPECT_TRUE(all == one_thread) << "SKYL_THREADS=" << threads << " differs";
-    }
-  }
 }
 
 }  // namespace

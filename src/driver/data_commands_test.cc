@@ -1,12 +1,15 @@
-// End-to-end tests of what the data commands share, as tables with a row per
-// command and case: the format picked by --format or the output's extension,
-// the usage errors (over count, export, select, aspects and crosstab), the
-// failures that leave the output as it was, an input that is the output, the
-// help, and the exact command words. What each command alone does is tested
-// in its own test file.
+// End-to-end tests of what the data commands (count, export, select, aspects,
+// crosstab) share, as tables with a row per command and case: the format
+// picked by --format or the output's extension, the usage errors, the
+// warnings of damaged datafiles, the groups as the text and JSON tell them
+// (duplicates, overlap, selection), the failures that leave the output as it
+// was, an input that is the output, the help, the exact command words and
+// the same bytes on any number of threads. What each command alone does is
+// tested in its own test file.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -40,6 +43,29 @@ std::vector<std::string> Joined(const std::string& command, std::vector<std::str
   return args;
 }
 
+// The data commands in the order of the usage errors' columns, with what
+// each needs before its own checks pass (crosstab its two axes).
+const struct Command {
+  std::string name;
+  std::vector<std::string> needs;
+} kCommands[] = {
+    {"count", {}},
+    {"export", {}},
+    {"select", {}},
+    {"aspects", {}},
+    {"crosstab", {"--rows", "Sun", "--cols", "Moon"}},
+};
+
+// The command, what it needs, then args.
+std::vector<std::string> Line(const std::string& command, const std::vector<std::string>& args) {
+  std::vector<std::string> line = {command};
+  for (const Command& c : kCommands) {
+    if (c.name == command) line.insert(line.end(), c.needs.begin(), c.needs.end());
+  }
+  line.insert(line.end(), args.begin(), args.end());
+  return line;
+}
+
 class DataCommandTest : public SkylTest {
  public:
   // The directory holds these files and nothing else.
@@ -71,6 +97,7 @@ TEST_F(DataCommandTest, CountWarnsOfPositionsOutsideTheirSignAndStillCountsThem)
 TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
   Files files = kDamagedDatafiles;
   files.emplace_back("a.dat", kExamples);
+  files.emplace_back("g.dat", kSunMoon);
   Prepare(files);
   const std::string listing = Listing();
   // What each command reads, before and after the options (which may come
@@ -78,40 +105,56 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
   const struct Input {
     std::vector<std::string> before, after;
     std::string err;
-  } count_input{{"a.dat"}, {}, ""}, export_input{{"c.dat"}, {"d/*.dat"}, kDamagedDatafileWarnings};
-  const auto args = [](const std::string& command, const Input& input,
-                       const std::vector<std::string>& options) {
+  } count_input{{"a.dat"}, {}, ""}, export_input{{"c.dat"}, {"d/*.dat"}, kDamagedDatafileWarnings},
+      aspects_input{{"--pairs", "Sun-Moon", "g.dat"}, {}, ""},
+      crosstab_input{{"--rows", "Sun", "--cols", "Moon", "g.dat"}, {}, ""};
+  const std::map<std::string, const Input*> inputs = {{"count", &count_input},
+                                                      {"export", &export_input},
+                                                      {"aspects", &aspects_input},
+                                                      {"crosstab", &crosstab_input}};
+  const auto args = [&inputs](const std::string& command, const std::vector<std::string>& options) {
+    const Input& input = *inputs.at(command);
     std::vector<std::string> all = input.before;
     all.insert(all.end(), options.begin(), options.end());
     all.insert(all.end(), input.after.begin(), input.after.end());
     return Joined(command, all);
   };
+  const std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ";
   // Each format as --format writes it to standard output, known by how it
-  // begins.
+  // begins: in g.dat, G1's Sun and Moon are a conjunction in Aries, and three
+  // people have both.
   std::map<std::string, std::string> written;
   const struct {
     std::string command;
-    const Input& input;
     std::string format;
     std::string begins;
   } formats[] = {
-      {"count", count_input, "text", "group:    a.dat\n"},
-      {"count", count_input, "csv", "planet,sign,observed,"},
-      {"count", count_input, "json", "{\n  \"group\": "},
-      {"count", count_input, "svg", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "},
-      {"export", export_input, "csv", kCsvHeader + "1,Cleo,c.dat,2,,,,,,\n"},
-      {"export", export_input, "jsonl", "{\"record\":1,\"name\":\"Cleo\",\"file\":\"c.dat\","},
+      {"count", "text", "group:    a.dat\n"},
+      {"count", "csv", "planet,sign,observed,"},
+      {"count", "json", "{\n  \"group\": "},
+      {"count", "svg", svg},
+      {"export", "csv", kCsvHeader + "1,Cleo,c.dat,2,,,,,,\n"},
+      {"export", "jsonl", "{\"record\":1,\"name\":\"Cleo\",\"file\":\"c.dat\","},
+      {"aspects", "text", "group:    g.dat\n"},
+      {"aspects", "csv", kAspectsCsvHeader + "Sun-Moon,Sun,Moon,conjunction,0,8,1,3,"},
+      {"aspects", "json", "{\n  \"group\": "},
+      {"crosstab", "text", "group:    g.dat\n"},
+      {"crosstab", "csv", kCrosstabCsvHeader + "Sun,Aries,Moon,Aries,1,3,"},
+      {"crosstab", "json", "{\n  \"group\": "},
+      {"crosstab", "svg", svg},
   };
   for (const auto& f : formats) {
-    const Outcome run = Direct(args(f.command, f.input, {"--format", f.format}));
+    const Outcome run = Direct(args(f.command, {"--format", f.format}));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, f.input.err);
+    EXPECT_EQ(run.err, inputs.at(f.command)->err);
     EXPECT_TRUE(run.out.starts_with(f.begins)) << f.command << " " << f.format << ": " << run.out;
     written[f.command + " " + f.format] = run.out;
   }
-  // Without --format: text for count, CSV for export.
-  EXPECT_EQ(Direct(args("count", count_input, {})).out, written["count text"]);
-  EXPECT_EQ(Direct(args("export", export_input, {})).out, written["export csv"]);
+  // Without --format: CSV for export, text for the others.
+  EXPECT_EQ(Direct(args("count", {})).out, written["count text"]);
+  EXPECT_EQ(Direct(args("export", {})).out, written["export csv"]);
+  EXPECT_EQ(Direct(args("aspects", {})).out, written["aspects text"]);
+  EXPECT_EQ(Direct(args("crosstab", {})).out, written["crosstab text"]);
 
   const struct {
     std::string command;
@@ -134,14 +177,25 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
       {"export", {"-o", "out.csv", "--format=jsonl"}, "out.csv", "jsonl"},
       {"export", {"--format", "csv", "-o", "out.jsonl"}, "out.jsonl", "csv"},
       {"export", {"--format", "jsonl", "--format", "csv"}, "", "csv"},
+      {"aspects", {"-o", "x.csv"}, "x.csv", "csv"},
+      {"aspects", {"-o", "x.json"}, "x.json", "json"},
+      {"aspects", {"-o", "x.txt"}, "x.txt", "text"},
+      {"aspects", {"-o", "map.svg"}, "map.svg", "text"},  // not a format of aspects
+      {"aspects", {"--format=csv", "-o", "y.json"}, "y.json", "csv"},
+      {"aspects", {"--format", "json", "--format", "csv"}, "", "csv"},
+      {"crosstab", {"-o", "x.csv"}, "x.csv", "csv"},
+      {"crosstab", {"-o", "x.json"}, "x.json", "json"},
+      {"crosstab", {"-o", "map.svg"}, "map.svg", "svg"},
+      {"crosstab", {"-o", "x.txt"}, "x.txt", "text"},
+      {"crosstab", {"--format", "text", "-o", "y.csv"}, "y.csv", "text"},
+      {"crosstab", {"-o", "y.json", "--format=csv"}, "y.json", "csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command + " " + c.options[0] + " " + c.options.back());
     if (!c.file.empty()) Put(c.file, "EARLIER\n");
-    const Outcome run =
-        Direct(args(c.command, c.command == "count" ? count_input : export_input, c.options));
+    const Outcome run = Direct(args(c.command, c.options));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, c.command == "count" ? count_input.err : export_input.err);
+    EXPECT_EQ(run.err, inputs.at(c.command)->err);
     const std::string& expected = written[c.command + " " + c.format];
     if (c.file.empty()) {
       EXPECT_EQ(run.out, expected);
@@ -156,19 +210,6 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
 
 // --- Usage errors ---
 
-// The data commands in the order of the columns below, with what each needs
-// before its own checks pass (crosstab its two axes).
-const struct Command {
-  std::string name;
-  std::vector<std::string> needs;
-} kCommands[] = {
-    {"count", {}},
-    {"export", {}},
-    {"select", {}},
-    {"aspects", {}},
-    {"crosstab", {"--rows", "Sun", "--cols", "Moon"}},
-};
-
 TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
   Prepare({{"a.dat", kExamples}, {"c.dat", "\nName=Cleo\nEnd\n\n"}, {"out.csv", "EARLIER\n"}});
   const std::string listing = Listing();
@@ -180,10 +221,11 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
   const auto bad_format = [](const std::string& value, const std::string& valid) {
     return "invalid argument '" + value + "' for '--format' (valid: " + valid + ")";
   };
-  const struct {
+  struct Case {
     std::vector<std::string> args;
     std::string messages[5];  // count, export, select, aspects, crosstab
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {{},
        {"missing operand", "missing operand", "missing operand", "missing operand",
         "missing operand"}},
@@ -252,7 +294,39 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
         "option '--co' is ambiguous; possibilities: '--control' '--control-where' '--confidence'",
         "option '--co' is ambiguous; possibilities: '--cols' '--control' '--control-where' "
         "'--confidence'"}},
+      {{"--con", "0.9", "a.dat"},
+       {"option '--con' is ambiguous; possibilities: '--confidence' '--control' '--control-where'",
+        "unrecognized option '--con'", "unrecognized option '--con'",
+        "option '--con' is ambiguous; possibilities: '--control' '--control-where' '--confidence'",
+        "option '--con' is ambiguous; possibilities: '--control' '--control-where' "
+        "'--confidence'"}},
   };
+  // A confidence level outside (0, 1), or not a plain number, for the
+  // commands that test; the others do not know the option.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--confidence", "1"},
+                                             {"--confidence", "0"},
+                                             {"--confidence=0"},
+                                             {"--confidence", "1.5"},
+                                             {"--confidence=95"},
+                                             {"--confidence", "-0.5"},
+                                             {"--confidence=-0.5"},
+                                             {"--confidence", "0.95x"},
+                                             {"--confidence=0.95x"},
+                                             {"--confidence", "nan"},
+                                             {"--confidence=nan"},
+                                             {"--confidence", "+.9"},
+                                             {"--confidence= 0.9"},
+                                             {"--confidence="}}) {
+    const std::string value =
+        args.size() == 2 ? args[1] : args[0].substr(std::string("--confidence=").size());
+    const std::string bad = "invalid argument '" + value +
+                            "' for '--confidence' (valid: a number greater than 0 and less than 1)";
+    const std::string unknown = "unrecognized option '" + args[0] + "'";
+    Case c{args, {bad, unknown, unknown, bad, bad}};
+    c.args.push_back("a.dat");
+    cases.push_back(c);
+  }
   for (const auto& c : cases) {
     for (std::size_t i = 0; i < std::size(kCommands); ++i) {
       const Command& command = kCommands[i];
@@ -275,21 +349,111 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
 TEST_F(DataCommandTest, DoubleDashEndsTheOptions) {
   Prepare(
       {{"-x.dat", "Name=Ben\nSun= 5Tau 3 R\nEnd\nName=Dora\nSun= 1Ari 0 \nMoon=29Pis59 \nEnd\n"}});
+  const std::string group = "group:    -x.dat\n          2 records in 1 file;";
   const struct {
     std::string command;
     std::string begins;
   } cases[] = {
-      {"count", "group:    -x.dat\n          2 records in 1 file;"},
+      {"count", group},
       {"export", kCsvHeader + "1,Ben,-x.dat,1,Sun,Taurus,5,3,TRUE,35.0500\n"
                               "2,Dora,-x.dat,4,Sun,Aries,1,0,FALSE,1.0000\n"
                               "2,Dora,-x.dat,4,Moon,Pisces,29,59,FALSE,359.9833\n"},
+      {"aspects", group},
+      {"crosstab", group},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    const Outcome run = Direct({c.command, "--unique", "--", "-x.dat"});
+    const Outcome run = Direct(Line(c.command, {"--unique", "--", "-x.dat"}));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out.starts_with(c.begins)) << run.out;
+  }
+}
+
+// --- Reading ---
+
+// Every command reads through the same readers: the same warnings, told
+// before anything else is written (select's count of what it selected last).
+TEST_F(DataCommandTest, DamagedDatafilesAreWarnedOfAlikeByEveryCommand) {
+  Files files = kDamagedDatafiles;
+  files.emplace_back("o.dat", kOutOfRange);
+  Prepare(files);
+  const struct {
+    std::vector<std::string> inputs;
+    std::string warnings;
+  } cases[] = {
+      {{"c.dat", "d/*.dat"}, kDamagedDatafileWarnings},
+      {{"o.dat"}, kOutOfRangeWarnings},
+  };
+  for (const auto& c : cases) {
+    for (const Command& command : kCommands) {
+      SCOPED_TRACE(command.name + " " + c.inputs[0]);
+      const Outcome run = Direct(Line(command.name, c.inputs));
+      EXPECT_EQ(run.status, 0);
+      // Cleo, Anna and Ben; Dora, Emil and Finn.
+      EXPECT_EQ(run.err,
+                c.warnings + (command.name == "select" ? "skyl: selected 3 of 3 records\n" : ""));
+      EXPECT_NE(run.out, "");
+    }
+  }
+}
+
+// What the group and the control were, as the text and the JSON of count,
+// aspects and crosstab tell it: kSunMoon is four people, kSunMoonControl
+// three, G2 in both.
+TEST_F(DataCommandTest, GroupsAreToldWithTheirDuplicatesOverlapAndSelection) {
+  Prepare({{"g.dat", kSunMoon}, {"ctl.dat", kSunMoonControl}});
+  const std::string control_line =
+      "control:  ctl.dat\n          3 records in 1 file; 0 duplicates\n";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> parts;  // the text begins with the first; each is in it
+  } cases[] = {
+      // Counted, G2 is twice in the group, and so twice in the control.
+      {{"g.dat", "g.dat", "--control", "ctl.dat"},
+       {"group:    g.dat g.dat\n"
+        "          8 records in 2 files; 4 duplicates, counted; 2 also in the control\n" +
+        control_line}},
+      {{"--unique", "g.dat", "g.dat", "--control", "ctl.dat"},
+       {"group:    g.dat g.dat\n"
+        "          8 records in 2 files; 4 duplicates, left out; 1 also in the control\n" +
+        control_line}},
+      {{"g.dat", "g.dat"},
+       {"group:    g.dat g.dat\n          8 records in 2 files; 4 duplicates, counted\n"
+        "control:  none\n"}},
+      // G1 and G3: G2's Sun is in Leo, G4 has no Moon.
+      {{"--where", "Moon in fire", "--where", "not Sun in Leo", "g.dat"},
+       {"group:    g.dat\n"
+        "          where Moon in fire\n"
+        "          where not Sun in Leo\n"
+        "          4 records in 1 file; 2 selected; 0 duplicates\n"
+        "control:  none\n"}},
+      {{"--unique", "--format", "json", "g.dat", "g.dat", "--control=ctl.dat"},
+       {"{\n",
+        "\n  \"group\": {\"patterns\": [\"g.dat\", \"g.dat\"], \"files\": [\"g.dat\", "
+        "\"g.dat\"], \"records\": 8, \"duplicates\": 4, \"counted\": 4, \"overlap\": 1},\n",
+        "\n  \"control\": {\"patterns\": [\"ctl.dat\"], \"files\": [\"ctl.dat\"], \"records\": 3, "
+        "\"duplicates\": 0, \"counted\": 3, \"overlap\": null},\n",
+        "\n  \"unique\": true,\n"}},
+      // G1 and G4.
+      {{"--where", "Sun in Aries", "--format", "json", "g.dat"},
+       {"{\n",
+        "\n  \"group\": {\"patterns\": [\"g.dat\"], \"files\": [\"g.dat\"], \"where\": [\"Sun in "
+        "Aries\"], \"records\": 4, \"selected\": 2, \"duplicates\": 0, \"counted\": 2, "
+        "\"overlap\": null},\n",
+        "\n  \"unique\": false,\n"}},
+  };
+  for (const auto& c : cases) {
+    for (const std::string command : {"count", "aspects", "crosstab"}) {
+      SCOPED_TRACE(command + " " + c.args[0] + " " + c.args.back());
+      const Outcome run = Direct(Line(command, c.args));
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_TRUE(run.out.starts_with(c.parts[0])) << run.out;
+      for (const std::string& part : c.parts) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+      }
+    }
   }
 }
 
@@ -300,51 +464,50 @@ TEST_F(DataCommandTest, FailuresAreToldOnceAndLeaveTheOutputAsItWas) {
   MakeDirectory("dir.dat");
   const std::string listing = Listing();
   const std::string full_stdout = "skyl: write error on standard output: No space left on device\n";
+  // IN stands for a datafile that the command reads well.
   const struct {
-    std::string command;
     std::vector<std::string> args;
     std::string err;
     std::string stdout_path = "";
   } cases[] = {
-      {"count", {"-o", "out.csv", "a.dat", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
-      {"count",
-       {"-o", "out.csv", "a.dat", "gone.dat"},
+      {{"-o", "out.csv", "IN", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
+      {{"-o", "out.csv", "IN", "*.none"}, "skyl: *.none: no file matches\n"},
+      {{"-o", "out.csv", "IN", "gone.dat"}, "skyl: gone.dat: No such file or directory\n"},
+      {{"-o", "out.csv", "gone.dat"}, "skyl: gone.dat: No such file or directory\n"},
+      {{"-o", "out.csv", "IN", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
+      {{"-o", "out.csv", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
+      {{"-o", "out.csv", "c.dat/x"}, "skyl: c.dat/x: Not a directory\n"},
+      {{"-o", "out.csv", "IN", "--control", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
+      {{"-o", "out.csv", "--control", "gone.dat", "IN"},
        "skyl: gone.dat: No such file or directory\n"},
-      {"count", {"-o", "out.csv", "a.dat", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
-      {"count",
-       {"-o", "out.csv", "a.dat", "--control", "none*.dat"},
-       "skyl: none*.dat: no file matches\n"},
-      {"count",
-       {"a.dat", "-o", "no/such/out.csv"},
+      {{"IN", "-o", "no/such/out.csv"},
        "skyl: cannot create no/such/out.csv: No such file or directory\n"},
-      {"count", {"a.dat", "-o", ""}, "skyl: cannot create '': No such file or directory\n"},
-      {"count",
-       {"a.dat", "-o", "/dev/full"},
-       "skyl: write error on /dev/full: No space left on device\n"},
-      {"count", {"a.dat"}, full_stdout, "/dev/full"},
-      {"count", {"--help"}, full_stdout, "/dev/full"},
-      {"export", {"-o", "out.csv", "c.dat", "*.none"}, "skyl: *.none: no file matches\n"},
-      {"export", {"-o", "out.csv", "gone.dat"}, "skyl: gone.dat: No such file or directory\n"},
-      {"export", {"-o", "out.csv", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
-      {"export", {"-o", "out.csv", "c.dat/x"}, "skyl: c.dat/x: Not a directory\n"},
-      {"export", {"-o", "", "c.dat"}, "skyl: cannot create '': No such file or directory\n"},
-      {"export",
-       {"-o", "none/x.csv", "c.dat"},
-       "skyl: cannot create none/x.csv: No such file or directory\n"},
-      {"export",
-       {"-o", "/dev/full", "c.dat"},
-       "skyl: write error on /dev/full: No space left on device\n"},
-      {"export", {"c.dat"}, full_stdout, "/dev/full"},
-      {"export", {"--help"}, full_stdout, "/dev/full"},
+      {{"-o", "none/x.csv", "IN"}, "skyl: cannot create none/x.csv: No such file or directory\n"},
+      {{"IN", "-o", ""}, "skyl: cannot create '': No such file or directory\n"},
+      {{"-o", "", "IN"}, "skyl: cannot create '': No such file or directory\n"},
+      {{"IN", "-o", "/dev/full"}, "skyl: write error on /dev/full: No space left on device\n"},
+      {{"IN"}, full_stdout, "/dev/full"},
+      {{"--help"}, full_stdout, "/dev/full"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.command + " " + c.args.back());
-    const std::vector<std::string> args = Joined(c.command, c.args);
-    const Outcome run = c.stdout_path.empty() ? Direct(args) : DirectTo(c.stdout_path, args);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(File("out.csv"), "EARLIER\n");
+  for (const Command& command : kCommands) {
+    // The commands that test against a control.
+    const bool control =
+        command.name == "count" || command.name == "aspects" || command.name == "crosstab";
+    for (const auto& c : cases) {
+      std::vector<std::string> args = c.args;
+      if (!control && std::find(args.begin(), args.end(), "--control") != args.end()) continue;
+      std::replace(
+          args.begin(), args.end(), std::string("IN"),
+          std::string(command.name == "export" || command.name == "select" ? "c.dat" : "a.dat"));
+      SCOPED_TRACE(command.name + " " + c.args[c.args.size() > 2 ? 2 : 0] + " " + c.args.back());
+      const std::vector<std::string> line =
+          c.args[0] == "--help" ? Joined(command.name, args) : Line(command.name, args);
+      const Outcome run = c.stdout_path.empty() ? Direct(line) : DirectTo(c.stdout_path, line);
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(File("out.csv"), "EARLIER\n");
+    }
   }
   EXPECT_EQ(Listing(), listing);
 }
@@ -360,13 +523,13 @@ TEST_F(DataCommandTest, FileThatCannotBeReadStopsTheRunBeforeTheOutputIsReplaced
   if (::geteuid() != 0 && ::access(Path("locked.dat").c_str(), R_OK) == 0) {
     GTEST_SKIP() << "permissions do not apply";
   }
-  for (const auto& [command, first] : {std::pair<std::string, std::string>{"count", "a.dat"},
-                                       std::pair<std::string, std::string>{"export", "c.dat"}}) {
-    SCOPED_TRACE(command);
+  for (const Command& command : kCommands) {
+    SCOPED_TRACE(command.name);
     Put("out.csv", "EARLIER\n");
     ASSERT_EQ(::chmod(Path("out.csv").c_str(), 0666), 0);  // an output that nobody may write
+    const std::string first = command.name == "export" ? "c.dat" : "a.dat";
     const Outcome run =
-        Direct({command, "-o", "out.csv", first, "locked.dat"}, {.unprivileged = true});
+        Direct(Line(command.name, {"-o", "out.csv", first, "locked.dat"}), {.unprivileged = true});
     EXPECT_EQ(run.err, "skyl: locked.dat: Permission denied\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(File("out.csv"), "EARLIER\n");
@@ -379,9 +542,12 @@ TEST_F(DataCommandTest, OutputFileIsReplacedWithTheModeItHad) {
   ASSERT_EQ(::chmod(Path("out.txt").c_str(), 0640), 0);
   for (const auto& [command, first, begins] :
        {std::tuple<std::string, std::string, std::string>{"count", "a.dat", "group:    a.dat\n"},
-        std::tuple<std::string, std::string, std::string>{"export", "c.dat", kCsvHeader}}) {
+        std::tuple<std::string, std::string, std::string>{"export", "c.dat", kCsvHeader},
+        std::tuple<std::string, std::string, std::string>{"aspects", "a.dat", "group:    a.dat\n"},
+        std::tuple<std::string, std::string, std::string>{"crosstab", "a.dat",
+                                                          "group:    a.dat\n"}}) {
     SCOPED_TRACE(command);
-    const Outcome run = Direct({command, first, "-o", "out.txt"});
+    const Outcome run = Direct(Line(command, {first, "-o", "out.txt"}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(File("out.txt").starts_with(begins)) << File("out.txt");
     struct stat info;
@@ -400,8 +566,9 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
   const std::string old = "Name=Old\nEnd\n";
   Files export_files = kDamagedDatafiles;
   export_files.emplace_back("all.dat", old);
+  const std::vector<std::string> testing_commands = {"count", "aspects", "crosstab"};
   const struct {
-    std::string command;
+    std::vector<std::string> commands;
     Files files;
     std::vector<std::string> args;
     std::string stdout_path;  // or empty: the run's standard output is its own
@@ -410,7 +577,7 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
     std::string all;  // what all.dat holds afterwards, or begins with
     bool whole;
   } cases[] = {
-      {"count",
+      {testing_commands,
        {{"a.dat", kExamples}, {"all.dat", "Name=Old\nSun= 1Ari 0 \nEnd\n"}},
        {"*.dat", "-o", "all.dat"},
        "",
@@ -418,7 +585,7 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
        skipped,
        "group:    *.dat\n          6 records in 1 file;",
        false},
-      {"count",
+      {testing_commands,
        {{"a.dat", kExamples}, {"all.dat", old}},
        {"a.dat", "all.dat"},
        "all.dat",
@@ -426,7 +593,7 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
        skipped,
        "group:    a.dat all.dat\n          6 records in 1 file;",
        false},
-      {"export",
+      {{"export"},
        export_files,
        {"-o", "all.dat", "*.dat", "d/a.dat"},
        "",
@@ -436,7 +603,7 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
                     "2,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333\n"
                     "2,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667\n",
        true},
-      {"export",
+      {{"export"},
        export_files,
        {"--format=jsonl", "c.dat", "all.dat"},
        "all.dat",
@@ -446,7 +613,7 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
        true},
       // A group or a control left with nothing to read is an error, and the
       // output is left alone.
-      {"count",
+      {testing_commands,
        {{"all.dat", old}},
        {"-o", "all.dat", "all.dat"},
        "",
@@ -454,7 +621,7 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
        skipped + nothing,
        old,
        true},
-      {"count",
+      {testing_commands,
        {{"a.dat", kExamples}, {"all.dat", old}},
        {"a.dat", "--control", "all.dat", "-o", "all.dat"},
        "",
@@ -462,7 +629,7 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
        skipped + nothing,
        old,
        true},
-      {"export",
+      {{"export"},
        {{"all.dat", old}},
        {"-o", "all.dat", "all.dat"},
        "",
@@ -472,18 +639,20 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
        true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.command + " " + c.args[0] + " " + c.args.back() +
-                 (c.stdout_path.empty() ? "" : " > " + c.stdout_path));
-    Prepare(c.files);
-    const std::vector<std::string> args = Joined(c.command, c.args);
-    const Outcome run = c.stdout_path.empty() ? Direct(args) : DirectTo(c.stdout_path, args);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.out, "");
-    if (c.whole) {
-      EXPECT_EQ(File("all.dat"), c.all);
-    } else {
-      EXPECT_TRUE(File("all.dat").starts_with(c.all)) << File("all.dat");
+    for (const std::string& command : c.commands) {
+      SCOPED_TRACE(command + " " + c.args[0] + " " + c.args.back() +
+                   (c.stdout_path.empty() ? "" : " > " + c.stdout_path));
+      Prepare(c.files);
+      const std::vector<std::string> args = Line(command, c.args);
+      const Outcome run = c.stdout_path.empty() ? Direct(args) : DirectTo(c.stdout_path, args);
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.out, "");
+      if (c.whole) {
+        EXPECT_EQ(File("all.dat"), c.all);
+      } else {
+        EXPECT_TRUE(File("all.dat").starts_with(c.all)) << File("all.dat");
+      }
     }
   }
 }
@@ -492,19 +661,45 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
 
 TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
   Prepare({{"a.dat", kExamples}});
+  // The --format entry, made from the command's list of formats.
+  const std::string heatmap_formats =
+      "\n  --format FORMAT    text (the default), csv, json or svg (a heatmap); with -o\n"
+      "                     and no --format, an extension .csv, .json or .svg picks it\n"
+      "  -o, --output FILE  ";
   const struct {
     std::string command;
     std::string usage;
-    std::string listed;  // a line of the help
+    std::string listed;                  // a line of the help
+    std::string formats;                 // its --format entry, if it has one worded so
+    std::vector<std::string> own_error;  // a bad value of one of its own options
   } cases[] = {
-      {"count", "Usage: skyl count [OPTION]... PATTERN...\n", "\n  --control PATTERN  "},
-      {"export", "Usage: skyl export [--where EXPR]... [--unique] [--format csv|jsonl] [-o FILE]\n",
-       "\nExit status: 0 on success;"},
-      {"select", "Usage: skyl select [--where EXPR]... [--unique] [-o FILE] PATTERN...\n",
-       "\n  --where 'count(all in water) >= 4'"},
-      {"aspects", "Usage: skyl aspects [OPTION]... PATTERN...\n", "\n  -o, --output FILE  "},
-      {"crosstab", "Usage: skyl crosstab --rows POINT[:GROUPING] --cols POINT[:GROUPING]\n",
-       "\n  -o, --output FILE  "},
+      {"count",
+       "Usage: skyl count [OPTION]... PATTERN...\n",
+       "\n  --control PATTERN  ",
+       heatmap_formats,
+       {"--by", "house"}},
+      {"export",
+       "Usage: skyl export [--where EXPR]... [--unique] [--format csv|jsonl] [-o FILE]\n",
+       "\nExit status: 0 on success;",
+       "",
+       {}},
+      {"select",
+       "Usage: skyl select [--where EXPR]... [--unique] [-o FILE] PATTERN...\n",
+       "\n  --where 'count(all in water) >= 4'",
+       "",
+       {}},
+      {"aspects",
+       "Usage: skyl aspects [OPTION]... PATTERN...\n",
+       "\n  -o, --output FILE  ",
+       "\n  --format FORMAT    text (the default), csv or json; with -o and no --format,\n"
+       "                     an extension .csv or .json picks it\n"
+       "  -o, --output FILE  ",
+       {"--pairs=x"}},
+      {"crosstab",
+       "Usage: skyl crosstab --rows POINT[:GROUPING] --cols POINT[:GROUPING]\n",
+       "\n  -o, --output FILE  ",
+       heatmap_formats,
+       {"--rows", "Sol", "--cols", "Moon:house"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
@@ -513,6 +708,9 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(help.out.starts_with(c.usage)) << help.out;
     EXPECT_NE(help.out.find(c.listed), std::string::npos);
+    if (!c.formats.empty()) {
+      EXPECT_NE(help.out.find(c.formats), std::string::npos) << help.out;
+    }
     // The conditions in every data command's help, before its exit status.
     EXPECT_NE(help.out.find("\nA condition EXPR tells of the positions of a record:\n"),
               std::string::npos);
@@ -521,10 +719,17 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
         {"-h"}, {"a.dat", "--help", "--unique"}, {"none.dat", "--help"}, {"-h", "--where", "Marz"}};
     // A command without --format refuses it before it looks at -h.
     if (c.command != "select") before_all.push_back({"-h", "--format", "xml"});
+    if (!c.own_error.empty()) {
+      std::vector<std::string> own = {"a.dat"};
+      own.insert(own.end(), c.own_error.begin(), c.own_error.end());
+      own.push_back("-h");
+      before_all.push_back(own);
+    }
     for (const std::vector<std::string>& args : before_all) {
       SCOPED_TRACE(args.back());
       const Outcome run = Direct(Joined(c.command, args));
       EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "");
       EXPECT_EQ(run.out, help.out);
     }
     // To a standard output closed at start, the help is a write error.
@@ -535,11 +740,12 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
   EXPECT_EQ(Listing(), "a.dat ");
 }
 
-TEST_F(DataCommandTest, OnlyTheExactWordsCountAndExport) {
+TEST_F(DataCommandTest, OnlyTheExactCommandWords) {
   Prepare({{"a.dat", kExamples}});
   // Every other word keeps its old meaning (doc/compatibility.md#command-words).
   for (const std::string word :
-       {"Count", "counts", "COUNT", "recount", "Export", "exports", " export"}) {
+       {"Count", "counts", "COUNT", "recount", "Export", "exports", " export", "Select", "Aspects",
+        "ASPECTS", "aspect", "Crosstab", "crosstabs"}) {
     SCOPED_TRACE(word);
     const Outcome run = Direct({word, "a.dat", "out.csv"});
     EXPECT_EQ(run.out, kBanner + "You're typing jibberish.  What's `" + word +
@@ -550,6 +756,53 @@ TEST_F(DataCommandTest, OnlyTheExactWordsCountAndExport) {
     EXPECT_TRUE(alone.out.starts_with(kBanner + "Skyledger -- ")) << alone.out;
   }
   EXPECT_EQ(Listing(), "a.dat ");
+  // Each exact word alone is a usage error, not the usage text.
+  for (const Command& command : kCommands) {
+    SCOPED_TRACE(command.name);
+    const Outcome alone = Direct({command.name});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.out, "");
+    EXPECT_EQ(alone.err,
+              std::string("skyl: ") +
+                  (command.name == "crosstab" ? "missing option '--rows'" : "missing operand") +
+                  "\n" + TryHelp(command.name));
+  }
+}
+
+// --- Threads ---
+
+TEST_F(DataCommandTest, TheSameBytesOnOneTwoAndSixteenThreads) {
+  Put("a.dat", ManyPeople(40000, 1));
+  // The first records of a.dat are the last of b.dat.
+  Put("b.dat", ManyPeople(15000, 2) + ManyPeople(3000, 1));
+  const std::vector<std::vector<std::string>> commands = {
+      {"aspects", "a.dat"},
+      {"aspects", "--unique", "--format", "csv", "a.dat", "--control", "b.dat"},
+      {"aspects", "--aspects", "conj,45,sq", "--orb", "10", "--format", "json", "--control",
+       "b.dat", "a.dat"},
+      {"crosstab", "--rows", "Sun", "--cols", "Moon", "a.dat"},
+      {"crosstab", "--rows", "Sun:decan", "--cols", "Moon:element", "--unique", "--format", "csv",
+       "--control", "b.dat", "a.dat"},
+      {"crosstab", "--rows", "Moon", "--cols", "Sun", "--format", "json", "--control", "b.dat",
+       "a.dat"},
+      {"crosstab", "--rows", "Moon", "--cols", "Sun", "--format", "svg", "a.dat"},
+      {"count", "--by", "element", "--format", "svg", "--unique", "a.dat", "--control", "b.dat"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[1] + " ... " + command.back());
+    std::string one_thread;
+    for (const std::string threads : {"1", "2", "16"}) {
+      const Outcome run = Direct(command, {.env = {"SKYL_THREADS=" + threads}});
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::string all = run.out + "\n--- stderr\n" + run.err;
+      if (threads == "1") {
+        one_thread = all;
+        EXPECT_NE(run.out, "");
+        continue;
+      }
+      EXPECT_TRUE(all == one_thread) << "SKYL_THREADS=" << threads << " differs";
+    }
+  }
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // Shared by the end-to-end tests of the built skyl: its banner and the first
-// lines of its commands, small charts and the records they give, and a
-// fixture that runs skyl (directly, or through the shell for redirections)
-// in a fresh directory of its own.
+// lines of its commands, small charts and the records they give, small
+// datafiles and large made ones, a reader of the CSV that the data commands
+// write, and a fixture that runs skyl (directly, or through the shell for
+// redirections) in a fresh directory of its own and reads back its SVG.
 #ifndef SKYL_DRIVER_END_TO_END_TEST_UTIL_H_
 #define SKYL_DRIVER_END_TO_END_TEST_UTIL_H_
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/process_runner.h"
+#include "testing/rendered_image.h"
 #include "testing/test_util.h"
 
 namespace skyl::driver {
@@ -77,6 +83,106 @@ inline const std::string kOutOfRangeWarnings =
     "skyl: o.dat: warning: Sun position out of range (line 13)\n"
     "skyl: o.dat: warning: missing END marker detected at EOF\n";
 
+// Sun and Moon of four people, for what the data commands share: G1 has
+// them 2 degrees apart in Aries (a conjunction), G2 in Leo and Sagittarius
+// (a trine), G3 in Taurus and Leo (a square); G4 has no Moon.
+inline const std::string kSunMoon =
+    "Name=G1\nSun=10Ari 0 \nMoon=12Ari 0 \nEnd\n"
+    "Name=G2\nSun=10Leo 0 \nMoon=10Sag 0 \nEnd\n"
+    "Name=G3\nSun=10Tau 0 \nMoon=10Leo 0 R\nEnd\n"
+    "Name=G4\nSun=10Ari 0 \nMars=10Ari 0 \nEnd\n";
+// A control of three for kSunMoon, G2 among them.
+inline const std::string kSunMoonControl =
+    "Name=G2\nSun=10Leo 0 \nMoon=10Sag 0 \nEnd\n"
+    "Name=K1\nSun= 1Vir 0 \nMoon= 1Cap 0 \nEnd\n"
+    "Name=K2\nSun= 1Pis 0 \nMoon= 1Aqu 0 \nEnd\n";
+
+// The first lines of the CSV of aspects and of crosstab.
+inline const std::string kAspectsCsvHeader =
+    "pair,point_a,point_b,aspect,angle,orb,observed,n,percent,percent_low,percent_high,expected,"
+    "ratio,ratio_low,ratio_high,z,p,p_exact,p_bonferroni,p_exact_bonferroni,p_bh,"
+    "control_observed,control_n\n";
+inline const std::string kCrosstabCsvHeader =
+    "row_point,row_level,col_point,col_level,observed,n,percent,percent_low,percent_high,"
+    "expected,ratio,ratio_low,ratio_high,z,p,p_exact,p_bonferroni,p_exact_bonferroni,p_bh,"
+    "control_observed,control_n,table_chi2,table_df,table_p,table_cramer_v\n";
+
+// Many people with six points each, the Moon near the Sun more often than
+// not, a point now and then missing, names repeating and every fifth person
+// written twice: enough records for many batches on many workers. The first
+// records of ManyPeople(n, seed) are all of ManyPeople(m, seed), m < n.
+inline std::string ManyPeople(int people, unsigned seed) {
+  static const char* const kSigns[] = {"Ari", "Tau", "Gem", "Can", "Leo", "Vir",
+                                       "Lib", "Sco", "Sag", "Cap", "Aqu", "Pis"};
+  static const char* const kPoints[] = {"Mercury", "Venus", "Mars", "Saturn"};
+  std::string text;
+  unsigned state = seed;
+  const auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 8; };
+  for (int i = 0; i < people; ++i) {
+    std::string record = "Name=P" + std::to_string(next() % 1000) + "\n";
+    char line[48];
+    const unsigned sun = next() % 12;
+    std::snprintf(line, sizeof line, "Sun=%2u%s 5 \n", next() % 30, kSigns[sun]);
+    record += line;
+    const unsigned moon = next() % 3 == 0 ? next() % 12 : (sun + next() % 2) % 12;
+    std::snprintf(line, sizeof line, "Moon=%2u%s30 \n", next() % 30, kSigns[moon]);
+    if (next() % 9 != 0) record += line;
+    for (const char* point : kPoints) {
+      std::snprintf(line, sizeof line, "%s=%2u%s%2u \n", point, next() % 30, kSigns[next() % 12],
+                    next() % 60);
+      if (next() % 10 != 0) record += line;
+    }
+    record += "End\n";
+    text += record;
+    if (i % 5 == 0) text += record;
+  }
+  return text;
+}
+
+// The fields of each line of a CSV without quoted fields.
+inline std::vector<std::vector<std::string>> SplitCsv(const std::string& csv) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(csv);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+      if (c == ',') {
+        fields.emplace_back();
+      } else {
+        fields.back() += c;
+      }
+    }
+    lines.push_back(fields);
+  }
+  return lines;
+}
+
+// A row of a CSV by its header's names.
+using NamedRow = std::map<std::string, std::string>;
+
+// The rows under the header of a CSV without quoted fields.
+inline std::vector<NamedRow> NamedCsvRows(const std::string& csv) {
+  const std::vector<std::vector<std::string>> lines = SplitCsv(csv);
+  std::vector<NamedRow> rows;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    NamedRow row;
+    EXPECT_EQ(lines[i].size(), lines[0].size()) << "row " << i;
+    for (std::size_t f = 0; f < lines[0].size() && f < lines[i].size(); ++f) {
+      row[lines[0][f]] = lines[i][f];
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A field that must hold a number.
+inline double Real(const NamedRow& row, const std::string& column) {
+  const auto at = row.find(column);
+  EXPECT_TRUE(at != row.end() && !at->second.empty()) << column;
+  return at == row.end() || at->second.empty() ? std::nan("") : std::stod(at->second);
+}
+
 // The people listed under "Sun in Aries" in a report, in order.
 inline std::vector<std::string> SunInAries(const std::string& report) {
   std::vector<std::string> names;
@@ -125,6 +231,21 @@ class SkylTest : public ::testing::Test {
   testing::Outcome Shell(const std::string& script, testing::RunOptions options = {}) {
     if (options.cwd.empty()) options.cwd = dir_.path().string();
     return testing::Run("/bin/sh", {"-c", script, "sh", SKYL_BINARY}, options);
+  }
+  // The text of the n-th text element of an SVG file, as an XML reader
+  // (xmllint) gives it back.
+  std::string SvgText(const std::string& svg, int n) {
+    const testing::Outcome text = Shell("xmllint --xpath 'string(//*[local-name()=\"text\"][" +
+                                        std::to_string(n) + "])' " + svg);
+    EXPECT_EQ(text.status, 0) << text.err;
+    return text.out;
+  }
+  // An SVG file drawn at the heatmaps' size by rsvg-convert, as pixels.
+  testing::Image Drawn(const std::string& svg) {
+    const testing::Outcome drawn = Shell("rsvg-convert -w 1188 -h 840 -f png -o drawn.png " + svg +
+                                         " && pngtopnm drawn.png > drawn.ppm 2>/dev/null");
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    return testing::ReadPpm(File("drawn.ppm"));
   }
   pid_t StartIn(const std::vector<std::string>& args) {
     return testing::Start(SKYL_BINARY, args, {.cwd = dir_.path().string()});
