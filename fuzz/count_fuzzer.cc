@@ -210,7 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckReport(report);
     report.HasControl = true;
     report.Control = {{"control.dat"}, {"control.dat"}, control.tally()};
-    report.Result = count::Analyze(group.counts(), &control.counts());
+    const count::Counts control_counts = control.counts();
+    report.Result = count::Analyze(group.counts(), &control_counts);
     CheckReport(report);
   }
   return 0;
