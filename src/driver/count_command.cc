@@ -240,8 +240,8 @@ class Count {
     if (!ReadGroup(report.Group, run.Where, *group, queue, policy, run.Err)) return false;
     report.Group.Tally = group->tally();
     report.Control.Tally = control->tally();
-    // The simulations share the readers' workers; how they are spread over
-    // them changes no value.
+    // The planets' tests and the simulations share the readers' workers;
+    // how they are spread over them changes no value.
     analysis_.Queue = &queue;
     const count::Counts control_counts = control->counts();
     report.Result =
