@@ -28,30 +28,12 @@ namespace {
 
 // A record with all 19 planets, spread over the signs and degrees.
 std::string FullRecord(int i) {
-  static const char* const kPlanets[] = {"Sun",     "Moon",     "Mercury", "Venus",     "Mars",
-                                         "Jupiter", "Saturn",   "Uranus",  "Neptune",   "Pluto",
-                                         "Cupido",  "Hades",    "Zeus",    "Kronos",    "Apollon",
-                                         "Admetos", "Vulkanus", "Poseido", "Proserpina"};
-  static const char* const kSigns[] = {"Ari", "Tau", "Gem", "Can", "Leo", "Vir",
-                                       "Lib", "Sco", "Sag", "Cap", "Aqu", "Pis"};
-  std::string text = "\nName=Person " + std::to_string(i) + "\n";
-  for (int p = 0; p < 19; ++p) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%s=%2d%s%2d %s\n", kPlanets[p], (i * 7 + p) % 30,
-                  kSigns[(i + p * 5) % 12], (i + p) % 60, (i + p) % 3 == 0 ? "R" : "");
-    text += line;
-  }
-  return text + "End\n";
+  return testing::FullRecord("Person " + std::to_string(i), i);
 }
 
 // The names in a directory, sorted: a temporary file left behind shows.
 std::vector<std::string> Listing(const testing::TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return testing::DirectoryNames(dir.path());
 }
 
 struct Road {

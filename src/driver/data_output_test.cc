@@ -59,16 +59,7 @@ class DataOutputTest : public ::testing::Test {
 
   // The names in the directory, sorted, to see that no temporary file is
   // left and no other file made.
-  std::string Listing() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names) text += name + " ";
-    return text;
-  }
+  std::string Listing() { return testing::DirectoryListing(dir_.path()); }
 
   testing::TempDir dir_;
 };

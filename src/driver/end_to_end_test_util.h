@@ -266,16 +266,7 @@ class SkylTest : public ::testing::Test {
   }
   // The names in the directory, sorted, each followed by a space: a
   // temporary file left behind shows.
-  std::string Listing() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names) text += name + " ";
-    return text;
-  }
+  std::string Listing() { return testing::DirectoryListing(dir_.path()); }
   // Removes everything in the directory.
   void Clear() {
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {

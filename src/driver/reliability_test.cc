@@ -319,22 +319,10 @@ std::string LongName(int i) {
   return (name + std::string(51, 'x')).substr(0, 51);
 }
 
-// A datafile record with all 19 planets, spread over the signs and degrees.
+// A datafile record with all 19 planets and the longest name, and a blank
+// line after it.
 std::string FullRecord(int i) {
-  static const char* const kPlanets[] = {"Sun",     "Moon",     "Mercury", "Venus",     "Mars",
-                                         "Jupiter", "Saturn",   "Uranus",  "Neptune",   "Pluto",
-                                         "Cupido",  "Hades",    "Zeus",    "Kronos",    "Apollon",
-                                         "Admetos", "Vulkanus", "Poseido", "Proserpina"};
-  static const char* const kSigns[] = {"Ari", "Tau", "Gem", "Can", "Leo", "Vir",
-                                       "Lib", "Sco", "Sag", "Cap", "Aqu", "Pis"};
-  std::string text = "\nName=" + LongName(i) + "\n";
-  for (int p = 0; p < 19; ++p) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%s=%2d%s%2d %s\n", kPlanets[p], (i * 7 + p) % 30,
-                  kSigns[(i + p * 5) % 12], (i + p) % 60, (i + p) % 3 == 0 ? "R" : "");
-    text += line;
-  }
-  return text + "End\n\n";
+  return testing::FullRecord(LongName(i), i) + "\n";
 }
 
 // Whether text ends with one of the out-of-memory messages, after a
