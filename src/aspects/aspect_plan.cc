@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/keyword.h"
+
 namespace skyl::aspects {
 
 namespace {
@@ -12,15 +14,6 @@ using chart::PlanetNameTable;
 // Degrees beyond a half circle hold at every separation: an orb is cut to
 // this before the arithmetic, which then stays far inside 64 bits.
 constexpr std::int64_t kOrbCap = 360 * kDegreeUnits;
-
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -83,7 +76,7 @@ bool ParseDegrees(std::string_view text, std::int64_t& units) {
 // default orb, or the reason it is not one.
 std::string_view ReadAspect(std::string_view text, Aspect& aspect) {
   for (const NamedAspect& named : kNamedAspects) {
-    if (SameWord(text, named.Name) || SameWord(text, named.Abbrev)) {
+    if (text::EqualsNoCase(text, named.Name) || text::EqualsNoCase(text, named.Abbrev)) {
       aspect = {std::string(named.Name), named.Degrees * kDegreeUnits,
                 named.DefaultOrb * kDegreeUnits};
       return "";
@@ -109,14 +102,14 @@ std::string_view ReadOrb(std::string_view text, std::int64_t& orb) {
 
 int PointOf(std::string_view name) {
   for (int p = 0; p < PlanetCount; ++p) {
-    if (SameWord(name, PlanetNameTable[static_cast<std::size_t>(p)])) return p;
+    if (text::EqualsNoCase(name, PlanetNameTable[static_cast<std::size_t>(p)])) return p;
   }
   return -1;
 }
 
 std::string ReadPairs(std::string_view list, std::vector<PointPair>& pairs) {
   pairs.clear();
-  if (SameWord(list, "all")) {
+  if (text::EqualsNoCase(list, "all")) {
     for (int a = 0; a < PlanetCount; ++a) {
       for (int b = a + 1; b < PlanetCount; ++b) {
         pairs.push_back({static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)});

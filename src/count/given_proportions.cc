@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/keyword.h"
+
 namespace skyl::count {
 namespace {
 
@@ -26,25 +28,17 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 int PlanetOf(std::string_view name) {
   for (int p = 0; p < chart::PlanetCount; ++p) {
-    if (SameWord(name, chart::PlanetNameTable[p])) return p;
+    if (text::EqualsNoCase(name, chart::PlanetNameTable[p])) return p;
   }
   return -1;
 }
 
 int SignOf(std::string_view name) {
   for (int s = 0; s < chart::SignCount; ++s) {
-    if (SameWord(name, chart::SignNameTable[s]) || SameWord(name, chart::SignAbbrevTable[s])) {
+    if (text::EqualsNoCase(name, chart::SignNameTable[s]) ||
+        text::EqualsNoCase(name, chart::SignAbbrevTable[s])) {
       return s;
     }
   }
@@ -54,7 +48,7 @@ int SignOf(std::string_view name) {
 template <std::size_t N>
 int IndexIn(const std::array<std::string_view, N>& table, std::string_view name) {
   for (std::size_t i = 0; i < N; ++i) {
-    if (SameWord(name, table[i])) return static_cast<int>(i);
+    if (text::EqualsNoCase(name, table[i])) return static_cast<int>(i);
   }
   return -1;
 }
@@ -263,8 +257,8 @@ bool ParseGivenProportions(std::string_view text, Grouping by, GivenProportions&
 
     if (!SplitFields(line, fields, reason)) return Fail(error, line_number, reason);
     if (header_line == 0) {
-      if (fields.size() != 3 || !SameWord(fields[0], "planet") || !SameWord(fields[1], column) ||
-          !SameWord(fields[2], "proportion")) {
+      if (fields.size() != 3 || !text::EqualsNoCase(fields[0], "planet") ||
+          !text::EqualsNoCase(fields[1], column) || !text::EqualsNoCase(fields[2], "proportion")) {
         return Fail(error, line_number, "expected the header " + Quoted(header));
       }
       header_line = line_number;

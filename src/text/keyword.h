@@ -4,6 +4,7 @@
 #ifndef SKYL_TEXT_KEYWORD_H_
 #define SKYL_TEXT_KEYWORD_H_
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -13,6 +14,19 @@ namespace skyl::text {
 // returned unchanged.
 constexpr int UpperAscii(int c) {
   return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
+
+// Whether a and b are the same text, the letters a to z compared without
+// regard to case.
+constexpr bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(static_cast<unsigned char>(a[i])) !=
+        UpperAscii(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The start of the leftmost occurrence of needle in text, letters compared

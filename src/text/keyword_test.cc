@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,21 @@ struct ContainsCase {
   std::string needle;
   int position;  // -1: not found
 };
+
+TEST(EqualsNoCaseTest, SameLettersOfAnyCaseAndNothingElse) {
+  const struct {
+    std::string_view a, b;
+    bool same;
+  } cases[] = {
+      {"Leo", "leo", true},    {"ARIES", "aries", true}, {"", "", true},
+      {"Leo", "Leos", false},  {"Leo", "Lea", false},    {"[", "{", false},  // 0x5B, 0x7B
+      {"\xC9", "\xE9", false},  // bytes above 127 are not folded
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EqualsNoCase(c.a, c.b), c.same) << c.a << " " << c.b;
+  }
+  static_assert(EqualsNoCase("Mars", "mARS"));
+}
 
 TEST(ContainsNoCaseTest, FindsLeftmostFullMatch) {
   const ContainsCase cases[] = {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "chart/sign_groups.h"
+#include "text/keyword.h"
 
 namespace skyl::where {
 namespace {
@@ -21,15 +22,6 @@ bool IsLetter(char c) {
 }
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // Tokens are cut only as far as the parser asks for them: a character that
@@ -87,7 +79,7 @@ class Lexer {
 };
 
 bool IsWord(const Token& token, std::string_view word) {
-  return token.What == Token::kWord && SameWord(token.Text, word);
+  return token.What == Token::kWord && text::EqualsNoCase(token.Text, word);
 }
 bool IsSymbol(const Token& token, std::string_view symbol) {
   return token.What == Token::kSymbol && token.Text == symbol;
@@ -96,7 +88,7 @@ bool IsSymbol(const Token& token, std::string_view symbol) {
 int PlanetOf(const Token& token) {
   if (token.What != Token::kWord) return -1;
   for (int p = 0; p < chart::PlanetCount; ++p) {
-    if (SameWord(token.Text, chart::PlanetNameTable[p])) return p;
+    if (text::EqualsNoCase(token.Text, chart::PlanetNameTable[p])) return p;
   }
   return -1;
 }
@@ -106,8 +98,8 @@ int PlanetOf(const Token& token) {
 std::uint16_t SignsOf(const Token& token) {
   if (token.What != Token::kWord) return 0;
   for (int s = 0; s < chart::SignCount; ++s) {
-    if (SameWord(token.Text, chart::SignNameTable[s]) ||
-        SameWord(token.Text, chart::SignAbbrevTable[s])) {
+    if (text::EqualsNoCase(token.Text, chart::SignNameTable[s]) ||
+        text::EqualsNoCase(token.Text, chart::SignAbbrevTable[s])) {
       return static_cast<std::uint16_t>(1u << s);
     }
   }
@@ -119,13 +111,16 @@ std::uint16_t SignsOf(const Token& token) {
     return signs;
   };
   for (int e = 0; e < 4; ++e) {
-    if (SameWord(token.Text, chart::ElementNameTable[e])) return signs_where(chart::ElementOf, e);
+    if (text::EqualsNoCase(token.Text, chart::ElementNameTable[e]))
+      return signs_where(chart::ElementOf, e);
   }
   for (int m = 0; m < 3; ++m) {
-    if (SameWord(token.Text, chart::ModalityNameTable[m])) return signs_where(chart::ModalityOf, m);
+    if (text::EqualsNoCase(token.Text, chart::ModalityNameTable[m]))
+      return signs_where(chart::ModalityOf, m);
   }
   for (int q = 0; q < 2; ++q) {
-    if (SameWord(token.Text, chart::PolarityNameTable[q])) return signs_where(chart::PolarityOf, q);
+    if (text::EqualsNoCase(token.Text, chart::PolarityNameTable[q]))
+      return signs_where(chart::PolarityOf, q);
   }
   return 0;
 }
