@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "chart/listing_reader.h"
 #include "text/columns.h"
 #include "text/keyword_scan.h"
 
@@ -29,8 +30,10 @@ const text::KeywordScanner& LineScanner() {
 // Columns 0 to 14 hold the position; the sign is looked for there only.
 constexpr std::size_t kPositionColumns = 15;
 
-void ReadPlanetLine(std::string_view line, PersonRecord& person) {
-  if (text::ColumnChar(line, 4) != ':') return;
+}  // namespace
+
+int ReadPlanetLine(std::string_view line, PersonRecord& person) {
+  if (text::ColumnChar(line, 4) != ':') return -1;
   // What is found in the first 15 columns lies wholly inside them.
   text::KeywordScan scan;
   text::ContinueScan(LineScanner(), line.substr(0, kPositionColumns), scan);
@@ -39,33 +42,18 @@ void ReadPlanetLine(std::string_view line, PersonRecord& person) {
     text::ContinueScan(LineScanner(), line.substr(kPositionColumns), scan);
   }
   const int planet = text::FirstKeyword(scan.Found, 0, PlanetCount);
-  if (planet < 0 || sign < 0) return;
+  if (planet < 0 || sign < 0) return -1;
   PlanetEntry& entry = person.Planets[planet];
   entry.SignCode = sign + 1;
   entry.Degree = text::TwoColumnNumber(line, 6);
   entry.Minute = text::TwoColumnNumber(line, 11);
   entry.Retrograde = text::ColumnChar(line, 14) == 'R' ? 1 : 0;
+  return planet;
 }
 
-// Read errors come only from a file.
-int ReadError(const text::LineCursor&) {
-  return 0;
-}
-int ReadError(const text::FileLineReader& reader) {
-  return reader.Error;
-}
-
-template <class Lines>
-ChartResult ReadChartFrom(Lines& reader, PersonRecord& person) {
-  std::memset(&person, 0, sizeof person);
-  ChartResult result{ChartStatus::kRead, false};
-
-  std::string_view first;
-  if (!text::ReadLinePiece(reader, kChartLineLimit, first)) first = {};
-  if (ReadError(reader) != 0) return {ChartStatus::kReadError, false};
+bool TakeChartName(std::string_view first, PersonRecord& person) {
   constexpr std::string_view kMarker = "chart for";
   const std::size_t marker = first.find(kMarker);
-  if (marker == std::string_view::npos) return {ChartStatus::kNoName, false};
   // The name follows the marker and one separating character.
   const std::size_t name_start = marker + kMarker.size() + 1;
   // Carriage returns at the end of the name are left of a line end (CR CR LF,
@@ -78,12 +66,27 @@ ChartResult ReadChartFrom(Lines& reader, PersonRecord& person) {
       without_returns(name_start < first.size() ? first.substr(name_start) : "");
   const std::string_view kept = without_returns(name.substr(0, NameCutLength(name)));
   SetPersonName(person, kept);
-  result.NameCut = kept.size() != name.size();
+  return kept.size() != name.size();
+}
 
-  std::string_view line;
-  while (text::ReadLinePiece(reader, kChartLineLimit, line)) ReadPlanetLine(line, person);
-  if (ReadError(reader) != 0) result.Status = ChartStatus::kReadError;
-  return result;
+namespace {
+
+template <class Lines>
+ChartResult ReadChartFrom(Lines& lines, PersonRecord& person) {
+  std::memset(&person, 0, sizeof person);
+  ListingReader reader(lines, false);
+  Listing listing;
+  switch (reader.Next(listing)) {
+    case ListingStatus::kListing:
+      person = listing.Person;
+      return {ChartStatus::kRead, listing.NameCut};
+    case ListingStatus::kNoName:
+      return {ChartStatus::kNoName, false};
+    case ListingStatus::kReadError:
+    case ListingStatus::kEnd:
+      break;
+  }
+  return {ChartStatus::kReadError, false};
 }
 
 }  // namespace

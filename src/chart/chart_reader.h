@@ -25,7 +25,17 @@ struct ChartResult {
   bool NameCut;  // the name was longer than a record holds and was cut
 };
 
-// Fills person (cleared first) from the lines of one chart.
+// Takes the person's name from a piece that holds "chart for" into person:
+// the text after it and one separating character, cut as NameCutLength says.
+// Returns whether the name had to be cut.
+bool TakeChartName(std::string_view piece, PersonRecord& person);
+
+// Takes the position of a planet line piece into person. Returns the planet's
+// index, or -1 when the piece is no planet line and person is unchanged.
+int ReadPlanetLine(std::string_view piece, PersonRecord& person);
+
+// Fills person (cleared first) from the lines of a chart file's first
+// listing (chart/listing_reader.h reads them all).
 ChartResult ReadChartLines(text::FileLineReader& reader, PersonRecord& person);
 // The same for a chart held in memory.
 ChartResult ReadChartText(std::string_view text, PersonRecord& person);

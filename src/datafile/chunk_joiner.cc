@@ -69,6 +69,13 @@ void ExamineChunk(Chunk& chunk, std::string_view file, const BatchRun& run) {
       case LineFacts::kEnd:
         found.Prefix.push_back({facts.What, 0, 0, 0, 0});
         break;
+      case LineFacts::kDetail:
+        // The line stays in the chunk's bytes, which the join still holds: a
+        // piece is shorter than 256 bytes, and a chunk than 4 GiB.
+        found.Prefix.push_back(
+            {LineFacts::kDetail, static_cast<std::uint8_t>(facts.Name.size()), 0, 0,
+             static_cast<std::uint32_t>(facts.Name.data() - (text + found.BodyBegin))});
+        break;
     }
   }
 }
@@ -118,6 +125,9 @@ bool ChunkJoiner::Join(Chunk& chunk) {
           facts.Planet = static_cast<std::int8_t>(packed.Planet);
           facts.Entry = {static_cast<std::int32_t>(packed.Argument >> 1), packed.Degree,
                          packed.Minute, static_cast<std::int32_t>(packed.Argument & 1)};
+          break;
+        case LineFacts::kDetail:
+          facts.Name = {text + found.BodyBegin + packed.Argument, packed.Planet};
           break;
         case LineFacts::kName:  // never in a prefix
         case LineFacts::kNameWithoutEquals:

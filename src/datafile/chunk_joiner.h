@@ -25,14 +25,18 @@ namespace skyl::datafile {
 // The longest line piece and its line end: a piece is fixed once the bytes
 // this far past its start are known.
 inline constexpr off_t kPieceReach = kDatafileLineLimit + 1;
+// A detail line of a prefix keeps its length in a byte.
+static_assert(kDatafileLineLimit <= 256);
 
 // The facts of one line piece in eight bytes.
 struct PackedFacts {
   LineFacts::Kind What;
-  std::uint8_t Planet;     // kPlanet
-  std::int8_t Degree;      // kPlanet: a two-column number is -9 to 99
-  std::int8_t Minute;      // kPlanet
-  std::uint32_t Argument;  // kPlanet: sign code * 2 + retrograde; kSkip: lines skipped
+  std::uint8_t Planet;  // kPlanet; kDetail: the line's length
+  std::int8_t Degree;   // kPlanet: a two-column number is -9 to 99
+  std::int8_t Minute;   // kPlanet
+  // kPlanet: sign code * 2 + retrograde; kSkip: lines skipped; kDetail: the
+  // line's offset from the body's start
+  std::uint32_t Argument;
 };
 static_assert(sizeof(PackedFacts) == 8);
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "datafile/detail_lines.h"
 #include "files/file_output.h"
 
 namespace skyl::datafile {
@@ -27,7 +28,8 @@ void AppendTwoWide(std::int32_t value, std::string& out) {
 
 }  // namespace
 
-void FormatPersonRecord(const chart::PersonRecord& person, std::string& out) {
+void FormatPersonRecord(const chart::PersonRecord& person, std::string& out,
+                        const chart::ChartDetails* details) {
   out += "\nName=";
   out.append(person.PersonName, strnlen(person.PersonName, sizeof person.PersonName));
   out += '\n';
@@ -42,14 +44,16 @@ void FormatPersonRecord(const chart::PersonRecord& person, std::string& out) {
     AppendTwoWide(entry.Minute, out);
     out += entry.Retrograde != 0 ? " R\n" : " \n";
   }
+  if (details != nullptr && chart::HasAnyDetail(*details)) AppendDetailLines(*details, out);
   out += "End\n\n";
 }
 
-AppendStatus AppendPersonRecord(const char* path, const chart::PersonRecord& person) {
+AppendStatus AppendPersonRecord(const char* path, const chart::PersonRecord& person,
+                                const chart::ChartDetails* details) {
   const int fd = files::OpenForAppending(path);
   if (fd < 0) return AppendStatus::kOpenError;
   std::string record;
-  FormatPersonRecord(person, record);
+  FormatPersonRecord(person, record, details);
   const bool written = files::WriteAll(fd, record);
   const bool closed = ::close(fd) == 0;
   return written && closed ? AppendStatus::kAppended : AppendStatus::kWriteError;

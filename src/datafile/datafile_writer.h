@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 
 namespace skyl::datafile {
@@ -15,8 +16,11 @@ namespace skyl::datafile {
 // The record keywords, in the order in which the reader tries them.
 inline constexpr std::array<std::string_view, 2> RecordKeywordTable = {"Name", "End"};
 
-// Appends person's record, exactly as it goes into the file, to out.
-void FormatPersonRecord(const chart::PersonRecord& person, std::string& out);
+// Appends person's record, exactly as it goes into the file, to out; with
+// details that hold anything, their lines (datafile/detail_lines.h) before
+// the end line.
+void FormatPersonRecord(const chart::PersonRecord& person, std::string& out,
+                        const chart::ChartDetails* details = nullptr);
 
 enum class AppendStatus {
   kAppended,
@@ -26,7 +30,8 @@ enum class AppendStatus {
 
 // Appends person's record to the datafile at path, creating the file if need
 // be. Prints nothing: the caller tells the user what the status means.
-AppendStatus AppendPersonRecord(const char* path, const chart::PersonRecord& person);
+AppendStatus AppendPersonRecord(const char* path, const chart::PersonRecord& person,
+                                const chart::ChartDetails* details = nullptr);
 
 }  // namespace skyl::datafile
 

@@ -57,6 +57,7 @@ LineFacts RuleFacts(std::string_view line) {
                text::ColumnChar(line, equals + 9) == 'R' ? 1 : 0},
               {}};
     case LineKind::kOther:
+      if (line.starts_with('+')) return {LineFacts::kDetail, 0, {}, line};
       break;
   }
   return {LineFacts::kSkip, 0, {}, {}};

@@ -6,11 +6,13 @@
 #ifndef SKYL_DATAFILE_RECORD_ASSEMBLER_H_
 #define SKYL_DATAFILE_RECORD_ASSEMBLER_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "chart/person.h"
+#include "datafile/detail_lines.h"
 #include "datafile/line_kind.h"
 #include "datafile/record_batch.h"
 #include "datafile/writer_lines.h"
@@ -25,6 +27,7 @@ struct LineFacts {
     kName,               // Name holds the text after the '='
     kEnd,
     kPlanet,  // Planet and Entry hold the position
+    kDetail,  // Name holds the whole detail line (datafile/detail_lines.h)
   };
   Kind What;
   std::int8_t Planet;
@@ -90,6 +93,7 @@ class RecordAssembler {
         active_ = true;
         name_line_ = line_number_;
         working_ = chart::PersonRecord{};
+        has_details_ = false;
         if (chart::SetPersonName(working_, facts.Name)) Warn(Warning::kLongNameCut, line_number_);
         return;
       case LineFacts::kEnd:  // closes it
@@ -102,6 +106,9 @@ class RecordAssembler {
         return;
       case LineFacts::kPlanet:
         TakePlanet(facts);
+        return;
+      case LineFacts::kDetail:
+        TakeDetail(facts.Name);
         return;
     }
   }
@@ -120,6 +127,8 @@ class RecordAssembler {
   void Continue(const RecordAssembler& other, long long base) {
     active_ = other.active_;
     working_ = other.working_;
+    has_details_ = other.has_details_;
+    if (has_details_) details_ = other.details_;
     name_line_ = base + other.name_line_;
     line_number_ = base + other.line_number_;
     out_of_range_ = other.out_of_range_;
@@ -146,6 +155,20 @@ class RecordAssembler {
     if (!chart::InSignRange(facts.Entry)) [[unlikely]] {
       NoteOutOfRange(facts.Planet);
     }
+  }
+
+  // Outside a record a detail line goes nowhere, as a planet line does.
+  [[gnu::noinline]] void TakeDetail(std::string_view line) {
+    if (!active_) return;
+    if (!has_details_) {
+      details_ = chart::ChartDetails{};
+      has_details_ = true;
+    }
+    if (TakeDetailLine(line, details_) != DetailStatus::kDamaged) return;
+    Warn(Warning::kDamagedDetail, line_number_);
+    const std::string_view word = DetailLineWord(line);
+    BatchWarning& warning = out_->Warnings.back();
+    std::memcpy(warning.Word, word.data(), std::min(word.size(), sizeof warning.Word - 1));
   }
 
   // The open record's planet holds a position out of range from this line
@@ -191,11 +214,23 @@ class RecordAssembler {
     }
     out_->Records.push_back(working_);
     out_->Lines.push_back(name_line_);
+    if (has_details_ || !out_->Details.empty()) [[unlikely]] {
+      KeepDetails();
+    }
+  }
+  // The batch's details, made for every record once one has some.
+  [[gnu::noinline]] void KeepDetails() {
+    std::vector<chart::ChartDetails>& details = out_->Details;
+    details.resize(out_->Records.size() - 1);
+    details.push_back(has_details_ ? details_ : chart::ChartDetails{});
   }
 
   RecordBatch* out_;
   chart::PersonRecord working_{};
   bool active_ = false;
+  // The open record's details, once a detail line gave some.
+  bool has_details_ = false;
+  chart::ChartDetails details_{};
   // Wide enough that no datafile can make it overflow.
   long long line_number_ = 0;
   long long name_line_ = 0;

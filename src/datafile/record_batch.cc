@@ -1,5 +1,7 @@
 #include "datafile/record_batch.h"
 
+#include <cstring>
+
 namespace skyl::datafile {
 
 void BatchRun::Step(std::size_t slot, RecordBatch& batch) const {
@@ -18,6 +20,9 @@ bool BatchRun::Join(std::size_t slot, RecordBatch& batch) {
       const long long line = batch.LinesBefore + warning.Line;
       if (warning.What == Warning::kPositionOutOfRange) {
         steps_.Warnings->WarnPosition(warning.Planet, line);
+      } else if (warning.What == Warning::kDamagedDetail) {
+        steps_.Warnings->WarnDetail({warning.Word, strnlen(warning.Word, sizeof warning.Word)},
+                                    line);
       } else {
         steps_.Warnings->Warn(warning.What, line);
       }

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "datafile/record_digest.h"
 
@@ -38,6 +39,10 @@ enum class Warning {
   // (chart::InSignRange); the position is kept as it is. Only the data
   // commands tell of it (WarningSink::WarnPosition).
   kPositionOutOfRange,
+  // A detail line (datafile/detail_lines.h) of a kept record that does not
+  // follow its form; the rest of the record is kept. Only the data commands
+  // tell of it (WarningSink::WarnDetail).
+  kDamagedDetail,
 };
 
 struct BatchWarning {
@@ -48,6 +53,8 @@ struct BatchWarning {
   // the position's own line.
   long long Line;
   std::int8_t Planet = -1;  // kPositionOutOfRange: the planet's index
+  // kDamagedDetail: the word after the line's mark, as far as it goes.
+  char Word[8] = {};
 };
 
 struct RecordBatch {
@@ -57,6 +64,9 @@ struct RecordBatch {
   long long LinesBefore = 0;
   std::vector<chart::PersonRecord> Records;
   std::vector<long long> Lines;  // each record's name line, after LinesBefore
+  // Empty when no record of the batch has detail lines, else each record's
+  // details (all zero for a record without them).
+  std::vector<chart::ChartDetails> Details;
   std::vector<BatchWarning> Warnings;
   // What the steps of the read found, one entry a record, or empty when no
   // step made them: the records' digests, which records repeat an earlier
@@ -69,11 +79,16 @@ struct RecordBatch {
   bool Kept(std::size_t i) const { return LeftOut.empty() || LeftOut[i] == 0; }
   bool Repeated(std::size_t i) const { return !Repeats.empty() && Repeats[i] != 0; }
   long long LineOf(std::size_t i) const { return LinesBefore + Lines[i]; }
+  // Record i's details, or nullptr when it has none.
+  const chart::ChartDetails* DetailsOf(std::size_t i) const {
+    return Details.empty() ? nullptr : &Details[i];
+  }
   // Empty again, with the room of its vectors kept.
   void Clear() {
     LinesBefore = 0;
     Records.clear();
     Lines.clear();
+    Details.clear();
     Warnings.clear();
     Digests.clear();
     Repeats.clear();
@@ -139,6 +154,9 @@ class WarningSink {
   // A kPositionOutOfRange of planet at line. Dropped unless a sink takes
   // it: write's console keeps the messages it always had.
   virtual void WarnPosition(int /*planet*/, long long /*line*/) {}
+  // A kDamagedDetail of the line whose word is word, at line; dropped unless
+  // a sink takes it, as above.
+  virtual void WarnDetail(std::string_view /*word*/, long long /*line*/) {}
 };
 
 // The steps of one read, applied in this order, and its warnings' sink.

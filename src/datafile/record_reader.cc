@@ -1,6 +1,7 @@
 #include "datafile/record_reader.h"
 
 #include "chart/person.h"
+#include "datafile/detail_lines.h"
 #include "datafile/record_assembler.h"
 #include "text/columns.h"
 
@@ -24,6 +25,9 @@ LineFacts ExamineOtherLine(std::string_view line) {
                text::ColumnChar(line, equals + 9) == 'R' ? 1 : 0},
               {}};
     case LineKind::kOther:
+      // Only a line that no earlier reader takes for anything can be a
+      // detail line.
+      if (!line.empty() && line[0] == kDetailMark) return {LineFacts::kDetail, 0, {}, line};
       break;
   }
   return {LineFacts::kSkip, 0, {}, {}};
@@ -90,6 +94,8 @@ std::string_view WarningText(Warning warning) {
       return "missing END marker detected at EOF";
     case Warning::kPositionOutOfRange:
       return "position out of range";
+    case Warning::kDamagedDetail:  // told with the line's word (WarnDetail)
+      return "";
   }
   return "";
 }

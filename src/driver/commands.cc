@@ -1,5 +1,6 @@
 #include "driver/commands.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <memory>
@@ -8,9 +9,11 @@
 #include <vector>
 
 #include "chart/chart_reader.h"
+#include "chart/listing_reader.h"
 #include "cli/help.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
+#include "datafile/detail_lines.h"
 #include "driver/aspects_command.h"
 #include "driver/count_command.h"
 #include "driver/crosstab_command.h"
@@ -96,9 +99,9 @@ bool IsTheOutputFile(const files::InputFile& input, const files::FileId& output,
 // output itself, after the console text before it, so that neither
 // overwrites the other.
 bool AppendThroughConsole(const char* datafile, const chart::PersonRecord& person,
-                          std::FILE* console) {
+                          const chart::ChartDetails* details, std::FILE* console) {
   std::string record;
-  datafile::FormatPersonRecord(person, record);
+  datafile::FormatPersonRecord(person, record, details);
   std::fflush(console);  // a failure here is the console's, told at the end
   return ReportAppend(datafile,
                       files::WriteAll(STDOUT_FILENO, record) ? datafile::AppendStatus::kAppended
@@ -106,28 +109,82 @@ bool AppendThroughConsole(const char* datafile, const chart::PersonRecord& perso
                       console);
 }
 
-// Appends one record per chart file that pattern matches to datafile.
-int ReadCommand(const char* pattern, const char* datafile, std::FILE* console) {
+// Prints what the builder found amiss in a listing, on standard error: the
+// console keeps the text it always had.
+void ReportListingWarnings(const char* path, const chart::Listing& listing) {
+  for (const chart::ListingWarning& warning : listing.Warnings) {
+    const std::string_view text = chart::ListingProblemText(warning.What);
+    std::fprintf(stderr, "skyl: %s: warning: %.*s (line %lld)\n", path,
+                 static_cast<int>(text.size()), text.data(), warning.Line);
+  }
+}
+
+// Appends a record for every listing of the chart file at path to datafile;
+// with full, each record keeps the listing's details too.
+bool ReadChartListings(const char* path, const char* datafile, bool to_console, bool full,
+                       std::FILE* console) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ReportChart(path, {chart::ChartStatus::kOpenError, false}, console);
+  // Off the stack: the reader's buffer is 64 KiB.
+  auto lines = std::make_unique<text::FileLineReader>();
+  text::OpenFileLines(*lines, fd);
+  chart::ListingReader reader(*lines, full);
+  chart::Listing listing;
+  bool ok = true;
+  std::string record;
+  for (;;) {
+    const chart::ListingStatus status = reader.Next(listing);
+    if (status == chart::ListingStatus::kEnd) break;
+    if (status != chart::ListingStatus::kListing) {
+      ReportChart(path,
+                  {status == chart::ListingStatus::kNoName ? chart::ChartStatus::kNoName
+                                                           : chart::ChartStatus::kReadError,
+                   false},
+                  console);
+      ok = false;
+      break;
+    }
+    if (listing.NameCut) {
+      std::fprintf(console, "warning: long name cut (line %lld)\n", listing.NameLine);
+    }
+    const chart::ChartDetails* details = nullptr;
+    if (full) {
+      if (datafile::FitDetailLines(listing.Details)) {
+        listing.Warnings.push_back({chart::ListingProblem::kPlaceCut, listing.BirthLine});
+      }
+      ReportListingWarnings(path, listing);
+      details = &listing.Details;
+    }
+    const bool appended =
+        to_console ? AppendThroughConsole(datafile, listing.Person, details, console)
+                   : ReportAppend(datafile,
+                                  datafile::AppendPersonRecord(datafile, listing.Person, details),
+                                  console);
+    if (!appended) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+// Appends one record per chart listing in the files that pattern matches to
+// datafile.
+int ReadCommand(const char* pattern, const char* datafile, bool full, std::FILE* console) {
   std::fprintf(console, "Reading Astrolog chartfile(s) %s into %s...\n", pattern, datafile);
   // Taken once, not per chart (where it would cost a fifth of the run): a
   // datafile that this run creates cannot be one of the charts listed
   // before, nor standard output.
   const files::FileId output = files::FileIdOfPath(datafile);
   const files::FileId standard_output = files::FileIdOfDescriptor(STDOUT_FILENO);
+  const bool to_console = files::SameFile(output, standard_output);
   std::vector<files::InputFile> charts;
   if (!ListInputs(pattern, charts, console)) return 1;
   for (const files::InputFile& input : charts) {
     std::fprintf(console, "  %s\n", input.Path.c_str());
     if (IsTheOutputFile(input, output, console)) continue;
-    chart::PersonRecord CurrentPerson;
-    const char* path = input.Path.c_str();
-    if (!ReportChart(path, chart::ReadChartFile(path, CurrentPerson), console)) return 1;
-    const bool appended =
-        files::SameFile(output, standard_output)
-            ? AppendThroughConsole(datafile, CurrentPerson, console)
-            : ReportAppend(datafile, datafile::AppendPersonRecord(datafile, CurrentPerson),
-                           console);
-    if (!appended) return 1;
+    if (!ReadChartListings(input.Path.c_str(), datafile, to_console, full, console)) return 1;
   }
   return 0;
 }
@@ -243,11 +300,17 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   // doc/compatibility.md#banner and, below, #command-words.
   std::fputs("\nSkyledger v1.00 -- Jan 11 1998\n", console);
   std::fputs("(c) Skyledger contributors <skyledger@example.org>\n\n", console);
+  // read --full PATTERN DATAFILE: the one option of the old commands.
+  if (argc == 5 && std::string_view(argv[2]) == "--full" &&
+      text::FindKeyword(argv[1], CommandTable) == 0) {
+    return EndOnLackOfMemory(console, "out of memory\n",
+                             [&] { return ReadCommand(argv[3], argv[4], true, console); });
+  }
   if (argc != 4) return PrintUsage(console);
   switch (text::FindKeyword(argv[1], CommandTable)) {
     case 0:
       return EndOnLackOfMemory(console, "out of memory\n",
-                               [&] { return ReadCommand(argv[2], argv[3], console); });
+                               [&] { return ReadCommand(argv[2], argv[3], false, console); });
     case 1:
       return EndOnLackOfMemory(console, "out of memory\n",
                                [&] { return WriteCommand(argv[2], argv[3], console, policy); });

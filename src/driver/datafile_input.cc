@@ -109,6 +109,11 @@ void FileWarnings::WarnPosition(int planet, long long line) {
                text.data(), line);
 }
 
+void FileWarnings::WarnDetail(std::string_view word, long long line) {
+  std::fprintf(out_, "%swarning: damaged +%.*s line skipped (line %lld)\n", prefix_.c_str(),
+               static_cast<int>(word.size()), word.data(), line);
+}
+
 bool ReadDatafileBatches(const std::string& path, datafile::BatchRun& run, std::FILE* err,
                          work::WorkQueue* queue, const work::Tuning& tune) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -68,6 +68,7 @@ class FileWarnings final : public PrintedWarnings {
   FileWarnings(const std::string& path, std::FILE* err)
       : PrintedWarnings("skyl: " + path + ": ", err) {}
   void WarnPosition(int planet, long long line) override;
+  void WarnDetail(std::string_view word, long long line) override;
 };
 
 // Hands the records of the datafile at path to run, in file order, and

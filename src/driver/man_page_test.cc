@@ -276,6 +276,7 @@ constexpr Builder kBuilders[] = {
     {"CheckConditionsAndOperands", -1},  // the usage errors that the data commands share
     {"CheckOwnOptions", -1},             // those of a data command's own options
     {"WarningText", -1},                 // the datafile reader's warnings
+    {"ListingProblemText", -1},          // those of read --full about a listing
 };
 struct Printer {
   const char* function;

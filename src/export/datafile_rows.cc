@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "datafile/detail_lines.h"
 #include "export/row_text.h"
 
 namespace skyl::exporting {
@@ -62,10 +63,12 @@ char* WriteTwoWide(char* out, std::int32_t value) {
 }  // namespace
 
 std::size_t DatafileRecordMax() {
-  return 6 + chart::kPersonNameSize + 1 + kPlanetLineMax * chart::PlanetCount + 5;
+  return 6 + chart::kPersonNameSize + 1 + kPlanetLineMax * chart::PlanetCount +
+         datafile::kDetailLinesMax + 5;
 }
 
-char* WriteDatafileRecord(char* out, const chart::PersonRecord& person) {
+char* WriteDatafileRecord(char* out, const chart::PersonRecord& person,
+                          const chart::ChartDetails* details) {
   out = Copy(out, "\nName=");
   std::memcpy(out, person.PersonName, sizeof person.PersonName);
   out += strnlen(person.PersonName, sizeof person.PersonName);
@@ -88,6 +91,12 @@ char* WriteDatafileRecord(char* out, const chart::PersonRecord& person) {
       out += 2;
     }
   }
+  if (details != nullptr && chart::HasAnyDetail(*details)) {
+    thread_local std::string lines;
+    lines.clear();
+    datafile::AppendDetailLines(*details, lines);
+    out = Copy(out, lines);
+  }
   return Copy(out, "End\n\n");
 }
 
@@ -106,7 +115,8 @@ void DatafileCopier::Step(const datafile::RecordBatch& batch, Result& result) co
       result.Text.resize(std::max(result.Text.size() / 2 * 3, result.Used + room));
     }
     char* const start = result.Text.data() + result.Used;
-    result.Used += static_cast<std::size_t>(WriteDatafileRecord(start, batch.Records[i]) - start);
+    result.Used += static_cast<std::size_t>(
+        WriteDatafileRecord(start, batch.Records[i], batch.DetailsOf(i)) - start);
     ++result.Kept;
     if (unique_) {
       result.Ends.push_back(result.Used);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "datafile/record_batch.h"
 #include "datafile/record_digest.h"
@@ -25,9 +26,10 @@ namespace skyl::exporting {
 // Room that one record needs at most.
 std::size_t DatafileRecordMax();
 
-// Writes person's record into out; returns the end of what it wrote. Any
-// thread.
-char* WriteDatafileRecord(char* out, const chart::PersonRecord& person);
+// Writes person's record, with the lines of details when there are any, into
+// out; returns the end of what it wrote. Any thread.
+char* WriteDatafileRecord(char* out, const chart::PersonRecord& person,
+                          const chart::ChartDetails* details = nullptr);
 
 class DatafileCopier {
  public:
