@@ -402,12 +402,11 @@ bool FitDetailLines(ChartDetails& details) {
   std::string_view place(birth.Place, strnlen(birth.Place, sizeof birth.Place));
   const std::size_t fixed = line.size() - 1 - EscapedSize(place, false);
   while (!place.empty() && fixed + EscapedSize(place, false) > kDetailLineMax) {
-    place.remove_suffix(1);
+    // One character off the end: its continuation bytes, then its lead.
     while (!place.empty() && text::IsUtf8Continuation(static_cast<unsigned char>(place.back()))) {
       place.remove_suffix(1);
     }
-    // The lead byte of the character just cut short goes too.
-    if (!place.empty() && static_cast<unsigned char>(place.back()) >= 0xC0) place.remove_suffix(1);
+    if (!place.empty()) place.remove_suffix(1);
   }
   const std::size_t kept = place.size();
   std::memset(birth.Place + kept, 0, sizeof birth.Place - kept);
