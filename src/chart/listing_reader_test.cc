@@ -160,8 +160,8 @@ TEST(ListingReaderTest, BirthLineForms) {
        false, 0, 2 * 60 + 55, 51 * 60 + 13, "Ostend"},
       {"Wed Feb 29, 1804  9:07am (ST Zone LMT) Madrid   3:42W 40:25N", 1804, 2, 29, 9, 7, false,
        true, 0, -(3 * 60 + 42), 40 * 60 + 25, "Madrid"},
-      {"Fri Mar 15, -43 10:00am (ST Zone 1E) Roma, Italia  12:29E 41:54N", -43, 3, 15, 10, 0,
-       false, false, 60, 12 * 60 + 29, 41 * 60 + 54, "Roma, Italia"},
+      {"Fri Mar 15, -43 10:00am (ST Zone 1E) Roma, Italia  12:29E 41:54N", -43, 3, 15, 10, 0, false,
+       false, 60, 12 * 60 + 29, 41 * 60 + 54, "Roma, Italia"},
       {"Mon Aug  1, 1966  7:30am (DT Zone 1E) Namen, Belgium   4:21E 50:51N", 1966, 8, 1, 7, 30,
        true, false, 60, 4 * 60 + 21, 50 * 60 + 51, "Namen, Belgium"},
       {"Mon Aug  1, 1966 19:30 (ST Zone 1E)  4:21E 50:51N", 1966, 8, 1, 19, 30, false, false, 60,
@@ -256,8 +256,9 @@ TEST(ListingReaderTest, WithoutDetailsNothingMoreIsReadOrTold) {
 }
 
 TEST(ListingReaderTest, AFirstLineWithoutChartForIsNoListing) {
-  for (std::string_view text : {std::string_view(""), std::string_view("Astrolog 7.80 Chart for X\n"),
-                                std::string_view("Sun : 16Can36\nAstrolog chart for X\n")}) {
+  for (std::string_view text :
+       {std::string_view(""), std::string_view("Astrolog 7.80 Chart for X\n"),
+        std::string_view("Sun : 16Can36\nAstrolog chart for X\n")}) {
     const Read read = ReadAll(text);
     EXPECT_EQ(read.Last, ListingStatus::kNoName) << text;
     EXPECT_TRUE(read.Listings.empty()) << text;

@@ -42,11 +42,11 @@ std::vector<std::string> Lines(const std::string& text) {
 // The words that every earlier reader looks for, written out: a line that
 // holds none of them, in any case, is skipped there.
 constexpr const char* kReaderWords[] = {
-    "name",    "end",     "sun",     "moon",     "mercury", "venus",   "mars",
-    "jupiter", "saturn",  "uranus",  "neptune",  "pluto",   "cupido",  "hades",
-    "zeus",    "kronos",  "apollon", "admetos",  "vulkanus", "proserpina", "poseido",
-    "ari",     "tau",     "gem",     "can",      "leo",     "vir",     "lib",
-    "sco",     "sag",     "cap",     "aqu",      "pis"};
+    "name",    "end",    "sun",     "moon",    "mercury",  "venus",      "mars",
+    "jupiter", "saturn", "uranus",  "neptune", "pluto",    "cupido",     "hades",
+    "zeus",    "kronos", "apollon", "admetos", "vulkanus", "proserpina", "poseido",
+    "ari",     "tau",    "gem",     "can",     "leo",      "vir",        "lib",
+    "sco",     "sag",    "cap",     "aqu",     "pis"};
 
 std::string HeldWord(std::string line) {
   for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -95,11 +95,26 @@ TEST(DetailLinesTest, EveryStreamsLinesReadBackAndHoldNoWordOfEarlierReaders) {
 }
 
 TEST(DetailLinesTest, TextsAreEscapedSoThatNoWordStandsInThemAndComeBackWhole) {
-  const char* const texts[] = {
-      "Ostend",        "Namen, Belgium", "Cancún",       "Paris",      "MARS-la-Tour",
-      "Sunnyvale",     "St. Moritz\\x",  "tab\there",    "end\x1b",    "Endendend",
-      "Nnamee",        "Aquileia",       "Sagittario",   "Pisa\r",     "Leon, Caparica",
-      "Vir\\145gin",   "\\",             "-",            "",           "Dénia é"};
+  const char* const texts[] = {"Ostend",
+                               "Namen, Belgium",
+                               "Cancún",
+                               "Paris",
+                               "MARS-la-Tour",
+                               "Sunnyvale",
+                               "St. Moritz\\x",
+                               "tab\there",
+                               "end\x1b",
+                               "Endendend",
+                               "Nnamee",
+                               "Aquileia",
+                               "Sagittario",
+                               "Pisa\r",
+                               "Leon, Caparica",
+                               "Vir\\145gin",
+                               "\\",
+                               "-",
+                               "",
+                               "Dénia é"};
   for (const char* text : texts) {
     for (const bool spaces : {false, true}) {
       std::string escaped;
