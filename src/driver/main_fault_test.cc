@@ -57,6 +57,7 @@ struct FileCase {
   // The files afterwards: their bytes, or nullopt where there is none.
   std::vector<std::pair<std::string, std::optional<std::string>>> files;
   std::vector<std::string> listed{};  // if any: who report.txt lists under Sun in Aries
+  std::string err{};                  // on standard error
 };
 
 TEST_F(FaultTest, FilesThatCannotBeOpenedReadOrWritten) {
@@ -100,8 +101,10 @@ TEST_F(FaultTest, FilesThatCannotBeOpenedReadOrWritten) {
        {"read", "b.txt", "people.dat"},
        false,
        ReadStart("b.txt", "people.dat"),
-       0,
-       {{"people.dat", std::nullopt}}},
+       1,
+       {{"people.dat", std::nullopt}},
+       {},
+       "skyl: no file matches 'b.txt'\n"},
       {"a datafile on a full disk: the first record stops the run",
        nullptr,
        {"read", "*.txt", "/dev/full"},
@@ -176,8 +179,10 @@ TEST_F(FaultTest, FilesThatCannotBeOpenedReadOrWritten) {
        {"write", "b.dat", "report.txt"},
        false,
        WriteStart("b.dat", "report.txt") + generating + "nothing to write; no data available\n",
-       0,
-       {{"report.txt", kNoDataReport}}},
+       1,
+       {{"report.txt", kNoDataReport}},
+       {},
+       "skyl: no file matches 'b.dat'\n"},
       {"a report on a full disk",
        nullptr,
        {"write", "a.dat", "/dev/full"},
@@ -236,8 +241,9 @@ TEST_F(FaultTest, FilesThatCannotBeOpenedReadOrWritten) {
     Put("a.dat", Record("A"));
     Put("c.dat", Record("C"));
     if (c.prepare != nullptr) c.prepare(*this);
-    const Outcome run = In(c.args, {.unprivileged = c.unprivileged});
+    const Outcome run = Direct(c.args, {.unprivileged = c.unprivileged});
     EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, c.status);
     for (const auto& [name, bytes] : c.files) {
       if (bytes) {
