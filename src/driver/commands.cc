@@ -1,5 +1,6 @@
 #include "driver/commands.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -23,6 +24,7 @@
 #include "driver/read_messages.h"
 #include "driver/run_policy.h"
 #include "driver/select_command.h"
+#include "files/ending_signals.h"
 #include "files/file_output.h"
 #include "files/pattern_search.h"
 #include "files/same_file.h"
@@ -126,8 +128,9 @@ bool AppendThroughConsole(const char* datafile, const chart::PersonRecord& perso
   datafile::FormatPersonRecord(person, record);
   std::fflush(console);  // a failure here is the console's, told at the end
   return ReportAppend(datafile,
-                      files::WriteAll(STDOUT_FILENO, record) ? datafile::AppendStatus::kAppended
-                                                             : datafile::AppendStatus::kWriteError,
+                      files::WriteWhole(STDOUT_FILENO, record)
+                          ? datafile::AppendStatus::kAppended
+                          : datafile::AppendStatus::kWriteError,
                       console);
 }
 
@@ -148,11 +151,15 @@ int ReadCommand(const char* pattern, const char* datafile, std::FILE* console) {
     chart::PersonRecord CurrentPerson;
     const char* path = input.Path.c_str();
     if (!ReportChart(path, chart::ReadChartFile(path, CurrentPerson), console)) return 1;
+    // A signal that would end the run waits until the record is whole or
+    // taken back.
+    files::HoldEndingSignals();
     const bool appended =
         files::SameFile(output, standard_output)
             ? AppendThroughConsole(datafile, CurrentPerson, console)
             : ReportAppend(datafile, datafile::AppendPersonRecord(datafile, CurrentPerson),
                            console);
+    files::ReleaseEndingSignals();
     if (!appended) return 1;
   }
   return 0;
@@ -223,7 +230,10 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console,
   if (report->empty()) std::fprintf(console, "nothing to write; no data available\n");
   // The console text comes before the report where both share a file.
   std::fflush(console);
+  // A report that cannot be written whole is taken back.
+  const off_t start = files::AppendStart(fd);
   const int error = report::WriteReport(*report, fd);
+  if (error != 0) files::TakeBackAppend(fd, start);
   const bool closed = to_stdout || ::close(fd) == 0;
   if (error != 0 || !closed) {
     std::fprintf(console, "unable to write %s\n", outfile);
@@ -268,6 +278,9 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   if (argc >= 2 && std::string_view(argv[1]) == "crosstab") {
     return CrosstabCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
   }
+  // Past a file-size limit a write then fails with EFBIG, as on a full disk,
+  // instead of ending the run half-written.
+  ::signal(SIGXFSZ, SIG_IGN);
   // doc/compatibility.md#banner and, below, #command-words.
   std::fputs("\nSkyledger v1.00 -- Jan 11 1998\n", console);
   std::fputs("(c) Skyledger contributors <skyledger@example.org>\n\n", console);
