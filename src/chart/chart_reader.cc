@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -32,17 +33,62 @@ constexpr std::size_t kPositionColumns = 15;
 
 }  // namespace
 
+namespace {
+
+// Every label ends in its colon, so a label occurs in a line only where a
+// colon stands four characters in: the colons, few in a line, are looked
+// at rather than every character.
+constexpr bool LabelsEndInColons() {
+  for (std::string_view label : PlanetAbbrevTable) {
+    if (label.size() != 5 || label[4] != ':') return false;
+  }
+  return true;
+}
+static_assert(LabelsEndInColons());
+
+// Four characters as one number, the letters A to Z folded to lower case as
+// the keyword rule compares them.
+constexpr std::uint32_t FoldedKey(const char* four) {
+  std::uint32_t key = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto c = static_cast<unsigned char>(four[i]);
+    key = key << 8 | (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return key;
+}
+
+constexpr std::array<std::uint32_t, PlanetCount> kLabelKeys = [] {
+  std::array<std::uint32_t, PlanetCount> keys{};
+  for (int p = 0; p < PlanetCount; ++p) keys[p] = FoldedKey(PlanetAbbrevTable[p].data());
+  return keys;
+}();
+
+// The first label in table order that occurs anywhere in line, or -1.
+int FirstLabel(std::string_view line) {
+  int best = PlanetCount;
+  for (std::size_t at = line.find(':', 4); at != std::string_view::npos;
+       at = line.find(':', at + 1)) {
+    const std::uint32_t key = FoldedKey(line.data() + at - 4);
+    for (int p = 0; p < best; ++p) {
+      if (kLabelKeys[p] == key) {
+        best = p;
+        break;
+      }
+    }
+  }
+  return best == PlanetCount ? -1 : best;
+}
+
+}  // namespace
+
 int ReadPlanetLine(std::string_view line, PersonRecord& person) {
   if (text::ColumnChar(line, 4) != ':') return -1;
-  // What is found in the first 15 columns lies wholly inside them.
-  text::KeywordScan scan;
-  text::ContinueScan(LineScanner(), line.substr(0, kPositionColumns), scan);
-  const int sign = text::FirstKeyword(scan.Found, PlanetCount, SignCount);
-  if (line.size() > kPositionColumns) {
-    text::ContinueScan(LineScanner(), line.substr(kPositionColumns), scan);
-  }
-  const int planet = text::FirstKeyword(scan.Found, 0, PlanetCount);
-  if (planet < 0 || sign < 0) return -1;
+  // The sign counts only where it lies wholly in the first 15 columns.
+  const std::uint64_t found = text::ScanKeywords(LineScanner(), line.substr(0, kPositionColumns));
+  const int sign = text::FirstKeyword(found, PlanetCount, SignCount);
+  if (sign < 0) return -1;
+  const int planet = FirstLabel(line);
+  if (planet < 0) return -1;
   PlanetEntry& entry = person.Planets[planet];
   entry.SignCode = sign + 1;
   entry.Degree = text::TwoColumnNumber(line, 6);

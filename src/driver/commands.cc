@@ -16,6 +16,7 @@
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
 #include "datafile/detail_lines.h"
+#include "datafile/listing_stream.h"
 #include "driver/aspects_command.h"
 #include "driver/count_command.h"
 #include "driver/crosstab_command.h"
@@ -25,6 +26,7 @@
 #include "driver/heap_hint.h"
 #include "driver/memory_reserve.h"
 #include "driver/read_messages.h"
+#include "driver/record_appender.h"
 #include "driver/run_policy.h"
 #include "driver/select_command.h"
 #include "files/ending_signals.h"
@@ -122,21 +124,6 @@ bool IsTheOutputFile(const files::InputFile& input, const files::FileId& output,
   return true;
 }
 
-// Appends a record to a datafile that is standard output through standard
-// output itself, after the console text before it, so that neither
-// overwrites the other.
-bool AppendThroughConsole(const char* datafile, const chart::PersonRecord& person,
-                          const chart::ChartDetails* details, std::FILE* console) {
-  std::string record;
-  datafile::FormatPersonRecord(person, record, details);
-  std::fflush(console);  // a failure here is the console's, told at the end
-  return ReportAppend(datafile,
-                      files::WriteWhole(STDOUT_FILENO, record)
-                          ? datafile::AppendStatus::kAppended
-                          : datafile::AppendStatus::kWriteError,
-                      console);
-}
-
 // Prints what the builder found amiss in a listing, on standard error: the
 // console keeps the text it always had.
 void ReportListingWarnings(const char* path, const chart::Listing& listing) {
@@ -147,63 +134,64 @@ void ReportListingWarnings(const char* path, const chart::Listing& listing) {
   }
 }
 
+// What read does with each listing of a chart file: the console's warning of
+// a cut name, the details' warnings on standard error, and the record
+// appended.
+class ReadSink final : public datafile::ListingSink {
+ public:
+  ReadSink(const char* path, bool full, RecordAppender& appender, std::FILE* console)
+      : path_(path), full_(full), appender_(appender), console_(console) {}
+
+  bool Take(const chart::Listing& listing, std::string_view record) override {
+    if (listing.NameCut) {
+      std::fprintf(console_, "warning: long name cut (line %lld)\n", listing.NameLine);
+    }
+    if (full_) ReportListingWarnings(path_, listing);
+    return appender_.Add(record);
+  }
+
+ private:
+  const char* path_;
+  bool full_;
+  RecordAppender& appender_;
+  std::FILE* console_;
+};
+
 // Appends a record for every listing of the chart file at path to datafile;
 // with full, each record keeps the listing's details too.
-bool ReadChartListings(const char* path, const char* datafile, bool to_console, bool full,
-                       std::FILE* console) {
+bool ReadChartListings(const char* path, RecordAppender& appender, bool full, std::FILE* console,
+                       work::WorkQueue& queue, const work::Tuning& tune) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ReportChart(path, {chart::ChartStatus::kOpenError, false}, console);
-  // Off the stack: the reader's buffer is 64 KiB.
-  auto lines = std::make_unique<text::FileLineReader>();
-  text::OpenFileLines(*lines, fd);
-  chart::ListingReader reader(*lines, full);
-  chart::Listing listing;
-  bool ok = true;
-  std::string record;
-  for (;;) {
-    const chart::ListingStatus status = reader.Next(listing);
-    if (status == chart::ListingStatus::kEnd) break;
-    if (status != chart::ListingStatus::kListing) {
-      ReportChart(path,
-                  {status == chart::ListingStatus::kNoName ? chart::ChartStatus::kNoName
-                                                           : chart::ChartStatus::kReadError,
-                   false},
-                  console);
-      ok = false;
-      break;
-    }
-    if (listing.NameCut) {
-      std::fprintf(console, "warning: long name cut (line %lld)\n", listing.NameLine);
-    }
-    const chart::ChartDetails* details = nullptr;
-    if (full) {
-      if (datafile::FitDetailLines(listing.Details)) {
-        listing.Warnings.push_back({chart::ListingProblem::kPlaceCut, listing.BirthLine});
-      }
-      ReportListingWarnings(path, listing);
-      details = &listing.Details;
-    }
-    // A signal that would end the run waits until the record is whole or
-    // taken back.
-    files::HoldEndingSignals();
-    const bool appended =
-        to_console ? AppendThroughConsole(datafile, listing.Person, details, console)
-                   : ReportAppend(datafile,
-                                  datafile::AppendPersonRecord(datafile, listing.Person, details),
-                                  console);
-    files::ReleaseEndingSignals();
-    if (!appended) {
-      ok = false;
-      break;
-    }
+  ReadSink sink(path, full, appender, console);
+  int error = 0;
+  datafile::ListingReadStatus status;
+  try {
+    status = datafile::ReadListings(fd, full, sink, queue, tune, error);
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
   ::close(fd);
-  return ok;
+  // The records of the listings before a failure are kept.
+  const bool flushed = status != datafile::ListingReadStatus::kStopped && appender.Flush();
+  switch (status) {
+    case datafile::ListingReadStatus::kDone:
+      return flushed;
+    case datafile::ListingReadStatus::kStopped:
+      return false;
+    case datafile::ListingReadStatus::kNoName:
+      return ReportChart(path, {chart::ChartStatus::kNoName, false}, console) && false;
+    case datafile::ListingReadStatus::kReadError:
+      return ReportChart(path, {chart::ChartStatus::kReadError, false}, console) && false;
+  }
+  return false;
 }
 
 // Appends one record per chart listing in the files that pattern matches to
 // datafile.
-int ReadCommand(const char* pattern, const char* datafile, bool full, std::FILE* console) {
+int ReadCommand(const char* pattern, const char* datafile, bool full, std::FILE* console,
+                const work::RunPolicy& policy) {
   std::fprintf(console, "Reading Astrolog chartfile(s) %s into %s...\n", pattern, datafile);
   // Taken once, not per chart (where it would cost a fifth of the run): a
   // datafile that this run creates cannot be one of the charts listed
@@ -214,10 +202,16 @@ int ReadCommand(const char* pattern, const char* datafile, bool full, std::FILE*
   std::vector<files::InputFile> charts;
   if (!ListInputs(pattern, charts, console)) return 1;
   if (charts.empty()) return NoFileMatches(pattern);
+  RecordAppender appender(datafile, to_console, console);
+  // A large chart file, such as a stream of many listings, is read on the
+  // workers.
+  work::WorkQueue queue(policy.Workers);
   for (const files::InputFile& input : charts) {
     std::fprintf(console, "  %s\n", input.Path.c_str());
     if (IsTheOutputFile(input, output, console)) continue;
-    if (!ReadChartListings(input.Path.c_str(), datafile, to_console, full, console)) return 1;
+    if (!ReadChartListings(input.Path.c_str(), appender, full, console, queue, policy.Tune)) {
+      return 1;
+    }
   }
   return 0;
 }
@@ -345,15 +339,16 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   if (argc == 5 && std::string_view(argv[2]) == "--full" &&
       text::FindKeyword(argv[1], CommandTable) == 0) {
     return EndOnLackOfMemory(console, "out of memory\n",
-                             [&] { return ReadCommand(argv[3], argv[4], true, console); });
+                             [&] { return ReadCommand(argv[3], argv[4], true, console, policy); });
   }
   // A word that names no command: read and write are found within words.
   if (argc >= 2 && text::FindKeyword(argv[1], CommandTable) < 0) SuggestCommand(argv[1]);
   if (argc != 4) return PrintUsage(console);
   switch (text::FindKeyword(argv[1], CommandTable)) {
     case 0:
-      return EndOnLackOfMemory(console, "out of memory\n",
-                               [&] { return ReadCommand(argv[2], argv[3], false, console); });
+      return EndOnLackOfMemory(console, "out of memory\n", [&] {
+        return ReadCommand(argv[2], argv[3], false, console, policy);
+      });
     case 1:
       return EndOnLackOfMemory(console, "out of memory\n",
                                [&] { return WriteCommand(argv[2], argv[3], console, policy); });
