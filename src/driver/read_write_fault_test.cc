@@ -80,6 +80,29 @@ TEST(ReadWriteFaultTest, ARecordOrReportThatFindsNoRoomIsTakenBack) {
   }
 }
 
+TEST(ReadWriteFaultTest, AStreamsRecordsBeforeTheOneWithoutRoomStay) {
+  testing::TempDir dir;
+  const std::vector<std::string> names = {"Anna", "Ben", "Cleo", "Dora"};
+  std::string stream;
+  for (const std::string& name : names) stream += Chart(name) + "\n\n";
+  testing::WriteFile(dir / "stream.txt", stream);
+  const std::string datafile = dir / "people.dat";
+  // The stream's records go out as one batch; the disk fills up in Cleo's.
+  for (const std::size_t part : {std::size_t{0}, std::size_t{5}}) {
+    SCOPED_TRACE(part);
+    testing::WriteFile(datafile, Record("Zed"));
+    const std::string whole = Record("Zed") + Record("Anna") + Record("Ben");
+    ASSERT_TRUE(testing::FailWritesOf(datafile, static_cast<long long>(whole.size() + part)));
+    std::string console;
+    const int status = Skyl({"read", dir / "stream.txt", datafile}, console);
+    testing::StopFailingWrites();
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(console.ends_with(dir / "stream.txt" + "\nunable to write " + datafile + "\n"))
+        << console;
+    EXPECT_EQ(testing::ReadFile(datafile), whole);
+  }
+}
+
 // Runs read in a child of this process, a signal raised in the middle of the
 // first record's write. Returns the child's wait status.
 int ReadWithASignalMidRecord(const testing::TempDir& dir, int signal_number, bool ignored) {
