@@ -162,12 +162,15 @@ void CheckReport(const count::CountReport& report) {
   std::string csv;
   count::FormatCsv(report, csv);
   std::size_t at = csv.find('\n') + 1;
-  for (int p = 0; p < PlanetCount; ++p) {
+  // The planets, and the points of the details that a record knows.
+  for (int p = 0; p < count::kResultPoints; ++p) {
+    SKYL_FUZZ_CHECK(report.Result.Listed[p] || p >= PlanetCount, "planet %d not listed", p);
+    if (!report.Result.Listed[p]) continue;
     for (int s = 0; s < SignCount; ++s) {
       const std::size_t end = csv.find('\n', at);
       SKYL_FUZZ_CHECK(end != std::string::npos, "CSV ends early");
       const std::string row = csv.substr(at, end - at);
-      const std::string head = std::string(chart::PlanetNameTable[p]) + "," +
+      const std::string head = std::string(chart::PointName(p)) + "," +
                                std::string(chart::SignNameTable[s]) + "," +
                                std::to_string(report.Result.Planets[p].Cells[s].Observed) + "," +
                                std::to_string(report.Result.Planets[p].N) + ",";

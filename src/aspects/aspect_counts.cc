@@ -20,12 +20,14 @@ AspectTally NewTally(const AspectPlan& plan) {
   return tally;
 }
 
-void AddRecord(AspectTally& tally, const AspectPlan& plan, const chart::PersonRecord& person) {
+void AddRecord(AspectTally& tally, const AspectPlan& plan, const chart::PersonRecord& person,
+               const chart::ChartDetails* details) {
   ++tally.Records;
-  int longitude[chart::PlanetCount];
+  int longitude[chart::kPointCount];
   std::uint32_t known = 0;
-  for (int p = 0; p < chart::PlanetCount; ++p) {
-    const chart::PlanetEntry& entry = person.Planets[p];
+  const int points = details != nullptr ? chart::kPointCount : chart::PlanetCount;
+  for (int p = 0; p < points; ++p) {
+    const chart::PlanetEntry& entry = chart::PointEntry(person, details, p);
     if (chart::HasPosition(entry)) {
       longitude[p] = Longitude(entry);
       known |= 1u << p;
@@ -33,6 +35,8 @@ void AddRecord(AspectTally& tally, const AspectPlan& plan, const chart::PersonRe
       longitude[p] = 0;
     }
   }
+  for (int p = points; p < chart::kPointCount; ++p) longitude[p] = 0;
+  tally.KnownPoints |= known;
   const std::size_t stride = plan.Aspects.size() + 1;
   const std::uint32_t* hits = plan.Hits.data();
   std::uint64_t* observed = tally.Observed.data();
@@ -50,6 +54,19 @@ void AddRecord(AspectTally& tally, const AspectPlan& plan, const chart::PersonRe
     }
     return;
   }
+  // Without details, the pairs of two planets alone, as above.
+  const std::uint32_t planets = plan.Points & chart::kPlanetPoints;
+  if (details == nullptr && !plan.PlanetPairs.empty() && (known & planets) == planets) {
+    ++tally.PlanetsKnown;
+    for (const std::uint32_t i : plan.PlanetPairs) {
+      const int separation = Separation(longitude[pair[i].A], longitude[pair[i].B]);
+      const std::uint32_t hit = hits[separation];
+      std::uint64_t* const cells = observed + i * stride;
+      ++cells[hit & kSlotMask];
+      if ((hit & kMoreHits) != 0) AddMore(cells, plan, separation);
+    }
+    return;
+  }
   for (std::size_t i = 0; i < pairs; ++i, observed += stride) {
     const std::uint32_t both = (1u << pair[i].A) | (1u << pair[i].B);
     if ((known & both) != both) continue;
@@ -64,8 +81,46 @@ void AddRecord(AspectTally& tally, const AspectPlan& plan, const chart::PersonRe
 void Merge(AspectTally& into, const AspectTally& from) {
   into.Records += from.Records;
   into.FullyKnown += from.FullyKnown;
+  into.PlanetsKnown += from.PlanetsKnown;
+  into.KnownPoints |= from.KnownPoints;
   for (std::size_t i = 0; i < into.Known.size(); ++i) into.Known[i] += from.Known[i];
   for (std::size_t i = 0; i < into.Observed.size(); ++i) into.Observed[i] += from.Observed[i];
+}
+
+void FoldPlanetsKnown(AspectTally& tally, const AspectPlan& plan) {
+  if (tally.PlanetsKnown == 0) return;
+  for (const std::uint32_t i : plan.PlanetPairs) tally.Known[i] += tally.PlanetsKnown;
+  tally.PlanetsKnown = 0;
+}
+
+void KeepKnownPairs(AspectPlan& plan, AspectTally& group, AspectTally* control) {
+  FoldPlanetsKnown(group, plan);
+  if (control != nullptr) FoldPlanetsKnown(*control, plan);
+  if (!plan.All) return;
+  const std::uint32_t kept =
+      chart::kPlanetPoints | group.KnownPoints | (control != nullptr ? control->KnownPoints : 0);
+  const std::size_t stride = plan.Aspects.size() + 1;
+  std::size_t to = 0;
+  for (std::size_t from = 0; from < plan.Pairs.size(); ++from) {
+    const PointPair pair = plan.Pairs[from];
+    if ((kept >> pair.A & 1) == 0 || (kept >> pair.B & 1) == 0) continue;
+    plan.Pairs[to] = pair;
+    for (AspectTally* tally : {&group, control}) {
+      if (tally == nullptr) continue;
+      tally->Known[to] = tally->Known[from];
+      for (std::size_t s = 0; s < stride; ++s) {
+        tally->Observed[to * stride + s] = tally->Observed[from * stride + s];
+      }
+    }
+    ++to;
+  }
+  plan.Pairs.resize(to);
+  for (AspectTally* tally : {&group, control}) {
+    if (tally == nullptr) continue;
+    tally->Known.resize(to);
+    tally->Observed.resize(to * stride);
+  }
+  PreparePlan(plan);
 }
 
 }  // namespace skyl::aspects

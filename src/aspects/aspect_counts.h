@@ -17,11 +17,15 @@ namespace skyl::aspects {
 
 // A tally for one plan. A record with every point of the plan's pairs known
 // is counted once in FullyKnown rather than in each pair's Known: most
-// records are, and one increment is cheaper than one per pair. PairN and
-// PairObserved read the sums.
+// records are, and one increment is cheaper than one per pair. So is a
+// record without details that knows every planet of the pairs, in
+// PlanetsKnown for the plan's PlanetPairs, until FoldPlanetsKnown adds it to
+// their Known. PairN and PairObserved read the sums.
 struct AspectTally {
   std::uint64_t Records = 0;         // records added
   std::uint64_t FullyKnown = 0;      // of them, those with every point of the pairs known
+  std::uint64_t PlanetsKnown = 0;    // those without details, every planet of the pairs known
+  std::uint32_t KnownPoints = 0;     // bit p: some record added knows point p
   std::vector<std::uint64_t> Known;  // per pair, the other records with both positions known
   // Per pair, one slot per aspect and a last one for the records (with both
   // positions known) in none of them: [pair * (aspects + 1) + slot].
@@ -31,14 +35,26 @@ struct AspectTally {
 // An empty tally sized for plan.
 AspectTally NewTally(const AspectPlan& plan);
 
-// Counts person in a tally sized for plan. A point whose sign code is not 1
-// to 12 has no position, and its pairs do not count the record.
-void AddRecord(AspectTally& tally, const AspectPlan& plan, const chart::PersonRecord& person);
+// Counts person and its details (null for none) in a tally sized for plan.
+// A point whose sign code is not 1 to 12 has no position, and its pairs do
+// not count the record.
+void AddRecord(AspectTally& tally, const AspectPlan& plan, const chart::PersonRecord& person,
+               const chart::ChartDetails* details = nullptr);
 
 // Adds from's counts to into's; both sized for one plan.
 void Merge(AspectTally& into, const AspectTally& from);
 
-// n of a pair: the records with both of its positions known.
+// Adds PlanetsKnown to the Known of the plan's PlanetPairs, and empties it.
+void FoldPlanetsKnown(AspectTally& tally, const AspectPlan& plan);
+
+// Leaves out of a plan made of all pairs, and of the tallies counted with it
+// (control may be null), the pairs of a point of the details that no record
+// of the tallies knows; the tallies' PlanetsKnown folded in. A plan of
+// pairs given by name keeps them all.
+void KeepKnownPairs(AspectPlan& plan, AspectTally& group, AspectTally* control);
+
+// n of a pair: the records with both of its positions known, in a tally
+// whose PlanetsKnown is folded in.
 inline std::uint64_t PairN(const AspectTally& tally, std::size_t pair) {
   return tally.FullyKnown + tally.Known[pair];
 }

@@ -5,7 +5,9 @@
 #include <random>
 #include <vector>
 
+#include "chart/chart_details.h"
 #include "chart/person_test_util.h"
+#include "chart/points.h"
 
 namespace skyl::aspects {
 namespace {
@@ -90,8 +92,11 @@ TEST(AspectCountsTest, ARecordWithoutEveryPointCountsOnlyThePairsItHas) {
   EXPECT_EQ(PairObserved(tally, plan, 1, 0), 0u);
 }
 
-// Whether every sum of two tallies is the same.
-void ExpectSameTally(const AspectTally& a, const AspectTally& b, const AspectPlan& plan) {
+// Whether every sum of two tallies is the same, their PlanetsKnown folded
+// in.
+void ExpectSameTally(AspectTally a, AspectTally b, const AspectPlan& plan) {
+  FoldPlanetsKnown(a, plan);
+  FoldPlanetsKnown(b, plan);
   EXPECT_EQ(a.Records, b.Records);
   for (std::size_t pair = 0; pair < plan.Pairs.size(); ++pair) {
     ASSERT_EQ(PairN(a, pair), PairN(b, pair)) << pair;
@@ -102,44 +107,59 @@ void ExpectSameTally(const AspectTally& a, const AspectTally& b, const AspectPla
   }
 }
 
-// Records of every kind: known, unknown and damaged sign codes, and
+// An entry of every kind: known, unknown and damaged sign codes, and
 // degrees and minutes beyond their ranges as a damaged datafile holds them.
-std::vector<PersonRecord> RandomRecords(int count, unsigned seed) {
+template <class Draw>
+PlanetEntry RandomEntry(Draw& draw, bool known) {
+  const int kind = known ? 0 : draw(0, 9);
+  if (kind == 0 || kind > 3) return At(draw(1, 12), draw(0, 29), draw(0, 59));
+  if (kind == 1) return {};
+  if (kind == 2) return {draw(13, 99), draw(0, 29), draw(0, 59), 0};
+  return At(draw(1, 12), draw(-9, 99), draw(-9, 99));
+}
+
+// Records of every kind, a third of them without details, and details that
+// know the Node, the Ascendant and the Midheaven or some of them.
+struct Records {
+  std::vector<PersonRecord> People;
+  std::vector<chart::ChartDetails> Details;
+  std::vector<bool> HasDetails;
+  const chart::ChartDetails* DetailsOf(std::size_t r) const {
+    return HasDetails[r] ? &Details[r] : nullptr;
+  }
+};
+
+Records RandomRecords(int count, unsigned seed) {
   std::mt19937 random(seed);
   const auto draw = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
-  std::vector<PersonRecord> records;
+  Records records;
   for (int r = 0; r < count; ++r) {
     PersonRecord person{};
     const bool all_known = draw(0, 2) != 0;
-    for (PlanetEntry& entry : person.Planets) {
-      const int kind = all_known ? 0 : draw(0, 9);
-      if (kind == 0 || kind > 3) {
-        entry = At(draw(1, 12), draw(0, 29), draw(0, 59));
-      } else if (kind == 1) {
-        entry = {};
-      } else if (kind == 2) {
-        entry = {draw(13, 99), draw(0, 29), draw(0, 59), 0};
-      } else {
-        entry = At(draw(1, 12), draw(-9, 99), draw(-9, 99));
-      }
-    }
-    records.push_back(person);
+    for (PlanetEntry& entry : person.Planets) entry = RandomEntry(draw, all_known);
+    chart::ChartDetails details{};
+    for (PlanetEntry& entry : details.Angles) entry = RandomEntry(draw, all_known);
+    records.People.push_back(person);
+    records.Details.push_back(details);
+    records.HasDetails.push_back(draw(0, 2) != 0);
   }
   return records;
 }
 
 // The plan's pairs and aspects once again, one test at a time: no table, no
 // shortcut for records with every point known.
-AspectTally Model(const AspectPlan& plan, const std::vector<PersonRecord>& records) {
+AspectTally Model(const AspectPlan& plan, const Records& records) {
   AspectTally tally = NewTally(plan);
   const std::size_t stride = plan.Aspects.size() + 1;
-  for (const PersonRecord& person : records) {
+  for (std::size_t r = 0; r < records.People.size(); ++r) {
     ++tally.Records;
     for (std::size_t i = 0; i < plan.Pairs.size(); ++i) {
-      const PlanetEntry& a = person.Planets[plan.Pairs[i].A];
-      const PlanetEntry& b = person.Planets[plan.Pairs[i].B];
+      const PlanetEntry& a =
+          chart::PointEntry(records.People[r], records.DetailsOf(r), plan.Pairs[i].A);
+      const PlanetEntry& b =
+          chart::PointEntry(records.People[r], records.DetailsOf(r), plan.Pairs[i].B);
       if (!chart::HasPosition(a) || !chart::HasPosition(b)) continue;
       ++tally.Known[i];
       const int separation = Separation(Longitude(a), Longitude(b));
@@ -167,9 +187,17 @@ AspectPlan WidePlan() {
 
 TEST(AspectCountsTest, CountsAgreeWithAModelOfOneTestAtATime) {
   const AspectPlan plan = WidePlan();
-  const std::vector<PersonRecord> records = RandomRecords(3000, 21);
+  const Records records = RandomRecords(3000, 21);
   AspectTally tally = NewTally(plan);
-  for (const PersonRecord& person : records) AddRecord(tally, plan, person);
+  for (std::size_t r = 0; r < records.People.size(); ++r) {
+    AddRecord(tally, plan, records.People[r], records.DetailsOf(r));
+  }
+  // Each road of a record was taken: every point known, the planets known
+  // without details, and neither.
+  EXPECT_GT(tally.FullyKnown, 0u);
+  EXPECT_GT(tally.PlanetsKnown, 0u);
+  EXPECT_LT(tally.FullyKnown + tally.PlanetsKnown, tally.Records);
+  EXPECT_EQ(tally.KnownPoints, chart::kAllPoints);
   const AspectTally model = Model(plan, records);
   ExpectSameTally(tally, model, plan);
   // The slot of no aspect too.
@@ -177,24 +205,63 @@ TEST(AspectCountsTest, CountsAgreeWithAModelOfOneTestAtATime) {
     const std::size_t none = pair * (plan.Aspects.size() + 1) + plan.Aspects.size();
     ASSERT_EQ(tally.Observed[none], model.Observed[none]) << pair;
   }
-  EXPECT_GT(tally.FullyKnown, 0u);
-  EXPECT_LT(tally.FullyKnown, tally.Records);
+}
+
+TEST(AspectCountsTest, AllPairsKeepThoseOfThePointsThatARecordKnows) {
+  AspectPlan plan = WidePlan();
+  // The Ascendant known in the control alone, the Midheaven nowhere.
+  const PersonRecord person = Person("a", {{kSun, At(1, 0, 0)}, {kMoon, At(1, 3, 0)}});
+  chart::ChartDetails node{};
+  node.Angles[0] = At(1, 5, 0);
+  chart::ChartDetails ascendant{};
+  ascendant.Angles[1] = At(7, 0, 0);
+  AspectTally group = NewTally(plan);
+  AddRecord(group, plan, person, &node);
+  AddRecord(group, plan, person, nullptr);
+  AspectTally control = NewTally(plan);
+  AddRecord(control, plan, person, &ascendant);
+  KeepKnownPairs(plan, group, &control);
+  // The planets' 171 and the 19 pairs each of the Node and the Ascendant
+  // with a planet, and the two together.
+  ASSERT_EQ(plan.Pairs.size(), 171u + 19 + 19 + 1);
+  EXPECT_EQ(PairName(plan.Pairs[18]), "Sun-Node");
+  EXPECT_EQ(PairName(plan.Pairs[19]), "Sun-Ascendant");
+  EXPECT_EQ(PairName(plan.Pairs.back()), "Node-Ascendant");
+  ASSERT_EQ(group.Known.size(), plan.Pairs.size());
+  ASSERT_EQ(group.Observed.size(), plan.Pairs.size() * (plan.Aspects.size() + 1));
+  // Sun-Moon 3 degrees apart in both records, Sun-Node 5 in one.
+  EXPECT_EQ(PairN(group, 0), 2u);
+  EXPECT_EQ(PairObserved(group, plan, 0, 0), 2u);
+  EXPECT_EQ(PairN(group, 18), 1u);
+  EXPECT_EQ(PairObserved(group, plan, 18, 0), 1u);
+  EXPECT_EQ(PairN(control, 19), 1u);
+  EXPECT_EQ(PairObserved(control, plan, 19, 4), 1u);  // the opposition
+  // Pairs given by name stay, known or not.
+  AspectPlan named;
+  ASSERT_EQ(ParseAspectPlan({.Pairs = "Sun-Midheaven"}, named), "");
+  AspectTally none = NewTally(named);
+  KeepKnownPairs(named, none, nullptr);
+  EXPECT_EQ(named.Pairs.size(), 1u);
 }
 
 TEST(AspectCountsTest, MergedPartsEqualOnePass) {
   const AspectPlan plan = WidePlan();
-  const std::vector<PersonRecord> records = RandomRecords(1000, 7);
+  const Records records = RandomRecords(1000, 7);
   AspectTally whole = NewTally(plan);
-  for (const PersonRecord& person : records) AddRecord(whole, plan, person);
+  for (std::size_t r = 0; r < records.People.size(); ++r) {
+    AddRecord(whole, plan, records.People[r], records.DetailsOf(r));
+  }
   // Three parts of uneven sizes, one of them empty, merged out of order.
   AspectTally parts[4] = {NewTally(plan), NewTally(plan), NewTally(plan), NewTally(plan)};
-  for (std::size_t r = 0; r < records.size(); ++r) {
-    AddRecord(parts[r < 100 ? 0 : r < 700 ? 2 : 3], plan, records[r]);
+  for (std::size_t r = 0; r < records.People.size(); ++r) {
+    AddRecord(parts[r < 100 ? 0 : r < 700 ? 2 : 3], plan, records.People[r], records.DetailsOf(r));
   }
   AspectTally merged = NewTally(plan);
   for (const int part : {3, 1, 0, 2}) Merge(merged, parts[part]);
   ExpectSameTally(merged, whole, plan);
   EXPECT_EQ(merged.FullyKnown, whole.FullyKnown);
+  EXPECT_EQ(merged.PlanetsKnown, whole.PlanetsKnown);
+  EXPECT_EQ(merged.KnownPoints, whole.KnownPoints);
   EXPECT_EQ(merged.Known, whole.Known);
   EXPECT_EQ(merged.Observed, whole.Observed);
 }

@@ -12,7 +12,6 @@ namespace skyl::aspects {
 
 namespace {
 
-using chart::PlanetNameTable;
 using count::AppendJsonLine;
 using count::AppendPadded;
 using count::AppendReal;
@@ -72,8 +71,8 @@ using At = const Place&;
 // In the order of the CSV header; JSON adds "significant".
 const Column kColumns[] = {
     {"pair", [](At at) { return TextValue(at.Texts.Pairs[at.Pair]); }},
-    {"point_a", [](At at) { return TextValue(PlanetNameTable[at.Points().A]); }},
-    {"point_b", [](At at) { return TextValue(PlanetNameTable[at.Points().B]); }},
+    {"point_a", [](At at) { return TextValue(chart::PointName(at.Points().A)); }},
+    {"point_b", [](At at) { return TextValue(chart::PointName(at.Points().B)); }},
     {"aspect", [](At at) { return TextValue(at.Counted().Name); }},
     {"angle", [](At at) { return NumberValue(at.Texts.Angles[at.Aspect]); }},
     {"orb", [](At at) { return NumberValue(at.Texts.Orbs[at.Aspect]); }},

@@ -125,6 +125,8 @@ TEST(AspectFormatsTest, TextStaysWithinOneHundredColumns) {
   report.Group.Files.assign(1, "data/pattern1.dat");
   report.HasControl = true;
   report.Control.Patterns.assign(1, "c.dat");
+  // No record knows a point of the details: the planets' pairs alone.
+  KeepKnownPairs(report.Plan, group, &control);
   report.Result = AnalyzeAspects(report.Plan, group, &control, 0.999);
   std::string text;
   FormatAspectsText(report, text);

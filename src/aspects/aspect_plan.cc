@@ -8,8 +8,7 @@ namespace skyl::aspects {
 
 namespace {
 
-using chart::PlanetCount;
-using chart::PlanetNameTable;
+using chart::kPointCount;
 
 // Degrees beyond a half circle hold at every separation: an orb is cut to
 // this before the arithmetic, which then stays far inside 64 bits.
@@ -101,17 +100,18 @@ std::string_view ReadOrb(std::string_view text, std::int64_t& orb) {
 }
 
 int PointOf(std::string_view name) {
-  for (int p = 0; p < PlanetCount; ++p) {
-    if (text::EqualsNoCase(name, PlanetNameTable[static_cast<std::size_t>(p)])) return p;
+  for (int p = 0; p < kPointCount; ++p) {
+    if (text::EqualsNoCase(name, chart::PointName(p))) return p;
   }
   return -1;
 }
 
-std::string ReadPairs(std::string_view list, std::vector<PointPair>& pairs) {
+std::string ReadPairs(std::string_view list, std::vector<PointPair>& pairs, bool& all) {
   pairs.clear();
-  if (text::EqualsNoCase(list, "all")) {
-    for (int a = 0; a < PlanetCount; ++a) {
-      for (int b = a + 1; b < PlanetCount; ++b) {
+  all = text::EqualsNoCase(list, "all");
+  if (all) {
+    for (int a = 0; a < kPointCount; ++a) {
+      for (int b = a + 1; b < kPointCount; ++b) {
         pairs.push_back({static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)});
       }
     }
@@ -198,6 +198,14 @@ bool Holds(int separation_minutes, std::int64_t angle, std::int64_t orb) {
 void PreparePlan(AspectPlan& plan) {
   plan.Points = 0;
   for (const PointPair& pair : plan.Pairs) plan.Points |= (1u << pair.A) | (1u << pair.B);
+  plan.PlanetPairs.clear();
+  if ((plan.Points & chart::kAnglePoints) != 0) {
+    for (std::size_t i = 0; i < plan.Pairs.size(); ++i) {
+      if (plan.Pairs[i].B < chart::PlanetCount) {
+        plan.PlanetPairs.push_back(static_cast<std::uint32_t>(i));
+      }
+    }
+  }
   const auto none = static_cast<std::uint32_t>(plan.Aspects.size());
   plan.Hits.assign(kHalfCircleMinutes + 1, none);
   plan.MoreBegin.assign(kHalfCircleMinutes + 2, 0);
@@ -218,7 +226,7 @@ void PreparePlan(AspectPlan& plan) {
 }
 
 std::string PairName(const PointPair& pair) {
-  return std::string(PlanetNameTable[pair.A]) + "-" + std::string(PlanetNameTable[pair.B]);
+  return std::string(chart::PointName(pair.A)) + "-" + std::string(chart::PointName(pair.B));
 }
 
 std::string DegreesText(std::int64_t units) {
@@ -241,7 +249,7 @@ std::string DegreesText(std::int64_t units) {
 
 std::string ParseAspectPlan(const AspectArguments& arguments, AspectPlan& plan) {
   plan = AspectPlan{};
-  std::string problem = ReadPairs(arguments.Pairs.value_or("all"), plan.Pairs);
+  std::string problem = ReadPairs(arguments.Pairs.value_or("all"), plan.Pairs, plan.All);
   if (!problem.empty()) return problem;
   if (arguments.Aspects.has_value()) {
     problem = ReadAspects(*arguments.Aspects, plan.Aspects);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chart/person.h"
+#include "chart/points.h"
 
 namespace skyl::aspects {
 
@@ -40,7 +41,7 @@ inline constexpr NamedAspect kNamedAspects[] = {
 // The default orb, in degrees, of an aspect given as a number.
 inline constexpr int kNumberOrb = 2;
 
-// Two points by planet index, A < B.
+// Two points by their index of the 22 (chart/points.h), A < B.
 struct PointPair {
   std::uint8_t A;
   std::uint8_t B;
@@ -65,9 +66,15 @@ inline constexpr std::uint32_t kSlotMask = kMoreHits - 1;
 struct AspectPlan {
   std::vector<PointPair> Pairs;  // in the points' order
   std::vector<Aspect> Aspects;   // in the order asked
+  // The pairs are all of the 22 points: those of a point of the details that
+  // no record knows are left out of the result (KeepKnownPairs).
+  bool All = false;
 
   // Derived by PreparePlan from the above.
-  std::uint32_t Points = 0;              // bit p: point p is in a pair
+  std::uint32_t Points = 0;  // bit p: point p is in a pair
+  // With a point of the details among Points: the pairs of two planets, by
+  // index, which a record without details is counted in alone.
+  std::vector<std::uint32_t> PlanetPairs;
   std::vector<std::uint32_t> Hits;       // by separation, 0 to kHalfCircleMinutes
   std::vector<std::uint32_t> MoreBegin;  // by separation, one more entry than Hits
   std::vector<std::uint32_t> More;       // aspect indices after each first one
@@ -128,7 +135,8 @@ inline constexpr std::string_view kAspectsHelpHead =
     "\n"
     "  --pairs LIST       the pairs to count: POINT-POINT, comma-separated, the\n"
     "                     points in any order and case, or 'all' (the default: the\n"
-    "                     171 pairs of the 19 points)\n"
+    "                     171 pairs of the 19 points, and those of the Node, the\n"
+    "                     Ascendant and the Midheaven where a record knows them)\n"
     "  --aspects LIST     the aspects to count, comma-separated, in any case:\n"
     "                     conjunction (0 degrees), sextile (60), square (90), trine\n"
     "                     (120), opposition (180), or conj, sext, sq, tri, opp, or a\n"

@@ -24,23 +24,38 @@ std::vector<std::string> PairNames(const AspectPlan& plan) {
 }
 
 TEST(AspectPlanTest, DefaultsAreAllPairsAndTheFiveNamedAspects) {
+  // The 231 pairs of the 22 points: the planets', then those of the Node,
+  // the Ascendant and the Midheaven after each planet's.
   const AspectPlan plan = Parse({});
-  ASSERT_EQ(plan.Pairs.size(), 171u);
+  ASSERT_EQ(plan.Pairs.size(), 231u);
+  EXPECT_TRUE(plan.All);
   const std::vector<std::string> names = PairNames(plan);
   EXPECT_EQ(names[0], "Sun-Moon");
   EXPECT_EQ(names[1], "Sun-Mercury");
   EXPECT_EQ(names[17], "Sun-Poseido");
-  EXPECT_EQ(names[18], "Moon-Mercury");
-  EXPECT_EQ(names[170], "Proserpina-Poseido");
+  EXPECT_EQ(names[18], "Sun-Node");
+  EXPECT_EQ(names[20], "Sun-Midheaven");
+  EXPECT_EQ(names[21], "Moon-Mercury");
+  EXPECT_EQ(names[229], "Node-Midheaven");
+  EXPECT_EQ(names[230], "Ascendant-Midheaven");
   const std::vector<Aspect> expected = {{"conjunction", 0, 8 * kDeg},
                                         {"sextile", 60 * kDeg, 5 * kDeg},
                                         {"square", 90 * kDeg, 7 * kDeg},
                                         {"trine", 120 * kDeg, 7 * kDeg},
                                         {"opposition", 180 * kDeg, 8 * kDeg}};
   EXPECT_EQ(plan.Aspects, expected);
-  EXPECT_EQ(plan.Points, (1u << 19) - 1);
+  EXPECT_EQ(plan.Points, (1u << 22) - 1);
+  // The planets' own pairs, which a record without details counts in alone.
+  ASSERT_EQ(plan.PlanetPairs.size(), 171u);
+  EXPECT_EQ(names[plan.PlanetPairs[18]], "Moon-Mercury");
+  EXPECT_EQ(names[plan.PlanetPairs[170]], "Proserpina-Poseido");
   // "all" in any case is the default.
   EXPECT_EQ(Parse({.Pairs = "ALL"}).Pairs, plan.Pairs);
+  // Pairs given by name are no such list, whatever they name.
+  const AspectPlan named = Parse({.Pairs = "node-Ascendant,Ascendant-Sun"});
+  EXPECT_FALSE(named.All);
+  EXPECT_EQ(PairNames(Parse({.Pairs = "node-ascendant,Midheaven-Sun"})),
+            (std::vector<std::string>{"Sun-Midheaven", "Node-Ascendant"}));
 }
 
 TEST(AspectPlanTest, PairsAreTakenInAnyOrderAndCaseAndKeptInThePointsOrder) {

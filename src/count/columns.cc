@@ -6,8 +6,6 @@ namespace skyl::count {
 
 namespace {
 
-using chart::PlanetNameTable;
-
 const PlanetResult& PlanetAt(const ColumnPlace& at) {
   return at.Report.Result.Planets[at.Planet];
 }
@@ -27,7 +25,7 @@ bool WithControl(const ColumnPlace& at) {
 using At = const ColumnPlace&;
 
 constexpr Column kPlanetColumns[] = {
-    {"planet", "planet", [](At at) { return TextValue(PlanetNameTable[at.Planet]); }},
+    {"planet", "planet", [](At at) { return TextValue(chart::PointName(at.Planet)); }},
     {"n", "", [](At at) { return CountValue(PlanetAt(at).N); }},
     {"control_n", "", [](At at) { return CountValueIf(WithControl(at), PlanetAt(at).ControlN); }},
 };

@@ -141,6 +141,69 @@ TEST(CountsTest, OnlyTheSelectedRecordsAreCountedTalliedAndLookedUp) {
   EXPECT_EQ(group.tally().Overlap, 0u);
 }
 
+// A record's details as read --full writes them: the Node, the Ascendant
+// and the Midheaven, each point's house and its sector, counted beside the
+// planets; a record without them, or without one kind, is told.
+TEST(CountsTest, DetailsCountTheThreePointsHousesAndSectors) {
+  GroupCounter counter(false, nullptr);
+  Feed(counter,
+       // Node 25 Aries 48 R, Ascendant 1 Libra 0, Midheaven 1 Cancer 7;
+       // Sun in house 10, the Node in 7, the Ascendant in 1, the Midheaven
+       // in 10; the Sun in sector 31, the Node in 12.
+       "Name=A\nSun=21Ari14 \n+points 25:48R 181:00 91:07\n"
+       "+houses 10 - - - - - - - - - - - - - - - - - - 7 1 10\n"
+       "+sectors 31 - - - - - - - - - - - - - - - - - - 12 - -\nEnd\n"
+       "Name=B\nSun=21Ari14 \nEnd\n"
+       // Houses alone, and the Node known by its position alone.
+       "Name=C\nSun= 2Tau 0 \n+points 359:59 - -\n"
+       "+houses 3 - - - - - - - - - - - - - - - - - - - - -\nEnd\n");
+  const Counts& counts = counter.counts();
+  constexpr int kNode = chart::kNode, kAsc = chart::kAscendant, kMc = chart::kMidheaven;
+  EXPECT_EQ(counts.Known[0], 3u);
+  EXPECT_EQ(counts.Known[kNode], 2u);
+  EXPECT_EQ(counts.Observed[kNode][0], 1u);
+  EXPECT_EQ(counts.Observed[kNode][11], 1u);
+  EXPECT_EQ(counts.DecanObserved[kNode][2], 1u);   // Aries 3
+  EXPECT_EQ(counts.DecanObserved[kNode][35], 1u);  // Pisces 3
+  EXPECT_EQ(counts.Known[kAsc], 1u);
+  EXPECT_EQ(counts.Observed[kAsc][6], 1u);
+  EXPECT_EQ(counts.DecanObserved[kMc][9], 1u);  // Cancer 1
+  EXPECT_EQ(counts.HouseKnown[0], 2u);
+  EXPECT_EQ(counts.HouseObserved[0][9], 1u);
+  EXPECT_EQ(counts.HouseObserved[0][2], 1u);
+  EXPECT_EQ(counts.HouseObserved[kNode][6], 1u);
+  EXPECT_EQ(counts.HouseObserved[kAsc][0], 1u);
+  EXPECT_EQ(counts.HouseObserved[kMc][9], 1u);
+  EXPECT_EQ(counts.SectorKnown[0], 1u);
+  EXPECT_EQ(counts.SectorObserved[0][30], 1u);
+  EXPECT_EQ(counts.SectorObserved[kNode][11], 1u);
+  EXPECT_EQ(counts.SectorKnown[kAsc] + counts.SectorKnown[kMc], 0u);
+  EXPECT_EQ(counts.WithoutHouses, 1u);   // B
+  EXPECT_EQ(counts.WithoutSectors, 2u);  // B and C
+  // AddRecord, one record at a time, counts alike.
+  Counts by_record{};
+  chart::PersonRecord person{};
+  person.Planets[0] = {1, 21, 14, 0};
+  chart::ChartDetails details{};
+  details.Angles[0] = {1, 25, 48, 1};
+  details.Angles[1] = {7, 1, 0, 0};
+  details.Angles[2] = {4, 1, 7, 0};
+  details.House[0] = 10;
+  details.House[kNode] = 7;
+  details.House[kAsc] = 1;
+  details.House[kMc] = 10;
+  details.Sector[0] = 31;
+  details.Sector[kNode] = 12;
+  AddRecord(by_record, person, &details);
+  AddRecord(by_record, person);
+  person.Planets[0] = {2, 2, 0, 0};
+  details = {};
+  details.Angles[0] = {12, 29, 59, 0};
+  details.House[0] = 3;
+  AddRecord(by_record, person, &details);
+  EXPECT_EQ(std::memcmp(&by_record, &counts, sizeof(Counts)), 0);
+}
+
 // Batches counted on worker threads, the records of each piece of the file
 // out of order with the others: the same counts and tallies as one pass.
 TEST(CountsTest, DegreesOutOfRangeCountForTheirSignButNoDecan) {

@@ -41,7 +41,8 @@ void FormatCsv(const CountReport& report, std::string& out) {
   AppendNames(out, CellColumns(), by, true, first);
   AppendNames(out, TestColumns(), by, true, first);
   out.push_back('\n');
-  for (int p = 0; p < chart::PlanetCount; ++p) {
+  for (int p = 0; p < kResultPoints; ++p) {
+    if (!report.Result.Listed[p]) continue;
     for (int l = 0; l < report.Result.Levels; ++l) {
       const ColumnPlace at{report, p, l};
       first = true;

@@ -29,8 +29,8 @@ std::string_view Trim(std::string_view text) {
 }
 
 int PlanetOf(std::string_view name) {
-  for (int p = 0; p < chart::PlanetCount; ++p) {
-    if (text::EqualsNoCase(name, chart::PlanetNameTable[p])) return p;
+  for (int p = 0; p < chart::kPointCount; ++p) {
+    if (text::EqualsNoCase(name, chart::PointName(p))) return p;
   }
   return -1;
 }
@@ -171,7 +171,7 @@ bool Fail(GivenProportionsError& error, std::size_t line, std::string reason) {
 bool Normalise(Grouping by, int planet, const PlanetRows& rows, PlanetProportions& entry,
                GivenProportionsError& error) {
   const int levels = chart::LevelCount(by);
-  const std::string planet_name(chart::PlanetNameTable[planet]);
+  const std::string planet_name(chart::PointName(planet));
   for (int l = 0; l < levels; ++l) {
     if (rows.LineOf[l] == 0) {
       return Fail(error, rows.LastLine,
@@ -241,7 +241,7 @@ bool ParseGivenProportions(std::string_view text, Grouping by, GivenProportions&
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     text.remove_prefix(kByteOrderMark.size());
   }
-  std::array<PlanetRows, chart::PlanetCount> rows{};
+  std::array<PlanetRows, chart::kPointCount> rows{};
   std::vector<std::string> fields;
   std::string reason;
   std::size_t header_line = 0;
@@ -292,7 +292,7 @@ bool ParseGivenProportions(std::string_view text, Grouping by, GivenProportions&
     PlanetRows& planet_rows = rows[planet];
     if (planet_rows.LineOf[level] != 0) {
       return Fail(error, line_number,
-                  std::string(chart::PlanetNameTable[planet]) + " in " +
+                  std::string(chart::PointName(planet)) + " in " +
                       std::string(chart::LevelName(by, level)) + " given twice (first on line " +
                       std::to_string(planet_rows.LineOf[level]) + ")");
     }
@@ -306,8 +306,8 @@ bool ParseGivenProportions(std::string_view text, Grouping by, GivenProportions&
   }
   if (!any_row) return Fail(error, header_line, "no rows after the header");
 
-  std::array<int, chart::PlanetCount> order{};
-  for (int p = 0; p < chart::PlanetCount; ++p) order[p] = p;
+  std::array<int, chart::kPointCount> order{};
+  for (int p = 0; p < chart::kPointCount; ++p) order[p] = p;
   std::stable_sort(order.begin(), order.end(),
                    [&](int a, int b) { return rows[a].LastLine < rows[b].LastLine; });
   for (const int p : order) {

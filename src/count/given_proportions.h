@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "chart/sign_groups.h"
 
@@ -33,7 +34,7 @@ struct PlanetProportions {
 
 struct GivenProportions {
   chart::Grouping By = chart::Grouping::kSign;
-  std::array<PlanetProportions, chart::PlanetCount> Planets{};
+  std::array<PlanetProportions, chart::kPointCount> Planets{};  // by point
 };
 
 // Where the text stops being a proportions file: the 1-based line and what

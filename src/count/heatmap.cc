@@ -9,21 +9,32 @@ namespace skyl::count {
 
 namespace {
 
-constexpr int kCellHeight = 30;
-constexpr Box kGrid = {kHeatmapGridLeft, kHeatmapGridTop, kHeatmapGridWidth,
-                       chart::PlanetCount* kCellHeight};
+// The grid of rows rows.
+constexpr Box GridOf(int rows) {
+  return {kHeatmapGridLeft, kHeatmapGridTop, kHeatmapGridWidth, rows * HeatmapRowHeight(rows)};
+}
 
 }  // namespace
 
-Box HeatmapCellBox(int planet, int level, int levels) {
-  const int width = kGrid.Width / levels;
-  return {kGrid.X + level * width, kGrid.Y + planet * kCellHeight, width, kCellHeight};
+Box HeatmapCellBox(int row, int level, int levels, int rows) {
+  const int width = kHeatmapGridWidth / levels;
+  const int height = HeatmapRowHeight(rows);
+  return {kHeatmapGridLeft + level * width, kHeatmapGridTop + row * height, width, height};
 }
 
 void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
   const chart::Grouping by = input.By;
   const int levels = chart::LevelCount(by);
-  const int cell_width = kGrid.Width / levels;
+  // The listed points, row by row.
+  int points[chart::kPointCount];
+  int rows = 0;
+  for (int p = 0; p < chart::kPointCount; ++p) {
+    if (input.Listed[static_cast<std::size_t>(p)]) points[rows++] = p;
+  }
+  if (rows == 0) return;
+  const Box grid = GridOf(rows);
+  const int cell_height = HeatmapRowHeight(rows);
+  const int cell_width = grid.Width / levels;
   AppendHeatmapStart(out, "Planets in " + std::string(chart::GroupingPlural(by)), 24, input.Group,
                      input.Baseline);
   AppendColumnHeadings(out, by, "N");
@@ -31,42 +42,42 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
   // One size for every count of a column kind, so that the widest fits.
   std::uint64_t largest_n = 0;
   std::uint64_t largest_observed = 0;
-  for (const HeatmapPlanet& planet : input.Planets) {
+  for (int row = 0; row < rows; ++row) {
+    const HeatmapPlanet& planet = input.Planets[points[row]];
     largest_n = std::max(largest_n, planet.N);
     for (int l = 0; l < levels; ++l) {
       largest_observed = std::max(largest_observed, planet.Cells[l].Observed);
     }
   }
   const CountFonts fonts = HeatmapCountFonts(largest_n, largest_observed, cell_width, 15);
-  for (int p = 0; p < chart::PlanetCount; ++p) {
-    const HeatmapPlanet& planet = input.Planets[p];
-    const int top = kGrid.Y + p * kCellHeight;
-    const int baseline = top + kCellHeight / 2 + 5;
-    AppendSvgText(out, 24, baseline, "start", 15, "",
-                  chart::PlanetNameTable[static_cast<std::size_t>(p)]);
+  for (int row = 0; row < rows; ++row) {
+    const HeatmapPlanet& planet = input.Planets[points[row]];
+    const int top = grid.Y + row * cell_height;
+    const int baseline = top + cell_height / 2 + 5;
+    AppendSvgText(out, 24, baseline, "start", 15, "", chart::PointName(points[row]));
     std::string marks;
     if (planet.Tested && planet.Significant) marks += "*";
     if (planet.Tested && planet.LowExpected) marks += "\xE2\x80\xA0";  // dagger
     if (!planet.Tested) marks += "\xE2\x80\x93";                       // en dash
     AppendSvgText(out, 126, baseline, "start", 15, " font-weight=\"bold\"", marks);
-    AppendRowCount(out, top, kCellHeight, fonts.N, planet.N);
+    AppendRowCount(out, top, cell_height, fonts.N, planet.N);
     for (int l = 0; l < levels; ++l) {
-      AppendHeatmapCell(out, planet.Cells[l], HeatmapCellBox(p, l, levels), fonts.Cell);
+      AppendHeatmapCell(out, planet.Cells[l], HeatmapCellBox(row, l, levels, rows), fonts.Cell);
     }
   }
   // The decans of a sign kept together by a darker line between signs.
-  if (by == chart::Grouping::kDecan) AppendDecanLines(out, kGrid, true, cell_width);
-  for (int p = 0; p < chart::PlanetCount; ++p) {
+  if (by == chart::Grouping::kDecan) AppendDecanLines(out, grid, true, cell_width);
+  for (int row = 0; row < rows; ++row) {
     for (int l = 0; l < levels; ++l) {
-      if (input.Planets[p].Cells[l].Significant) {
-        AppendSignificantOutline(out, HeatmapCellBox(p, l, levels), 4);
+      if (input.Planets[points[row]].Cells[l].Significant) {
+        AppendSignificantOutline(out, HeatmapCellBox(row, l, levels, rows), 4);
       }
     }
   }
-  AppendGridOutline(out, kGrid);
+  AppendGridOutline(out, grid);
 
   // The legend: the colour scale, grey, the outline and the marks.
-  const int legend = kGrid.Y + kGrid.Height + 30;
+  const int legend = grid.Y + grid.Height + 30;
   AppendScaleLegend(out, legend);
   char text[160];
   // Two lines, to stay clear of the marks' legend on the right.

@@ -1,5 +1,6 @@
 // The heatmap of planets-in-signs counts: a self-contained SVG 1.1 picture of
-// 19 rows (planets in table order) by k columns (the levels of a grouping:
+// a row for each listed point (the 19 planets, in table order, and those of
+// the details that the counts list) by k columns (the levels of a grouping:
 // Aries to Pisces, Fire to Water, ..., the 36 decans under their signs), each
 // cell coloured by log2(O/E) on a blue-white-red scale and showing O, with
 // marks for what stays significant after the corrections, and a legend.
@@ -8,9 +9,11 @@
 #ifndef SKYL_COUNT_HEATMAP_H_
 #define SKYL_COUNT_HEATMAP_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "chart/sign_groups.h"
 #include "count/heatmap_drawing.h"
@@ -33,12 +36,27 @@ struct HeatmapInput {
   std::string Baseline;  // e.g. "Baseline: uniform, E = N/12 (a weak one: ...)"
   double Alpha = 0.05;
   int TestedCells = 0;  // the m of the Bonferroni correction
-  HeatmapPlanet Planets[chart::PlanetCount];
+  HeatmapPlanet Planets[chart::kPointCount];
+  // The points drawn as rows, in table order: the planets unless told.
+  std::array<bool, chart::kPointCount> Listed = PlanetsListed();
+
+  static constexpr std::array<bool, chart::kPointCount> PlanetsListed() {
+    std::array<bool, chart::kPointCount> listed{};
+    for (int p = 0; p < chart::PlanetCount; ++p) listed[static_cast<std::size_t>(p)] = true;
+    return listed;
+  }
 };
 
-// Where the cell of a planet (0 to 18) and a level (0 to levels - 1) lies on
-// the page.
-Box HeatmapCellBox(int planet, int level, int levels = chart::SignCount);
+// The rows of the grid: as high for 19 rows as for 22, each as high as fits.
+inline constexpr int kHeatmapGridHeight = chart::PlanetCount * 30;
+inline constexpr int HeatmapRowHeight(int rows) {
+  return kHeatmapGridHeight / rows;
+}
+
+// Where the cell of a row (0 to rows - 1) and a level (0 to levels - 1) lies
+// on the page.
+Box HeatmapCellBox(int row, int level, int levels = chart::SignCount,
+                   int rows = chart::PlanetCount);
 
 // Appends the whole SVG document to out. The counts of the cells share one
 // font size, and those of the N column another: the largest that lets the

@@ -45,8 +45,11 @@ void FormatJson(const CountReport& report, std::string& out) {
                  CountValue(static_cast<std::uint64_t>(result.TestedPlanets)));
   AppendJsonKey(out, "planets");
   out.push_back('[');
-  for (int p = 0; p < chart::PlanetCount; ++p) {
-    out.append(p == 0 ? "\n" : ",\n");
+  bool first = true;
+  for (int p = 0; p < kResultPoints; ++p) {
+    if (!result.Listed[p]) continue;
+    out.append(first ? "\n" : ",\n");
+    first = false;
     out.append("    {");
     AppendMembers(out, PlanetColumns(), {report, p});
     out.append(",\n     \"test\": {");

@@ -20,6 +20,7 @@ namespace skyl::count {
 
 namespace {
 
+using chart::kPointCount;
 using chart::PlanetCount;
 using chart::SignCount;
 
@@ -218,14 +219,14 @@ void AgainstControl(PlanetResult& planet, int levels, double z_level) {
 template <class Analyse>
 void ForEachPlanet(work::WorkQueue* queue, const Analyse& analyse) {
   if (queue == nullptr || queue->workers() == 0) {
-    for (int p = 0; p < PlanetCount; ++p) analyse(p);
+    for (int p = 0; p < kPointCount; ++p) analyse(p);
     return;
   }
   std::vector<std::future<void>> done;
-  done.reserve(PlanetCount);
+  done.reserve(kPointCount);
   std::exception_ptr failure;
   try {
-    for (int p = 0; p < PlanetCount; ++p) {
+    for (int p = 0; p < kPointCount; ++p) {
       done.push_back(queue->Submit([&analyse, p] { analyse(p); }));
     }
   } catch (...) {
@@ -255,7 +256,7 @@ void MonteCarlo(CountResult& result, const GivenProportions* given,
     std::vector<double> Probabilities;    // without: the levels' shares
   };
   std::vector<Table> tables;
-  for (int p = 0; p < PlanetCount; ++p) {
+  for (int p = 0; p < kPointCount; ++p) {
     const PlanetResult& planet = result.Planets[p];
     if (planet.Test != PlanetTest::kTested) continue;
     // Beyond what the samplers take; no run of count comes near it.
@@ -312,7 +313,7 @@ double NormalTwoSided(double z) {
 LevelCounts CountsBy(const Counts& counts, chart::Grouping by) {
   LevelCounts levels{};
   levels.Levels = chart::LevelCount(by);
-  for (int p = 0; p < PlanetCount; ++p) {
+  for (int p = 0; p < kPointCount; ++p) {
     if (by == chart::Grouping::kDecan) {
       for (int d = 0; d < levels.Levels; ++d) levels.Observed[p][d] = counts.DecanObserved[p][d];
       levels.Known[p] = counts.DecanKnown[p];
@@ -379,6 +380,10 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
     if (planet.Test == PlanetTest::kTested) planet.P = ChiSquareUpperTail(planet.Chi2, planet.Df);
   };
   ForEachPlanet(options.Queue, analyse);
+  for (int p = 0; p < kPointCount; ++p) {
+    result.Listed[p] =
+        p < PlanetCount || group.Known[p] != 0 || (control != nullptr && control->Known[p] != 0);
+  }
   for (PlanetResult& planet : result.Planets) {
     for (const CellResult& cell : CellsOf(planet, levels)) {
       if (!IsNone(cell.Z)) ++result.TestedCells;
@@ -390,7 +395,7 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
   // Benjamini-Hochberg over the same cells' exact p.
   const double cells = result.TestedCells;
   std::vector<double> exact;
-  exact.reserve(static_cast<std::size_t>(PlanetCount * levels));
+  exact.reserve(static_cast<std::size_t>(kPointCount * levels));
   for (PlanetResult& planet : result.Planets) {
     for (CellResult& cell : CellsOf(planet, levels)) {
       exact.push_back(cell.PExact);
@@ -410,9 +415,9 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
   }
 
   // Holm's step-down over the tested planets, smallest p first.
-  std::array<int, PlanetCount> order{};
+  std::array<int, kPointCount> order{};
   int tested = 0;
-  for (int p = 0; p < PlanetCount; ++p) {
+  for (int p = 0; p < kPointCount; ++p) {
     if (result.Planets[p].Test == PlanetTest::kTested) order[tested++] = p;
   }
   std::stable_sort(order.begin(), order.begin() + tested,

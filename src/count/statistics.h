@@ -92,6 +92,12 @@ struct PlanetResult {
   CellResult Cells[chart::MostLevels];  // the result's first Levels; the rest none
 };
 
+// The points of a result, the planets first: the 19 planets always, a point
+// of the details only where a record of the group or the control has a value
+// for it in the grouping (so that a result of records without details is
+// the planets' alone).
+inline constexpr int kResultPoints = chart::kPointCount;
+
 struct CountResult {
   chart::Grouping By;
   int Levels;  // LevelCount(By): k
@@ -101,15 +107,16 @@ struct CountResult {
   std::uint64_t Seed;         // S of the Monte Carlo p
   int TestedCells;            // m of the Bonferroni and Benjamini-Hochberg corrections
   int TestedPlanets;          // m of the Holm correction
-  PlanetResult Planets[chart::PlanetCount];
+  PlanetResult Planets[kResultPoints];
+  bool Listed[kResultPoints];  // the points that the outputs show
 };
 
 // A group's counts over the levels of a grouping: the sign counts summed
 // over each level's signs, or the decan counts.
 struct LevelCounts {
   int Levels;
-  std::uint64_t Observed[chart::PlanetCount][chart::MostLevels];
-  std::uint64_t Known[chart::PlanetCount];
+  std::uint64_t Observed[chart::kPointCount][chart::MostLevels];
+  std::uint64_t Known[chart::kPointCount];
 };
 LevelCounts CountsBy(const Counts& counts, chart::Grouping by);
 

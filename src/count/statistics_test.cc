@@ -261,6 +261,33 @@ TEST(StatisticsTest, PlanetsThatCannotBeTestedSaySo) {
   }
 }
 
+TEST(StatisticsTest, PointsOfTheDetailsAreListedWhereARecordKnowsThem) {
+  // The planets always; the Node where the group knows it, the Ascendant
+  // where the control alone does, the Midheaven nowhere; by decan, a Node
+  // whose degree is out of range has no decan.
+  Counts group = MakeCounts(GroupCount);
+  Counts control = MakeCounts(ControlCount);
+  group.Observed[chart::kNode][2] = group.Known[chart::kNode] = 4;
+  control.Observed[chart::kAscendant][5] = control.Known[chart::kAscendant] = 3;
+  const CountResult uniform = Analyze(group, nullptr);
+  const CountResult against = Analyze(group, &control);
+  const CountResult decans = Analyze(group, &control, chart::Grouping::kDecan);
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    EXPECT_TRUE(uniform.Listed[p] && against.Listed[p] && decans.Listed[p]) << p;
+  }
+  EXPECT_TRUE(uniform.Listed[chart::kNode]);
+  EXPECT_FALSE(uniform.Listed[chart::kAscendant]);
+  EXPECT_TRUE(against.Listed[chart::kAscendant]);
+  EXPECT_FALSE(against.Listed[chart::kMidheaven]);
+  EXPECT_FALSE(decans.Listed[chart::kNode]);
+  // The Node is tested as a planet is: all 4 in one sign of 12.
+  const PlanetResult& node = uniform.Planets[chart::kNode];
+  EXPECT_EQ(node.Test, PlanetTest::kTested);
+  EXPECT_DOUBLE_EQ(node.Chi2, 44.0);  // (4 - 1/3)^2 / (1/3) + 11 (1/3)
+  EXPECT_EQ(uniform.Planets[chart::kMidheaven].Test, PlanetTest::kNoPositions);
+  EXPECT_EQ(against.Planets[chart::kAscendant].Test, PlanetTest::kNoPositions);
+}
+
 TEST(StatisticsTest, DistributionTailsMatchKnownValues) {
   // SciPy 1.10: chi2.sf(19.675, 11), chi2.sf(150, 11), 2 * norm.sf(z).
   EXPECT_TRUE(Near(ChiSquareUpperTail(19.675, 11), 0.05000206180091301));

@@ -42,7 +42,8 @@ HeatmapInput HeatmapOf(const CountReport& report) {
   }
   input.Alpha = kAlpha;
   input.TestedCells = report.Result.TestedCells;
-  for (int p = 0; p < chart::PlanetCount; ++p) {
+  for (int p = 0; p < kResultPoints; ++p) {
+    input.Listed[static_cast<std::size_t>(p)] = report.Result.Listed[p];
     const PlanetResult& planet = report.Result.Planets[p];
     HeatmapPlanet& row = input.Planets[p];
     row.N = planet.N;

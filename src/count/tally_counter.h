@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "datafile/record_batch.h"
 #include "datafile/record_digest.h"
@@ -32,14 +33,15 @@ struct GroupTally {
 };
 
 // How a command counts one record: into a tally of its own, which Reset
-// empties (keeping its room), Add counts a record in and Merge adds to
-// another. Its functions are const: workers call them beside each other.
+// empties (keeping its room), Add counts a record and its details (null for
+// a record without them) in and Merge adds to another. Its functions are
+// const: workers call them beside each other.
 template <class C>
 concept RecordCounting = std::default_initializable<typename C::Tally> &&
     requires(const C& counting, typename C::Tally& tally, const typename C::Tally& part,
-             const chart::PersonRecord& person) {
+             const chart::PersonRecord& person, const chart::ChartDetails* details) {
   counting.Reset(tally);
-  counting.Add(tally, person);
+  counting.Add(tally, person, details);
   counting.Merge(tally, part);
 };
 
@@ -105,7 +107,7 @@ class TallyCounter {
       if (!batch.Kept(i)) continue;
       ++result.Tally.Counted;
       if (other_ != nullptr && other_->Contains(batch.Digests[i])) ++result.Tally.Overlap;
-      counting_.Add(result.Counted, batch.Records[i]);
+      counting_.Add(result.Counted, batch.Records[i], batch.DetailsOf(i));
     }
   }
 

@@ -13,11 +13,9 @@ namespace skyl::count {
 namespace {
 
 using chart::MostLevels;
-using chart::PlanetCount;
-using chart::PlanetNameTable;
 
-// A 19 x k table of right-aligned texts under the short names of the k
-// levels, with an optional column before the levels and an optional mark
+// A table of the listed points by k levels: right-aligned texts under the
+// short names of the k levels, with an optional column before the levels and an optional mark
 // after each cell. It is cut into blocks of levels, as many in each, where
 // the whole would be too wide: the 36 decans come in blocks of 12 (four
 // signs) however few the digits.
@@ -25,10 +23,11 @@ struct Grid {
   chart::Grouping By = chart::Grouping::kSign;
   std::string Title;
   std::string FirstHeading;  // of the column before the levels; empty for none
-  std::string First[PlanetCount];
-  std::string Cells[PlanetCount][MostLevels];
-  bool Marks[PlanetCount][MostLevels] = {};
+  std::string First[kResultPoints];
+  std::string Cells[kResultPoints][MostLevels];
+  bool Marks[kResultPoints][MostLevels] = {};
   bool HasMarks = false;
+  const bool* Listed = nullptr;  // the rows shown, as CountResult::Listed
 };
 
 void AppendGrid(std::string& out, const Grid& grid) {
@@ -38,7 +37,8 @@ void AppendGrid(std::string& out, const Grid& grid) {
   for (int l = 0; l < levels; ++l) {
     cell_width = std::max(cell_width, chart::LevelShortName(grid.By, l).size());
   }
-  for (int p = 0; p < PlanetCount; ++p) {
+  for (int p = 0; p < kResultPoints; ++p) {
+    if (!grid.Listed[p]) continue;
     first_width = std::max(first_width, grid.First[p].size());
     for (int l = 0; l < levels; ++l) cell_width = std::max(cell_width, grid.Cells[p][l].size());
   }
@@ -65,8 +65,9 @@ void AppendGrid(std::string& out, const Grid& grid) {
       out.append(mark, ' ');
     }
     EndLine(out);
-    for (int p = 0; p < PlanetCount; ++p) {
-      AppendPadded(out, PlanetNameTable[p], kLabelWidth, false);
+    for (int p = 0; p < kResultPoints; ++p) {
+      if (!grid.Listed[p]) continue;
+      AppendPadded(out, chart::PointName(p), kLabelWidth, false);
       if (has_first) {
         out.push_back(' ');
         AppendPadded(out, grid.First[p], first_width, true);
@@ -109,7 +110,8 @@ void FormatText(const CountReport& report, std::string& out) {
   observed->By = by;
   observed->Title = "observed count" + per_level + " (N: records with a known position)";
   observed->FirstHeading = "N";
-  for (int p = 0; p < PlanetCount; ++p) {
+  observed->Listed = result.Listed;
+  for (int p = 0; p < kResultPoints; ++p) {
     const PlanetResult& planet = result.Planets[p];
     observed->First[p] = UnsignedText(planet.N);
     for (int l = 0; l < levels; ++l) observed->Cells[p][l] = UnsignedText(planet.Cells[l].Observed);
@@ -121,7 +123,8 @@ void FormatText(const CountReport& report, std::string& out) {
     control->By = by;
     control->Title = "control count" + per_level;
     control->FirstHeading = "N";
-    for (int p = 0; p < PlanetCount; ++p) {
+    control->Listed = result.Listed;
+    for (int p = 0; p < kResultPoints; ++p) {
       const PlanetResult& planet = result.Planets[p];
       control->First[p] = UnsignedText(planet.ControlN);
       for (int l = 0; l < levels; ++l) {
@@ -136,7 +139,8 @@ void FormatText(const CountReport& report, std::string& out) {
   ratios->Title =
       "observed / expected (* exact test significant after Bonferroni; - no expected count)";
   ratios->HasMarks = true;
-  for (int p = 0; p < PlanetCount; ++p) {
+  ratios->Listed = result.Listed;
+  for (int p = 0; p < kResultPoints; ++p) {
     for (int l = 0; l < levels; ++l) {
       const CellResult& cell = result.Planets[p].Cells[l];
       ratios->Cells[p][l] = TextReal("%.2f", cell.Ratio);
@@ -159,9 +163,10 @@ void FormatText(const CountReport& report, std::string& out) {
   AppendPadded(out, effect, 9, true);
   if (simulated) AppendPadded(out, "p_mc", 12, true);
   out.append("   low expected\n");
-  for (int p = 0; p < PlanetCount; ++p) {
+  for (int p = 0; p < kResultPoints; ++p) {
+    if (!result.Listed[p]) continue;
     const PlanetResult& planet = result.Planets[p];
-    AppendPadded(out, PlanetNameTable[p], 10, false);
+    AppendPadded(out, chart::PointName(p), 10, false);
     if (planet.Test != PlanetTest::kTested) {
       out.append(" not tested: ").append(NotTestedReason(planet.Test, by)).append("\n");
       continue;

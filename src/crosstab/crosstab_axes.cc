@@ -36,7 +36,7 @@ std::string Joined(std::string_view (*name)(int), int count) {
 }
 
 std::string_view PointName(int point) {
-  return chart::PlanetNameTable[static_cast<std::size_t>(point)];
+  return chart::PointName(point);
 }
 
 std::string_view GroupingNameAt(int index) {
@@ -54,12 +54,12 @@ std::string ParseAxis(std::string_view option, std::string_view value, Axis& axi
   const std::string_view point_text = value.substr(0, colon);
   Axis parsed;
   parsed.Point = -1;
-  for (int p = 0; p < chart::PlanetCount; ++p) {
+  for (int p = 0; p < chart::kPointCount; ++p) {
     if (SameNoCase(point_text, PointName(p))) parsed.Point = p;
   }
   if (parsed.Point < 0) {
     return "invalid point " + Quoted(point_text) + " for " + Quoted(option) +
-           " (valid: " + Joined(&PointName, chart::PlanetCount) + ")";
+           " (valid: " + Joined(&PointName, chart::kPointCount) + ")";
   }
   if (colon != std::string_view::npos) {
     const std::string_view grouping_text = value.substr(colon + 1);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "chart/person.h"
+#include "chart/points.h"
 #include "chart/sign_groups.h"
 
 namespace skyl::crosstab {
@@ -19,7 +20,7 @@ inline constexpr int kMostLevels = 3 * chart::SignCount;
 
 // One side of the table: a point and how its positions are grouped.
 struct Axis {
-  int Point = 0;  // index in chart::PlanetNameTable
+  int Point = 0;  // index of the 22 points (chart/points.h)
   chart::Grouping By = chart::Grouping::kSign;
 
   friend bool operator==(const Axis&, const Axis&) = default;
@@ -33,7 +34,7 @@ struct CrosstabAxes {
 };
 
 // Reads value, POINT[:GROUPING], given to option ("--rows" or "--cols"):
-// POINT a name of chart::PlanetNameTable, GROUPING a GroupingName, both in
+// POINT a point's name (chart::PointName), GROUPING a GroupingName, both in
 // any case; without GROUPING, sign. Returns "" on success, else the usage
 // error (without "skyl: "), and then axis is unchanged.
 std::string ParseAxis(std::string_view option, std::string_view value, Axis& axis);
@@ -80,11 +81,12 @@ inline constexpr std::string_view kCrosstabHelp =
     "  -h, --help         show this help and exit\n"
     "\n"
     "POINT is Sun, Moon, Mercury, Venus, Mars, Jupiter, Saturn, Uranus, Neptune,\n"
-    "Pluto, Cupido, Hades, Zeus, Kronos, Apollon, Admetos, Vulkanus, Proserpina or\n"
-    "Poseido, in any case. A PATTERN is a datafile name, or one with the wildcards\n"
-    "* ? [...] in its last component, matching regular files in bytewise order;\n"
-    "each pattern must match. Records are read as 'write' reads them; warnings and\n"
-    "errors go to standard error.\n"
+    "Pluto, Cupido, Hades, Zeus, Kronos, Apollon, Admetos, Vulkanus, Proserpina,\n"
+    "Poseido, or of a datafile of 'read --full' Node, Ascendant or Midheaven, in\n"
+    "any case. A PATTERN is a datafile name, or one with the wildcards * ? [...] in\n"
+    "its last component, matching regular files in bytewise order; each pattern\n"
+    "must match. Records are read as 'write' reads them; warnings and errors go to\n"
+    "standard error.\n"
     "\n"
     "With a control, a cell's expected count is n x K_ij / K from the control's\n"
     "table, which holds for points that move together; per cell a two-proportion z\n"

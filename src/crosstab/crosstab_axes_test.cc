@@ -40,7 +40,8 @@ TEST(CrosstabAxesTest, ReadsBothOptions) {
 
 constexpr std::string_view kValidPoints =
     "(valid: Sun, Moon, Mercury, Venus, Mars, Jupiter, Saturn, Uranus, Neptune, Pluto, Cupido, "
-    "Hades, Zeus, Kronos, Apollon, Admetos, Vulkanus, Proserpina, Poseido)";
+    "Hades, Zeus, Kronos, Apollon, Admetos, Vulkanus, Proserpina, Poseido, Node, Ascendant, "
+    "Midheaven)";
 constexpr std::string_view kValidGroupings = "(valid: sign, element, modality, polarity, decan)";
 
 TEST(CrosstabAxesTest, UsageErrorsInTheirOrder) {

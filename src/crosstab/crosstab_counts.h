@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "chart/person.h"
+#include "chart/points.h"
 #include "chart/sign_groups.h"
 #include "crosstab/crosstab_axes.h"
 
@@ -30,15 +31,16 @@ inline CrosstabCounts EmptyCounts(const CrosstabAxes& axes) {
   return counts;
 }
 
-// Counts person when both positions are known. A position is not known where
-// chart::LevelOf says -1: no sign (a sign code other than 1 to 12), or for
-// decans a degree outside 0 to 29.
-inline void AddRecord(CrosstabCounts& counts, const chart::PersonRecord& person) {
+// Counts person and its details (null for none) when both positions are
+// known. A position is not known where chart::LevelOf says -1: no sign (a
+// sign code other than 1 to 12), or for decans a degree outside 0 to 29.
+inline void AddRecord(CrosstabCounts& counts, const chart::PersonRecord& person,
+                      const chart::ChartDetails* details = nullptr) {
   const Axis& rows = counts.Axes.Rows;
   const Axis& cols = counts.Axes.Cols;
   ++counts.Records;
-  const int row = chart::LevelOf(rows.By, person.Planets[rows.Point]);
-  const int col = chart::LevelOf(cols.By, person.Planets[cols.Point]);
+  const int row = chart::LevelOf(rows.By, chart::PointEntry(person, details, rows.Point));
+  const int col = chart::LevelOf(cols.By, chart::PointEntry(person, details, cols.Point));
   if ((row | col) < 0) return;
   ++counts.Cells[row][col];
   ++counts.N;

@@ -48,7 +48,7 @@ struct CellPlace {
 };
 
 std::string_view PointName(int point) {
-  return chart::PlanetNameTable[static_cast<std::size_t>(point)];
+  return chart::PointName(point);
 }
 
 bool Tested(const TableResult& table) {

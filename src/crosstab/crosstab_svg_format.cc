@@ -14,8 +14,8 @@ count::GridHeatmapInput HeatmapOf(const CrosstabReport& report) {
   count::GridHeatmapInput input;
   input.RowsBy = result.Axes.Rows.By;
   input.ColsBy = result.Axes.Cols.By;
-  input.RowPoint = chart::PlanetNameTable[static_cast<std::size_t>(result.Axes.Rows.Point)];
-  input.ColPoint = chart::PlanetNameTable[static_cast<std::size_t>(result.Axes.Cols.Point)];
+  input.RowPoint = chart::PointName(result.Axes.Rows.Point);
+  input.ColPoint = chart::PointName(result.Axes.Cols.Point);
   input.Group = count::HeatmapGroupLine("Group:", report.Group, report.Unique);
   if (result.HasControl) {
     input.Group += "; " + std::to_string(report.Group.Tally.Overlap) + " also in the control";

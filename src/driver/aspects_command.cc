@@ -36,11 +36,14 @@ class AspectCounting {
     }
     tally.Records = 0;
     tally.FullyKnown = 0;
+    tally.PlanetsKnown = 0;
+    tally.KnownPoints = 0;
     std::fill(tally.Known.begin(), tally.Known.end(), 0);
     std::fill(tally.Observed.begin(), tally.Observed.end(), 0);
   }
-  void Add(Tally& tally, const chart::PersonRecord& person) const {
-    aspects::AddRecord(tally, *plan_, person);
+  void Add(Tally& tally, const chart::PersonRecord& person,
+           const chart::ChartDetails* details) const {
+    aspects::AddRecord(tally, *plan_, person, details);
   }
   void Merge(Tally& into, const Tally& part) const { aspects::Merge(into, part); }
 
@@ -102,9 +105,11 @@ class Aspects {
     if (!ReadGroup(report.Group, run.Where, *group, queue, policy, run.Err)) return false;
     report.Group.Tally = group->tally();
     report.Control.Tally = control->tally();
-    report.Result =
-        aspects::AnalyzeAspects(report.Plan, group->counted(),
-                                report.HasControl ? &control->counted() : nullptr, confidence_);
+    aspects::AspectTally group_tally = group->counted();
+    aspects::AspectTally control_tally = control->counted();
+    aspects::KeepKnownPairs(report.Plan, group_tally, report.HasControl ? &control_tally : nullptr);
+    report.Result = aspects::AnalyzeAspects(
+        report.Plan, group_tally, report.HasControl ? &control_tally : nullptr, confidence_);
 
     std::string text;
     format.Writer(report, text);

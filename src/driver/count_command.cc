@@ -248,12 +248,12 @@ class Count {
         count::Analyze(group->counts(), report.HasControl ? &control_counts : nullptr, analysis_);
     analysis_.Queue = nullptr;
     if (analysis_.Given != nullptr) {
-      for (int p = 0; p < chart::PlanetCount; ++p) {
+      for (int p = 0; p < count::kResultPoints; ++p) {
         const count::PlanetTest test = report.Result.Planets[p].Test;
         if (test != count::PlanetTest::kInZeroLevel) continue;
         const std::string_view reason = count::NotTestedReason(test, by_);
         std::fprintf(run.Err, "skyl: %s: warning: %s not tested: %.*s\n",
-                     report.ExpectedFile.c_str(), std::string(chart::PlanetNameTable[p]).c_str(),
+                     report.ExpectedFile.c_str(), std::string(chart::PointName(p)).c_str(),
                      static_cast<int>(reason.size()), reason.data());
       }
     }

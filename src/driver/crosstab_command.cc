@@ -37,8 +37,9 @@ class CrosstabCounting {
     tally.N = 0;
     std::memset(tally.Cells, 0, sizeof tally.Cells);
   }
-  void Add(Tally& tally, const chart::PersonRecord& person) const {
-    crosstab::AddRecord(tally, person);
+  void Add(Tally& tally, const chart::PersonRecord& person,
+           const chart::ChartDetails* details) const {
+    crosstab::AddRecord(tally, person, details);
   }
   void Merge(Tally& into, const Tally& part) const { crosstab::Merge(into, part); }
 

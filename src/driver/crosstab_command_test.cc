@@ -196,7 +196,8 @@ TEST_F(CrosstabTest, UsageErrorsAreExact) {
   Put("out.csv", "EARLIER\n");
   const std::string points =
       "Sun, Moon, Mercury, Venus, Mars, Jupiter, Saturn, Uranus, Neptune, Pluto, Cupido, Hades, "
-      "Zeus, Kronos, Apollon, Admetos, Vulkanus, Proserpina, Poseido";
+      "Zeus, Kronos, Apollon, Admetos, Vulkanus, Proserpina, Poseido, Node, Ascendant, "
+      "Midheaven";
   const struct {
     std::vector<std::string> args;
     std::string message;

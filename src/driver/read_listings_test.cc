@@ -61,8 +61,9 @@ TEST_F(SkylTest, ReadFullKeepsEachListingsDetailsInLinesOfTheirOwn) {
             "+houses 3 - - - - - - - - - - - - - - - - - - - - -\n"
             "+sectors 31 - - - - - - - - - - - - - - - - - - - - -\n"
             "End\n\n");
-  // What write and count make of them is what they make of the records
-  // without the details.
+  // What write makes of them is what it makes of the records without the
+  // details; count counts the planets alike, and the Node beside them (the
+  // one point of the details that a record knows).
   Put("plain.dat", kPlainRecords);
   EXPECT_EQ(In({"write", "people.dat", "full.txt"}).status, 0);
   EXPECT_EQ(In({"write", "plain.dat", "plain.txt"}).status, 0);
@@ -70,7 +71,25 @@ TEST_F(SkylTest, ReadFullKeepsEachListingsDetailsInLinesOfTheirOwn) {
   const testing::Outcome full_count = Direct({"count", "--format", "csv", "people.dat"});
   const testing::Outcome plain_count = Direct({"count", "--format", "csv", "plain.dat"});
   EXPECT_EQ(full_count.status, 0) << full_count.err;
-  EXPECT_EQ(full_count.out, plain_count.out);
+  // planet, sign, observed and n of each row.
+  const auto counts_of = [](const std::string& csv) {
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < csv.size();) {
+      const std::size_t end = csv.find('\n', at);
+      std::size_t cut = at;
+      for (int field = 0; field < 4; ++field) cut = csv.find(',', cut) + 1;
+      rows.push_back(csv.substr(at, cut - at));
+      at = end + 1;
+    }
+    return rows;
+  };
+  std::vector<std::string> expected = counts_of(plain_count.out);
+  for (const char* sign : {"Aries", "Taurus", "Gemini", "Cancer", "Leo", "Virgo", "Libra",
+                           "Scorpio", "Sagittarius", "Capricorn", "Aquarius", "Pisces"}) {
+    expected.push_back("Node," + std::string(sign) +
+                       (std::string(sign) == "Aries" ? ",1,1," : ",0,1,"));
+  }
+  EXPECT_EQ(counts_of(full_count.out), expected);
   // select keeps every line of the records it keeps.
   const testing::Outcome select = Direct({"select", "--where", "Sun in Scorpio", "people.dat"});
   EXPECT_EQ(select.status, 0) << select.err;
@@ -173,7 +192,8 @@ TEST_F(SkylTest, AStreamReadsAsItsListingsAloneOnAnyNumberOfThreads) {
       std::filesystem::remove(dir_.path() / "many.dat");
       std::vector<std::string> many_args = {"read", "many.txt", "many.dat"};
       if (full) many_args.insert(many_args.begin() + 1, "--full");
-      const testing::Outcome run = Direct(many_args, {.env = {std::string("SKYL_THREADS=") + threads}});
+      const testing::Outcome run =
+          Direct(many_args, {.env = {std::string("SKYL_THREADS=") + threads}});
       EXPECT_EQ(run.status, 0) << threads;
       EXPECT_EQ(run.err, "") << threads;
       EXPECT_EQ(run.out, ReadStart("many.txt", "many.dat") + "  many.txt\n" + cut_names) << threads;
