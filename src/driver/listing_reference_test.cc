@@ -39,8 +39,10 @@ TEST_F(SkylTest, EveryStreamReadsAsAParseOfItsListingsOfItsOwn) {
   std::sort(streams.begin(), streams.end());
   ASSERT_GE(streams.size(), 5u);
   // Real listings whose places and house system hold planet names and sign
-  // abbreviations, which the + lines escape.
+  // abbreviations, which the + lines escape, and a house system of more
+  // than one word.
   streams.push_back((source / "testdata/compat/keywords-sunshine.txt").string());
+  streams.push_back((source / "testdata/compat/keywords-equal-mc.txt").string());
   std::vector<std::string> args = {(source / "src/driver/listing_reference.py").string(),
                                    SKYL_BINARY, dir_.path().string()};
   args.insert(args.end(), streams.begin(), streams.end());
