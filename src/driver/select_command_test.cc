@@ -355,7 +355,8 @@ TEST_F(SelectTest, CountSaysWhatItsConditionsSelected) {
   }
   // The heatmap's title says it too.
   const Outcome svg = Direct({"count", "--format=svg", "--unique", "--where", kFire, "a.dat"});
-  EXPECT_NE(svg.out.find(">Group: a.dat: 5 records in 1 file, 3 selected, 1 duplicate left out<"),
+  EXPECT_NE(svg.out.find(">Group: a.dat: 5 records in 1 file, 3 selected where Sun in fire or "
+                         "Moon in fire, 1 duplicate left out<"),
             std::string::npos)
       << svg.out.substr(0, 2000);
   const Outcome json = Direct({"count", "--format=json", "--where", kFire, "b.dat"});
