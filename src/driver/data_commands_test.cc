@@ -219,7 +219,7 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
       "--where 'x': column 1: expected a planet, 'count', 'not' or '('";
   const std::string bad_control_condition =
       "--control-where 'Sun in Arie': column 8: expected a sign, an element, a modality or a "
-      "polarity";
+      "polarity; did you mean 'Aries'?";
   const auto bad_format = [](const std::string& value, const std::string& valid) {
     return "invalid argument '" + value + "' for '--format' (valid: " + valid + ")";
   };

@@ -261,7 +261,12 @@ TEST_F(SelectTest, AConditionThatCannotBeParsedIsAUsageErrorThatNamesItsColumn) 
   } cases[] = {
       {"select",
        {"--where", "Marz in Ari & Leo", "a.dat"},
-       "--where 'Marz in Ari & Leo': column 1: expected a planet, 'count', 'not' or '('"},
+       "--where 'Marz in Ari & Leo': column 1: expected a planet, 'count', 'not' or '('; did "
+       "you mean 'Mars'?"},
+      {"count",
+       {"a.dat", "--where", "Sun in Aries or Leo"},
+       "--where 'Sun in Aries or Leo': column 17: expected a planet, 'count', 'not' or '('; to "
+       "list signs write 'Sun in Aries, Leo'"},
       {"count",
        {"a.dat", "--where", "Sun in Ari & Leo"},
        "--where 'Sun in Ari & Leo': column 12: expected 'and', 'or' or the end"},
