@@ -219,7 +219,7 @@ class Parser {
   // Where a condition is expected: a sign or a grouping's level just after
   // "POINT in SET or" (or "and") is taken for a list of signs written the
   // way speech says it, and the reason shows the form to use.
-  [[noreturn]] void FailCondition() {
+  [[noreturn]] void FailCondition(int depth) {
     const Token& token = lexer_.Peek();
     if (SignsOf(token) != 0 && last_set_.TakenAtEnd != 0 &&
         lexer_.Taken() == last_set_.TakenAtEnd + 1) {
@@ -229,7 +229,9 @@ class Parser {
       throw Failure{token.Column,
                     std::string(kExpectCondition) + "; to list signs write '" + form + "'"};
     }
-    FailNear(kExpectCondition, kConditionStarts);
+    // No "not" where it would nest too deep.
+    const std::span<const std::string_view> starts(kConditionStarts);
+    FailNear(kExpectCondition, depth == kMostNesting ? starts.first(starts.size() - 1) : starts);
   }
 
   Tree Expression(int depth) { return Chain(depth, "or", Node::kOr); }
@@ -269,7 +271,7 @@ class Parser {
     }
     if (IsWord(next, "count")) return Count();
     const int planet = PlanetOf(next);
-    if (planet < 0) FailCondition();
+    if (planet < 0) FailCondition(depth);
     const std::string_view point = lexer_.Take().Text;
     Tree leaf;
     leaf.Top.Planet = static_cast<std::uint8_t>(planet);
@@ -362,7 +364,9 @@ class Parser {
     if (IsSymbol(lexer_.Peek(), "..")) {
       lexer_.Take();
       const int last = PlanetOf(lexer_.Peek());
-      if (last < 0) FailNear("expected a planet", kPlanets);
+      // A guess only of those that may end the range.
+      if (last < 0)
+        FailNear("expected a planet", kPlanets.subspan(static_cast<std::size_t>(first)));
       if (last < first) Fail("expected a planet that comes after the first in the planets' order");
       lexer_.Take();
       return ((std::uint32_t{1} << (last + 1)) - 1) & ~((std::uint32_t{1} << first) - 1);

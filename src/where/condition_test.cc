@@ -188,6 +188,7 @@ TEST(ConditionTest, AMisspeltNameOrAListOfSignsInWordsGetsAHint) {
       {"count(al in fire) = 1", 7, "expected a planet or 'all'; did you mean 'all'?"},
       {"count(Sun, Mon in fire) = 1", 12, "expected a planet; did you mean 'Moon'?"},
       {"count(Sun..Plto in fire) = 1", 12, "expected a planet; did you mean 'Pluto'?"},
+      {"count(Mars..Sn in fire) = 1", 13, "expected a planet"},  // Sun comes before Mars
       // Too far from every name, or a word of the language: no guess.
       {"Mxxx in fire", 1, condition},
       {"Venus in Ares", 10, item + "; did you mean 'Aries'?"},
@@ -209,9 +210,15 @@ TEST(ConditionTest, AMisspeltNameOrAListOfSignsInWordsGetsAHint) {
 TEST(ConditionTest, NestingIsBoundedSoNoTextExhaustsTheStack) {
   std::string deep;
   for (int i = 0; i < 200; ++i) deep += "not ";
-  deep += "Sun in Leo";
   Condition condition;
   ParseError error;
+  // As deep as it may go, a misspelt "not" is no "not": it would nest deeper.
+  EXPECT_FALSE(ParseCondition(deep + "nto Sun in Leo", condition, error));
+  EXPECT_EQ(error.Column, 801u);
+  EXPECT_EQ(error.Reason, "expected a planet, 'count', 'not' or '('");
+  EXPECT_FALSE(ParseCondition(deep.substr(4) + "nto Sun in Leo", condition, error));
+  EXPECT_EQ(error.Reason, "expected a planet, 'count', 'not' or '('; did you mean 'not'?");
+  deep += "Sun in Leo";
   EXPECT_TRUE(ParseCondition(deep, condition, error));
   EXPECT_TRUE(Holds(condition, kBo));  // an even number of nots
 
