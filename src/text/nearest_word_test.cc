@@ -9,6 +9,7 @@ namespace skyl::text {
 namespace {
 
 TEST(NearestWordTest, EditsAreInsertionsDeletionsReplacementsAndSwaps) {
+  const std::string long_word(41, 'a');
   const struct {
     std::string_view a, b;
     int limit, edits;
@@ -35,7 +36,7 @@ TEST(NearestWordTest, EditsAreInsertionsDeletionsReplacementsAndSwaps) {
       {"", "", 2, 0},
       {"ca", "abc", 2, 3},                 // no edit twice over a swap
       {"\xC3\xA9t\xC3\xA9", "ete", 2, 3},  // bytes, not characters
-      {std::string(41, 'a'), std::string(41, 'a'), 2, 3},
+      {long_word, long_word, 2, 3},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(EditDistance(c.a, c.b, c.limit), c.edits) << c.a << " " << c.b;
