@@ -49,7 +49,8 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
       largest_observed = std::max(largest_observed, planet.Cells[l].Observed);
     }
   }
-  const CountFonts fonts = HeatmapCountFonts(largest_n, largest_observed, cell_width, 15);
+  const CountFonts fonts =
+      HeatmapCountFonts(largest_n, largest_observed, cell_width, cell_height, 15);
   for (int row = 0; row < rows; ++row) {
     const HeatmapPlanet& planet = input.Planets[points[row]];
     const int top = grid.Y + row * cell_height;
@@ -62,7 +63,8 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
     AppendSvgText(out, 126, baseline, "start", 15, " font-weight=\"bold\"", marks);
     AppendRowCount(out, top, cell_height, fonts.N, planet.N);
     for (int l = 0; l < levels; ++l) {
-      AppendHeatmapCell(out, planet.Cells[l], HeatmapCellBox(row, l, levels, rows), fonts.Cell);
+      AppendHeatmapCell(out, planet.Cells[l], HeatmapCellBox(row, l, levels, rows), fonts.Cell,
+                        input.ColorRange);
     }
   }
   // The decans of a sign kept together by a darker line between signs.
@@ -70,7 +72,7 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
   for (int row = 0; row < rows; ++row) {
     for (int l = 0; l < levels; ++l) {
       if (input.Planets[points[row]].Cells[l].Significant) {
-        AppendSignificantOutline(out, HeatmapCellBox(row, l, levels, rows), 4);
+        AppendSignificantOutline(out, HeatmapCellBox(row, l, levels, rows));
       }
     }
   }
@@ -78,7 +80,7 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
 
   // The legend: the colour scale, grey, the outline and the marks.
   const int legend = grid.Y + grid.Height + 30;
-  AppendScaleLegend(out, legend);
+  AppendScaleLegend(out, legend, input.ColorRange);
   char text[160];
   // Two lines, to stay clear of the marks' legend on the right.
   AppendSvgText(out, 458, legend + 44, "start", 13, "", "exact test significant after Bonferroni");

@@ -138,6 +138,7 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
       {"aspects", "text", "group:    g.dat\n"},
       {"aspects", "csv", kAspectsCsvHeader + "Sun-Moon,Sun,Moon,conjunction,0,8,1,3,"},
       {"aspects", "json", "{\n  \"group\": "},
+      {"aspects", "svg", svg},
       {"crosstab", "text", "group:    g.dat\n"},
       {"crosstab", "csv", kCrosstabCsvHeader + "Sun,Aries,Moon,Aries,1,3,"},
       {"crosstab", "json", "{\n  \"group\": "},
@@ -180,7 +181,8 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
       {"aspects", {"-o", "x.csv"}, "x.csv", "csv"},
       {"aspects", {"-o", "x.json"}, "x.json", "json"},
       {"aspects", {"-o", "x.txt"}, "x.txt", "text"},
-      {"aspects", {"-o", "map.svg"}, "map.svg", "text"},  // not a format of aspects
+      {"aspects", {"-o", "map.svg"}, "map.svg", "svg"},
+      {"aspects", {"-o", "x.SVG"}, "x.SVG", "text"},  // the extension as written
       {"aspects", {"--format=csv", "-o", "y.json"}, "y.json", "csv"},
       {"aspects", {"--format", "json", "--format", "csv"}, "", "csv"},
       {"crosstab", {"-o", "x.csv"}, "x.csv", "csv"},
@@ -217,7 +219,7 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
       "--where 'x': column 1: expected a planet, 'count', 'not' or '('";
   const std::string bad_control_condition =
       "--control-where 'Sun in Arie': column 8: expected a sign, an element, a modality or a "
-      "polarity";
+      "polarity; did you mean 'Aries'?";
   const auto bad_format = [](const std::string& value, const std::string& valid) {
     return "invalid argument '" + value + "' for '--format' (valid: " + valid + ")";
   };
@@ -259,21 +261,21 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
         "option '--format' requires an argument"}},
       {{"--format", "xml", "a.dat"},
        {bad_format("xml", "text, csv, json, svg"), bad_format("xml", "csv, jsonl"),
-        "unrecognized option '--format'", bad_format("xml", "text, csv, json"),
+        "unrecognized option '--format'", bad_format("xml", "text, csv, json, svg"),
         bad_format("xml", "text, csv, json, svg")}},
       {{"--format=", "a.dat"},
        {bad_format("", "text, csv, json, svg"), bad_format("", "csv, jsonl"),
-        "unrecognized option '--format='", bad_format("", "text, csv, json"),
+        "unrecognized option '--format='", bad_format("", "text, csv, json, svg"),
         bad_format("", "text, csv, json, svg")}},
       {{"--format=CSV", "a.dat"},
        {bad_format("CSV", "text, csv, json, svg"), bad_format("CSV", "csv, jsonl"),
-        "unrecognized option '--format=CSV'", bad_format("CSV", "text, csv, json"),
+        "unrecognized option '--format=CSV'", bad_format("CSV", "text, csv, json, svg"),
         bad_format("CSV", "text, csv, json, svg")}},
       // A bad --format is told before a bad condition, and that before a
       // missing operand.
       {{"--where", "x", "--format", "xml"},
        {bad_format("xml", "text, csv, json, svg"), bad_format("xml", "csv, jsonl"),
-        "unrecognized option '--format'", bad_format("xml", "text, csv, json"),
+        "unrecognized option '--format'", bad_format("xml", "text, csv, json, svg"),
         bad_format("xml", "text, csv, json, svg")}},
       {{"--where", "x"}, {no_condition, no_condition, no_condition, no_condition, no_condition}},
       {{"--where", "Sun known", "--where", "x", "a.dat"},
@@ -289,11 +291,13 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
        {"missing operand", "unrecognized option '--control'", "unrecognized option '--control'",
         "missing operand", "missing operand"}},
       {{"--co", "a.dat", "a.dat"},
-       {"option '--co' is ambiguous; possibilities: '--confidence' '--control' '--control-where'",
+       {"option '--co' is ambiguous; possibilities: '--color-range' '--confidence' '--control' "
+        "'--control-where'",
         "unrecognized option '--co'", "unrecognized option '--co'",
-        "option '--co' is ambiguous; possibilities: '--control' '--control-where' '--confidence'",
+        "option '--co' is ambiguous; possibilities: '--control' '--control-where' '--confidence' "
+        "'--color-range'",
         "option '--co' is ambiguous; possibilities: '--cols' '--control' '--control-where' "
-        "'--confidence'"}},
+        "'--confidence' '--color-range'"}},
       {{"--con", "0.9", "a.dat"},
        {"option '--con' is ambiguous; possibilities: '--confidence' '--control' '--control-where'",
         "unrecognized option '--con'", "unrecognized option '--con'",
@@ -690,11 +694,12 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
 
 TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
   Prepare({{"a.dat", kExamples}});
-  // The --format entry, made from the command's list of formats.
+  // The --format entry, made from the command's list of formats, and the
+  // heatmap's colours after it.
   const std::string heatmap_formats =
       "\n  --format FORMAT    text (the default), csv, json or svg (a heatmap); with -o\n"
       "                     and no --format, an extension .csv, .json or .svg picks it\n"
-      "  -o, --output FILE  ";
+      "  --color-range L    ";
   const struct {
     std::string command;
     std::string usage;
@@ -720,9 +725,7 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
       {"aspects",
        "Usage: skyl aspects [OPTION]... PATTERN...\n",
        "\n  -o, --output FILE  ",
-       "\n  --format FORMAT    text (the default), csv or json; with -o and no --format,\n"
-       "                     an extension .csv or .json picks it\n"
-       "  -o, --output FILE  ",
+       heatmap_formats,
        {"--pairs=x"}},
       {"crosstab",
        "Usage: skyl crosstab --rows POINT[:GROUPING] --cols POINT[:GROUPING]\n",
