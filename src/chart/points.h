@@ -10,6 +10,7 @@
 
 #include "chart/chart_details.h"
 #include "chart/person.h"
+#include "chart/sign_groups.h"
 
 namespace skyl::chart {
 
@@ -44,6 +45,21 @@ inline int PointSector(const ChartDetails* details, int p) {
   if (details == nullptr) return 0;
   const int sector = details->Sector[p];
   return sector >= 1 && sector <= kSectorCount ? sector : 0;
+}
+
+// Point p's level in a grouping of any scale (key_sectors the set of
+// kKeySectors), or -1 where the record does not know it.
+inline int PointLevelOf(Grouping grouping, SectorSet key_sectors, const PersonRecord& person,
+                        const ChartDetails* details, int p) {
+  switch (ScaleOf(grouping)) {
+    case GroupingScale::kSigns:
+      return LevelOf(grouping, PointEntry(person, details, p));
+    case GroupingScale::kHouses:
+      return HouseLevelOf(grouping, PointHouse(details, p));
+    case GroupingScale::kSectors:
+      return SectorLevelOf(grouping, PointSector(details, p), key_sectors);
+  }
+  return -1;
 }
 
 }  // namespace skyl::chart

@@ -100,6 +100,13 @@ TEST(SignGroupsTest, GroupingsByTheirNames) {
       {"modality", true, Grouping::kModality, "modalities"},
       {"polarity", true, Grouping::kPolarity, "polarities"},
       {"decan", true, Grouping::kDecan, "decans"},
+      {"house", true, Grouping::kHouse, "houses"},
+      {"angularity", true, Grouping::kAngularity, "angularities"},
+      {"sector", true, Grouping::kSector, "sectors"},
+      {"sector18", true, Grouping::kSector18, "sectors18"},
+      {"sector12", true, Grouping::kSector12, "sectors12"},
+      {"key-sectors", true, Grouping::kKeySectors, "key_sectors"},
+      {"key_sectors", false, Grouping::kSign, ""},
       {"Sign", false, Grouping::kSign, ""},
       {"decans", false, Grouping::kSign, ""},
       {"", false, Grouping::kSign, ""},
@@ -111,6 +118,71 @@ TEST(SignGroupsTest, GroupingsByTheirNames) {
     EXPECT_EQ(grouping, c.grouping) << c.name;
     EXPECT_EQ(GroupingName(grouping), c.name);
     EXPECT_EQ(GroupingPlural(grouping), c.plural);
+  }
+}
+
+// The houses and the sectors, level by level as the groupings define them:
+// angularity by the house's place in its quadrant, sector n of 36 is
+// ceil(n / 2) of 18 and ceil(n / 3) of 12.
+TEST(SignGroupsTest, HousesAndSectorsByHand) {
+  const struct {
+    Grouping grouping;
+    int number;  // a house or a sector
+    int level;
+  } cases[] = {
+      {Grouping::kHouse, 1, 0},       {Grouping::kHouse, 12, 11},
+      {Grouping::kHouse, 0, -1},      {Grouping::kHouse, 13, -1},
+      {Grouping::kAngularity, 1, 0},  {Grouping::kAngularity, 4, 0},
+      {Grouping::kAngularity, 10, 0}, {Grouping::kAngularity, 2, 1},
+      {Grouping::kAngularity, 11, 1}, {Grouping::kAngularity, 3, 2},
+      {Grouping::kAngularity, 12, 2}, {Grouping::kSector, 1, 0},
+      {Grouping::kSector, 36, 35},    {Grouping::kSector, 37, -1},
+      {Grouping::kSector18, 1, 0},    {Grouping::kSector18, 2, 0},
+      {Grouping::kSector18, 3, 1},    {Grouping::kSector18, 36, 17},
+      {Grouping::kSector12, 3, 0},    {Grouping::kSector12, 4, 1},
+      {Grouping::kSector12, 34, 11},  {Grouping::kKeySectors, 1, 0},
+      {Grouping::kKeySectors, 3, 0},  {Grouping::kKeySectors, 4, 1},
+      {Grouping::kKeySectors, 9, 1},  {Grouping::kKeySectors, 10, 0},
+      {Grouping::kKeySectors, 12, 0}, {Grouping::kKeySectors, 13, 1},
+      {Grouping::kKeySectors, 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.grouping) << " " << c.number);
+    const int level = ScaleOf(c.grouping) == GroupingScale::kHouses
+                          ? HouseLevelOf(c.grouping, c.number)
+                          : SectorLevelOf(c.grouping, c.number, kGauquelinSectors);
+    EXPECT_EQ(level, c.level);
+    EXPECT_EQ(LevelOf(c.grouping, PlanetEntry{1, 0, 0, 0}), -1);
+  }
+  // A grouping of one scale gives no level of another.
+  EXPECT_EQ(HouseLevelOf(Grouping::kSign, 3), -1);
+  EXPECT_EQ(SectorLevelOf(Grouping::kHouse, 3, kGauquelinSectors), -1);
+  // The named sets, and the spans of the levels of the uniform baseline.
+  EXPECT_EQ(kGauquelinSectors, 0b111000000111u);
+  EXPECT_EQ(kEnlargedSectors, 0b111100000111u);
+  EXPECT_EQ(kPlusSectors, (SectorSet{1} << 35) | (SectorSet{0b111} << 26) |
+                              (SectorSet{0b111} << 17) | 0b111100000111u);
+  EXPECT_EQ(LevelSpan(Grouping::kKeySectors, 0, kGauquelinSectors), 6);
+  EXPECT_EQ(LevelSpan(Grouping::kKeySectors, 1, kGauquelinSectors), 30);
+  EXPECT_EQ(LevelSpan(Grouping::kKeySectors, 0, kPlusSectors), 14);
+  EXPECT_EQ(LevelSpan(Grouping::kSector18, 5, kGauquelinSectors), 2);
+  EXPECT_EQ(LevelSpan(Grouping::kSector12, 0, kGauquelinSectors), 3);
+  EXPECT_EQ(LevelSpan(Grouping::kAngularity, 2, kGauquelinSectors), 4);
+  const struct {
+    Grouping grouping;
+    int count;
+    int level;
+    std::string_view name;
+  } names[] = {
+      {Grouping::kHouse, 12, 11, "12"},  {Grouping::kAngularity, 3, 1, "Succedent"},
+      {Grouping::kSector, 36, 35, "36"}, {Grouping::kSector18, 18, 17, "18"},
+      {Grouping::kSector12, 12, 0, "1"}, {Grouping::kKeySectors, 2, 1, "other"},
+  };
+  for (const auto& c : names) {
+    EXPECT_EQ(LevelCount(c.grouping), c.count);
+    EXPECT_EQ(LevelName(c.grouping, c.level), c.name);
+    EXPECT_EQ(LevelShortName(c.grouping, c.level), c.name);
+    EXPECT_EQ(LevelName(c.grouping, c.count), "");
   }
 }
 

@@ -92,6 +92,7 @@ constexpr OptionEntry kCount[] = {
     {"control-where", '\0', true, Option::kControlWhere},
     {"expected", '\0', true, Option::kExpected},
     {"format", '\0', true, Option::kFormat},
+    {"key-sectors", '\0', true, Option::kKeySectors},
     {"seed", '\0', true, Option::kSeed},
     {"simulate", '\0', true, Option::kSimulate},
     {"unique", '\0', false, Option::kUnique},
@@ -101,12 +102,13 @@ constexpr OptionEntry kCount[] = {
 };
 constexpr OptionEntry kExport[] = {
     {"format", '\0', true, Option::kFormat}, {"unique", '\0', false, Option::kUnique},
-    {"where", '\0', true, Option::kWhere},   {"output", 'o', true, Option::kOutput},
-    {"help", 'h', false, Option::kHelp},
+    {"where", '\0', true, Option::kWhere},   {"key-sectors", '\0', true, Option::kKeySectors},
+    {"output", 'o', true, Option::kOutput},  {"help", 'h', false, Option::kHelp},
 };
 constexpr OptionEntry kSelect[] = {
     {"unique", '\0', false, Option::kUnique},
     {"where", '\0', true, Option::kWhere},
+    {"key-sectors", '\0', true, Option::kKeySectors},
     {"output", 'o', true, Option::kOutput},
     {"help", 'h', false, Option::kHelp},
 };
@@ -118,6 +120,7 @@ constexpr OptionEntry kAspects[] = {
     {"control", '\0', true, Option::kControl},
     {"where", '\0', true, Option::kWhere},
     {"control-where", '\0', true, Option::kControlWhere},
+    {"key-sectors", '\0', true, Option::kKeySectors},
     {"unique", '\0', false, Option::kUnique},
     {"confidence", '\0', true, Option::kConfidence},
     {"format", '\0', true, Option::kFormat},
@@ -131,6 +134,7 @@ constexpr OptionEntry kCrosstab[] = {
     {"control", '\0', true, Option::kControl},
     {"where", '\0', true, Option::kWhere},
     {"control-where", '\0', true, Option::kControlWhere},
+    {"key-sectors", '\0', true, Option::kKeySectors},
     {"unique", '\0', false, Option::kUnique},
     {"confidence", '\0', true, Option::kConfidence},
     {"format", '\0', true, Option::kFormat},

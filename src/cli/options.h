@@ -28,6 +28,7 @@ enum class Option {
   kExpected,
   kFormat,
   kHelp,
+  kKeySectors,
   kOrb,
   kOrbs,
   kOutput,

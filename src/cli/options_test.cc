@@ -209,6 +209,7 @@ TEST(OptionsTest, EverySpellingHasOneMeaning) {
       {"expected", '\0', Option::kExpected},
       {"format", '\0', Option::kFormat},
       {"help", 'h', Option::kHelp},
+      {"key-sectors", '\0', Option::kKeySectors},
       {"orb", '\0', Option::kOrb},
       {"orbs", '\0', Option::kOrbs},
       {"output", 'o', Option::kOutput},

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "chart/chart_details.h"
+#include "chart/sign_groups.h"
 #include "where/condition.h"
 
 namespace skyl::cli {
@@ -26,8 +28,16 @@ std::string InvalidFormat(std::string_view value, std::string_view valid);
 // Parses each of texts, the values of --option, and joins them with "and"
 // into condition. Returns "", or the usage message of the first that is no
 // condition: "--OPTION 'TEXT': column N: REASON". Throws std::bad_alloc.
+// key_sectors is the set that "POINT in key sectors" names.
 std::string ParseConditions(std::string_view option, std::span<const std::string_view> texts,
-                            where::Condition& condition);
+                            where::Condition& condition,
+                            chart::SectorSet key_sectors = chart::kGauquelinSectors);
+
+// Reads the value of --key-sectors: a named set (gauquelin, enlarged,
+// plus) or a list of sectors and ranges of them, "1-3,10-12", that leaves
+// some sector out. Returns "" and sets sectors, or the usage error's
+// message.
+std::string ParseKeySectors(std::string_view value, chart::SectorSet& sectors);
 
 // Reads the value of --confidence, a level of the intervals above 0 and
 // below 1. Returns "" and sets level, or the usage error's message.

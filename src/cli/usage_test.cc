@@ -81,5 +81,51 @@ TEST(UsageTest, AConfidenceIsADecimalNumberBetweenZeroAndOne) {
   }
 }
 
+TEST(UsageTest, KeySectorsAreANamedSetOrAListOfSectors) {
+  const struct {
+    std::string_view value;
+    chart::SectorSet sectors;  // 0: refused with problem
+    std::string_view problem;
+  } cases[] = {
+      {"gauquelin", chart::kGauquelinSectors, ""},
+      {"enlarged", chart::kEnlargedSectors, ""},
+      {"plus", chart::kPlusSectors, ""},
+      {"1-3,10-12", chart::kGauquelinSectors, ""},
+      {"12,11,10,3-1x", 0,
+       "invalid argument '12,11,10,3-1x' for '--key-sectors': expected a sector N or a range N-M, "
+       "comma-separated, such as 1-3,10-12"},
+      {"36", chart::SectorSet{1} << 35, ""},
+      {"5-5,7", 0b1010000, ""},
+      {"01-03", 0b111, ""},
+      {"0", 0, "invalid argument '0' for '--key-sectors': sector 0 is outside 1 to 36"},
+      {"30-37", 0, "invalid argument '30-37' for '--key-sectors': sector 37 is outside 1 to 36"},
+      {"12-10", 0, "invalid argument '12-10' for '--key-sectors': the range 12-10 is reversed"},
+      {"3-", 0,
+       "invalid argument '3-' for '--key-sectors': expected a sector N or a range N-M, "
+       "comma-separated, such as 1-3,10-12"},
+      {"1,,2", 0,
+       "invalid argument '1,,2' for '--key-sectors': expected a sector N or a range N-M, "
+       "comma-separated, such as 1-3,10-12"},
+      {"1-2-3", 0,
+       "invalid argument '1-2-3' for '--key-sectors': expected a sector N or a range N-M, "
+       "comma-separated, such as 1-3,10-12"},
+      {"1-36", 0,
+       "invalid argument '1-36' for '--key-sectors': every sector is a key sector, none is left "
+       "to compare them with"},
+      {"Gauquelin", 0,
+       "invalid argument 'Gauquelin' for '--key-sectors' (valid: gauquelin, enlarged, plus, or "
+       "sectors 1 to 36 such as 1-3,10-12)"},
+      {"", 0,
+       "invalid argument '' for '--key-sectors' (valid: gauquelin, enlarged, plus, or sectors 1 "
+       "to 36 such as 1-3,10-12)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    chart::SectorSet sectors = 7777;
+    EXPECT_EQ(ParseKeySectors(c.value, sectors), c.problem);
+    EXPECT_EQ(sectors, c.sectors == 0 ? 7777 : c.sectors);
+  }
+}
+
 }  // namespace
 }  // namespace skyl::cli

@@ -130,11 +130,11 @@ ColumnValue NumberValue(std::string_view digits) {
 }
 
 std::string_view JsonName(const Column& column, chart::Grouping by) {
-  return column.NamedByGrouping ? chart::GroupingName(by) : column.Name;
+  return column.NamedByGrouping ? chart::GroupingColumn(by) : column.Name;
 }
 
 std::string_view CsvName(const Column& column, chart::Grouping by) {
-  return column.NamedByGrouping ? chart::GroupingName(by) : column.CsvName;
+  return column.NamedByGrouping ? chart::GroupingColumn(by) : column.CsvName;
 }
 
 std::span<const Column> PlanetColumns() {

@@ -22,6 +22,11 @@ struct GroupDescription {
   // --control-where), as given; none: every record.
   std::vector<std::string> Where = {};
   std::uint64_t Bytes = 0;  // the files' sizes as listed, in all
+  // For a count over houses or sectors: what the counted records that know
+  // none are without ("houses", "sectors"), and how many they are; empty
+  // for every other count, whose lines stay as they were.
+  std::string_view WithoutWhat = {};
+  std::uint64_t Without = 0;
 };
 
 struct CountReport {
@@ -37,16 +42,36 @@ struct CountReport {
   CountResult Result;
 };
 
-// The baselines, in the words of each grouping (in the order of
-// chart::Grouping).
-inline constexpr std::string_view kUniformNotes[] = {
-    "uniform, N/12 per sign; a weak one: planets do not cross the signs evenly",
-    "uniform, N/4 per element; a weak one: planets do not cross the signs evenly",
-    "uniform, N/3 per modality; a weak one: planets do not cross the signs evenly",
-    "uniform, N/2 per polarity; a weak one: planets do not cross the signs evenly",
-    "uniform, N/36 per decan; a weak one: planets do not cross the signs evenly",
-};
-inline constexpr std::string_view kUniformNote = kUniformNotes[0];
+// The sectors of a set as ranges: "1-3, 10-12".
+std::string SectorSetText(chart::SectorSet sectors);
+
+// Why a uniform baseline is weak, for a grouping of the signs, the houses
+// or the sectors.
+inline constexpr std::string_view kSignsWeak = "planets do not cross the signs evenly";
+inline constexpr std::string_view kHousesWeak =
+    "houses differ in size away from the equator and births follow the hour of the day";
+inline constexpr std::string_view kSectorsWeak =
+    "births follow the hour of the day, and a planet's rising the season and the place";
+constexpr std::string_view WhyWeak(chart::Grouping by) {
+  switch (chart::ScaleOf(by)) {
+    case chart::GroupingScale::kHouses:
+      return kHousesWeak;
+    case chart::GroupingScale::kSectors:
+      return kSectorsWeak;
+    case chart::GroupingScale::kSigns:
+      break;
+  }
+  return kSignsWeak;
+}
+
+// The uniform baseline in the words of each grouping: "uniform, N/12 per
+// sign; a weak one: ...", and for the key sectors their shares.
+std::string UniformNote(chart::Grouping by, chart::SectorSet key_sectors);
+// The expected counts of the uniform baseline alone: "N/12 per sign", "6/36
+// of N in the key sectors 1-3, 10-12 and 30/36 in the others".
+std::string UniformShares(chart::Grouping by, chart::SectorSet key_sectors);
+inline constexpr std::string_view kUniformNote =
+    "uniform, N/12 per sign; a weak one: planets do not cross the signs evenly";
 inline constexpr std::string_view kControlNote = "control, E = N x C_ps / C_p";
 // A level of another grouping than the signs is l.
 inline constexpr std::string_view kControlLevelNote = "control, E = N x C_pl / C_p";
@@ -58,48 +83,23 @@ inline std::string GivenNote(chart::Grouping by, std::string_view file) {
          (by == chart::Grouping::kSign ? ", E = N x P_ps" : ", E = N x P_pl");
 }
 
-constexpr std::string_view UniformNote(chart::Grouping by) {
-  return kUniformNotes[static_cast<std::size_t>(by)];
-}
 constexpr std::string_view ControlNote(chart::Grouping by) {
   return by == chart::Grouping::kSign ? kControlNote : kControlLevelNote;
 }
 
 // Why a planet was not tested, over the levels of by; empty for one that was.
-constexpr std::string_view NotTestedReason(PlanetTest test,
-                                           chart::Grouping by = chart::Grouping::kSign) {
-  constexpr std::string_view kTooFew[] = {
-      "fewer than two signs hold a position",      "fewer than two elements hold a position",
-      "fewer than two modalities hold a position", "fewer than two polarities hold a position",
-      "fewer than two decans hold a position",
-  };
-  constexpr std::string_view kInZero[] = {
-      "a position in a sign of proportion 0",     "a position in an element of proportion 0",
-      "a position in a modality of proportion 0", "a position in a polarity of proportion 0",
-      "a position in a decan of proportion 0",
-  };
-  constexpr std::string_view kOneGiven[] = {
-      "fewer than two signs of positive proportion",
-      "fewer than two elements of positive proportion",
-      "fewer than two modalities of positive proportion",
-      "fewer than two polarities of positive proportion",
-      "fewer than two decans of positive proportion",
-  };
-  switch (test) {
-    case PlanetTest::kTested:
+std::string_view NotTestedReason(PlanetTest test, chart::Grouping by = chart::Grouping::kSign);
+
+// What the group lines say of the records that know no house or sector,
+// for a grouping of those ("houses", "sectors"); empty for the signs'.
+constexpr std::string_view WithoutWord(chart::Grouping by) {
+  switch (chart::ScaleOf(by)) {
+    case chart::GroupingScale::kHouses:
+      return "houses";
+    case chart::GroupingScale::kSectors:
+      return "sectors";
+    case chart::GroupingScale::kSigns:
       break;
-    case PlanetTest::kNoPositions:
-      return "no known position";
-    case PlanetTest::kNoControlPositions:
-      return "no known position in the control";
-    case PlanetTest::kTooFewSigns:
-      return kTooFew[static_cast<std::size_t>(by)];
-    case PlanetTest::kNotGiven:
-      return "no given proportions";
-    case PlanetTest::kInZeroLevel:
-      return kInZero[static_cast<std::size_t>(by)];
-    case PlanetTest::kOneGivenLevel:
-      return kOneGiven[static_cast<std::size_t>(by)];
   }
   return "";
 }

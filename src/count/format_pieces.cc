@@ -185,6 +185,11 @@ void AppendTextGroup(std::string& out, std::string_view label, const GroupDescri
   }
   AppendCounted(out, tally.Duplicates, "duplicate", "duplicates");
   if (tally.Duplicates != 0) out.append(unique ? ", left out" : ", counted");
+  if (!group.WithoutWhat.empty()) {
+    out.append("; ");
+    AppendUnsigned(out, group.Without);
+    out.append(" without ").append(group.WithoutWhat);
+  }
   if (with_overlap) {
     out.append("; ");
     AppendUnsigned(out, tally.Overlap);
@@ -223,6 +228,11 @@ void AppendJsonGroup(std::string& out, const GroupDescription& group, bool with_
   AppendUnsigned(out, group.Tally.Duplicates);
   out.append(", \"counted\": ");
   AppendUnsigned(out, group.Tally.Counted);
+  // Only for a count over houses or sectors, as in the text.
+  if (!group.WithoutWhat.empty()) {
+    out.append(", \"without_").append(group.WithoutWhat).append("\": ");
+    AppendUnsigned(out, group.Without);
+  }
   out.append(", \"overlap\": ");
   AppendJsonValue(out, CountValueIf(with_overlap, group.Tally.Overlap));
   out.push_back('}');

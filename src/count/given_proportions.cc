@@ -77,6 +77,20 @@ int LevelOf(Grouping by, std::string_view name) {
       return IndexIn(chart::PolarityNameTable, name);
     case Grouping::kDecan:
       return DecanOf(name);
+    case Grouping::kHouse:
+    case Grouping::kSector:
+    case Grouping::kSector18:
+    case Grouping::kSector12: {
+      // A house's or a sector's number, as the outputs name it.
+      for (int l = 0; l < chart::LevelCount(by); ++l) {
+        if (name == chart::LevelName(by, l)) return l;
+      }
+      return -1;
+    }
+    case Grouping::kAngularity:
+      return IndexIn(chart::AngularityNameTable, name);
+    case Grouping::kKeySectors:
+      return IndexIn(chart::KeySectorNameTable, name);
   }
   return -1;
 }
@@ -216,19 +230,7 @@ bool Normalise(Grouping by, int planet, const PlanetRows& rows, PlanetProportion
 }  // namespace
 
 std::string_view LevelColumnName(Grouping grouping) {
-  switch (grouping) {
-    case Grouping::kSign:
-      return "sign";
-    case Grouping::kElement:
-      return "element";
-    case Grouping::kModality:
-      return "modality";
-    case Grouping::kPolarity:
-      return "polarity";
-    case Grouping::kDecan:
-      return "decan";
-  }
-  return "";
+  return chart::GroupingColumn(grouping);
 }
 
 bool ParseGivenProportions(std::string_view text, Grouping by, GivenProportions& given,

@@ -136,6 +136,25 @@ TEST(GivenProportionsTest, GoodFilesNormalisedByHand) {
        Grouping::kPolarity,
        "planet,polarity,proportion\nSun,Positive,1.5e308\nSun,Negative,0.5e308\n",
        {{kSun, {0.75, 0.25}}}},
+      // The levels of the houses and sectors by their numbers and names;
+      // the points of the details among the planets.
+      {"key sectors of Mars and the Node",
+       Grouping::kKeySectors,
+       "planet,key_sectors,proportion\nMars,key,0.17\nMars,Other,0.83\n"
+       "node,KEY,1\nNode,other,3\n",
+       {{kMars, {0.17, 0.83}}, {chart::kNode, {0.25, 0.75}}}},
+      {"angularity of the Midheaven",
+       Grouping::kAngularity,
+       "planet,angularity,proportion\nMidheaven,Angular,2\nMidheaven,succedent,1\n"
+       "Midheaven,CADENT,1\n",
+       {{chart::kMidheaven, {0.5, 0.25, 0.25}}}},
+      {"sectors of 12 by number",
+       Grouping::kSector12,
+       "planet,sector12,proportion\nSun,1,1\nSun,2,1\nSun,3,1\nSun,4,1\nSun,5,1\nSun,6,1\n"
+       "Sun,7,1\nSun,8,1\nSun,9,1\nSun,10,1\nSun,11,1\nSun,12,5\n",
+       {{kSun,
+         {1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16,
+          1.0 / 16, 1.0 / 16, 5.0 / 16}}}},
       // Leo 3 is level 14, Pisces 3 level 35; the weights sum to 36.
       {"decans",
        Grouping::kDecan,
@@ -165,6 +184,10 @@ TEST(GivenProportionsTest, EveryErrorWithItsLineAndReason) {
        "empty file, expected the header \"planet,decan,proportion\""},
       {Grouping::kSign, "planet,element,proportion\nSun,Fire,1\n", 1,
        "expected the header \"planet,sign,proportion\""},
+      {Grouping::kHouse, "planet,house,proportion\nSun,13,1\n", 2, "unknown house \"13\""},
+      {Grouping::kSector, "planet,sector,proportion\nSun,01,1\n", 2, "unknown sector \"01\""},
+      {Grouping::kKeySectors, "planet,key_sectors,proportion\nSun,keys,1\n", 2,
+       "unknown key_sectors \"keys\""},
       {Grouping::kDecan, "\n\nplanet,sign,proportion\n", 3,
        "expected the header \"planet,decan,proportion\""},
       {Grouping::kElement, "planet,element,proportion,note\n", 1,
@@ -280,6 +303,9 @@ TEST(GivenProportionsTest, LevelColumnNames) {
   EXPECT_EQ(LevelColumnName(Grouping::kModality), "modality");
   EXPECT_EQ(LevelColumnName(Grouping::kPolarity), "polarity");
   EXPECT_EQ(LevelColumnName(Grouping::kDecan), "decan");
+  EXPECT_EQ(LevelColumnName(Grouping::kHouse), "house");
+  EXPECT_EQ(LevelColumnName(Grouping::kSector18), "sector18");
+  EXPECT_EQ(LevelColumnName(Grouping::kKeySectors), "key_sectors");
 }
 
 // A parse starts from nothing: what an earlier file listed does not stay.

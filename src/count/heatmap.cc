@@ -35,8 +35,10 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
   const Box grid = GridOf(rows);
   const int cell_height = HeatmapRowHeight(rows);
   const int cell_width = grid.Width / levels;
-  AppendHeatmapStart(out, "Planets in " + std::string(chart::GroupingPlural(by)), 24, input.Group,
-                     input.Baseline);
+  const std::string title = by == chart::Grouping::kKeySectors
+                                ? "Planets in the key sectors"
+                                : "Planets in " + std::string(chart::LevelWordPlural(by));
+  AppendHeatmapStart(out, title, 24, input.Group, input.Baseline);
   AppendColumnHeadings(out, by, "N");
 
   // One size for every count of a column kind, so that the widest fits.
@@ -67,8 +69,13 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
                         input.ColorRange);
     }
   }
-  // The decans of a sign kept together by a darker line between signs.
+  // The decans of a sign kept together by a darker line between signs; so
+  // too the houses and sectors of a quadrant, from one angle to the next.
   if (by == chart::Grouping::kDecan) AppendDecanLines(out, grid, true, cell_width);
+  if (by == chart::Grouping::kHouse || by == chart::Grouping::kSector12) {
+    AppendQuadrantLines(out, grid, true, 3 * cell_width);
+  }
+  if (by == chart::Grouping::kSector) AppendQuadrantLines(out, grid, true, 9 * cell_width);
   for (int row = 0; row < rows; ++row) {
     for (int l = 0; l < levels; ++l) {
       if (input.Planets[points[row]].Cells[l].Significant) {
@@ -92,9 +99,13 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
   AppendSvgText(out, 800, legend + 35, "start", 13, "",
                 "\xE2\x80\xA0  expected count below 5: chi-square unreliable");
   AppendSvgText(out, 800, legend + 55, "start", 13, "", "\xE2\x80\x93  not tested");
+  const chart::GroupingScale scale = chart::ScaleOf(by);
+  const std::string known = scale == chart::GroupingScale::kHouses    ? "house"
+                            : scale == chart::GroupingScale::kSectors ? "sector"
+                                                                      : "position";
   AppendHeatmapEnd(out, "Each cell shows O, the records with the planet in the " +
-                            std::string(chart::GroupingName(by)) +
-                            "; N counts the records with a known position of the planet.");
+                            std::string(chart::LevelWord(by)) + "; N counts the records with a " +
+                            "known " + known + " of the planet.");
 }
 
 }  // namespace skyl::count

@@ -243,7 +243,8 @@ void AppendColumnHeadings(std::string& out, chart::Grouping by, std::string_view
   }
   // 12 units: "Sagittarius" and "Capricorn" side by side stay apart; the
   // wider columns of fewer levels take 14.
-  const int font = by == chart::Grouping::kSign ? 12 : 14;
+  // So do the 18 and 36 narrow columns of the sectors.
+  const int font = by == chart::Grouping::kSign || levels > 12 ? 12 : 14;
   for (int l = 0; l < levels; ++l) {
     AppendSvgText(out, kLeft + l * width + width / 2, kTop - 10, "middle", font,
                   " font-weight=\"bold\"", chart::LevelName(by, l));
@@ -294,6 +295,18 @@ void AppendDecanLines(std::string& out, const Box& grid, bool vertical, int step
                "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#606060\" "
                "stroke-width=\"1.5\"/>\n",
                x1, y1, x2, y2);
+  }
+}
+
+void AppendQuadrantLines(std::string& out, const Box& grid, bool vertical, int every) {
+  const int length = vertical ? grid.Width : grid.Height;
+  for (int offset = every; offset < length; offset += every) {
+    const int at = (vertical ? grid.X : grid.Y) + offset;
+    AppendSvgf(out,
+               "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#606060\" "
+               "stroke-width=\"1.5\"/>\n",
+               vertical ? at : grid.X, vertical ? grid.Y : at, vertical ? at : grid.X + grid.Width,
+               vertical ? grid.Y + grid.Height : at);
   }
 }
 

@@ -139,6 +139,11 @@ void AppendHeatmapCell(std::string& out, const HeatmapCell& cell, const Box& box
 // (vertical) or down it, step units a decan.
 void AppendDecanLines(std::string& out, const Box& grid, bool vertical, int step);
 
+// Appends the darker lines between the quadrants of a grid of houses or
+// sectors, one angle to the next: across it (vertical) or down it, every
+// units apart, inside the grid only.
+void AppendQuadrantLines(std::string& out, const Box& grid, bool vertical, int every);
+
 // Appends the thick outline of a significant cell just inside box,
 // OutlineStroke wide; drawn after all the cells, so that no neighbour covers
 // it.

@@ -31,7 +31,8 @@ void FormatJson(const CountReport& report, std::string& out) {
   if (given) {
     text::AppendJsonString(out, GivenNote(result.By, report.ExpectedFile));
   } else {
-    text::AppendJsonString(out, control ? ControlNote(result.By) : UniformNote(result.By));
+    text::AppendJsonString(out, control ? std::string(ControlNote(result.By))
+                                        : UniformNote(result.By, result.KeySectors));
   }
   AppendJsonLine(out, "expected_file", given ? TextValue(report.ExpectedFile) : ColumnValue{});
   AppendJsonLine(out, "alpha", RealValue(kAlpha));

@@ -92,15 +92,32 @@ void BinomialTests(CellResult& cell, std::uint64_t n_count, double share) {
   if (n_count <= kMostExact) cell.PExact = BinomialTwoSided(cell.Observed, n_count, share);
 }
 
-// Each level of a grouping covers the same share of the zodiac (3 of the 12
-// signs for an element, a third of a sign for a decan): 1/k.
-void AgainstUniform(PlanetResult& planet, int levels, double z) {
-  const double share = 1.0 / levels;
+// A level's share of the uniform baseline: each level of a grouping of the
+// signs covers the same share of the zodiac (3 of the 12 signs for an
+// element, a third of a sign for a decan), 1/k; each house 1/12 and each
+// sector 1/36 of the day, so that a level of the sectors has its span of
+// them (6/36 for Gauquelin's key sectors, 30/36 for the others).
+double UniformShare(const CountResult& result, int level) {
+  if (result.By != chart::Grouping::kKeySectors) return 1.0 / result.Levels;
+  return chart::LevelSpan(result.By, level, result.KeySectors) / 36.0;
+}
+
+// N times that share, as N / k where the shares are equal.
+double UniformExpected(double n, const CountResult& result, int level) {
+  if (result.By != chart::Grouping::kKeySectors) return n / result.Levels;
+  return n * chart::LevelSpan(result.By, level, result.KeySectors) / 36.0;
+}
+
+void AgainstUniform(PlanetResult& planet, const CountResult& result, double z) {
+  const int levels = result.Levels;
   const double n = static_cast<double>(planet.N);
-  const double expected = n / levels;
-  const double spread = std::sqrt(n * share * (1 - share));
   double chi2 = 0;
-  for (CellResult& cell : CellsOf(planet, levels)) {
+  bool low = false;
+  for (int level = 0; level < levels; ++level) {
+    CellResult& cell = planet.Cells[level];
+    const double share = UniformShare(result, level);
+    const double expected = UniformExpected(n, result, level);
+    const double spread = std::sqrt(n * share * (1 - share));
     const double observed = static_cast<double>(cell.Observed);
     cell.Expected = expected;
     cell.Ratio = observed / expected;
@@ -108,10 +125,11 @@ void AgainstUniform(PlanetResult& planet, int levels, double z) {
     cell.Z = (observed - expected) / spread;
     if (planet.N <= kMostExact) cell.PExact = BinomialTwoSided(cell.Observed, planet.N, share);
     chi2 += (observed - expected) * (observed - expected) / expected;
+    low = low || expected < 5;
   }
   planet.Chi2 = chi2;
   planet.Df = levels - 1;
-  planet.Low = expected < 5 ? LowExpected::kYes : LowExpected::kNo;
+  planet.Low = low ? LowExpected::kYes : LowExpected::kNo;
   planet.CohenW = std::sqrt(chi2 / n);
 }
 
@@ -270,8 +288,8 @@ void MonteCarlo(CountResult& result, const GivenProportions* given,
         table.Control.push_back(cell.ControlObserved);
         continue;
       }
-      const double share =
-          given != nullptr ? given->Planets[p].Share[static_cast<std::size_t>(l)] : 1.0 / levels;
+      const double share = given != nullptr ? given->Planets[p].Share[static_cast<std::size_t>(l)]
+                                            : UniformShare(result, l);
       if (!(share > 0)) continue;
       table.Observed.push_back(cell.Observed);
       table.Probabilities.push_back(share);
@@ -310,10 +328,25 @@ double NormalTwoSided(double z) {
   return 2 * boost::math::cdf(boost::math::complement(distribution, std::fabs(z)));
 }
 
-LevelCounts CountsBy(const Counts& counts, chart::Grouping by) {
+LevelCounts CountsBy(const Counts& counts, chart::Grouping by, chart::SectorSet key_sectors) {
   LevelCounts levels{};
   levels.Levels = chart::LevelCount(by);
   for (int p = 0; p < kPointCount; ++p) {
+    if (chart::ScaleOf(by) == chart::GroupingScale::kHouses) {
+      for (int h = 0; h < chart::kHouseCount; ++h) {
+        levels.Observed[p][chart::HouseLevelOf(by, h + 1)] += counts.HouseObserved[p][h];
+      }
+      levels.Known[p] = counts.HouseKnown[p];
+      continue;
+    }
+    if (chart::ScaleOf(by) == chart::GroupingScale::kSectors) {
+      for (int s = 0; s < chart::kSectorCount; ++s) {
+        levels.Observed[p][chart::SectorLevelOf(by, s + 1, key_sectors)] +=
+            counts.SectorObserved[p][s];
+      }
+      levels.Known[p] = counts.SectorKnown[p];
+      continue;
+    }
     if (by == chart::Grouping::kDecan) {
       for (int d = 0; d < levels.Levels; ++d) levels.Observed[p][d] = counts.DecanObserved[p][d];
       levels.Known[p] = counts.DecanKnown[p];
@@ -339,9 +372,11 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
     throw std::invalid_argument("analysis: given proportions of another grouping or a control");
   }
   const double z = TwoSidedNormalQuantile(options.Confidence);
-  const LevelCounts group = CountsBy(group_counts, by);
+  const LevelCounts group = CountsBy(group_counts, by, options.KeySectors);
   LevelCounts control_levels{};
-  if (control_counts != nullptr) control_levels = CountsBy(*control_counts, by);
+  if (control_counts != nullptr) {
+    control_levels = CountsBy(*control_counts, by, options.KeySectors);
+  }
   const LevelCounts* control = control_counts != nullptr ? &control_levels : nullptr;
   const int levels = group.Levels;
   CountResult result{};
@@ -350,6 +385,7 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
   result.Base = control != nullptr ? Baseline::kControl
                 : given != nullptr ? Baseline::kGiven
                                    : Baseline::kUniform;
+  result.KeySectors = options.KeySectors;
   result.Confidence = options.Confidence;
   result.Simulations = options.Simulations;
   result.Seed = options.Seed;
@@ -365,7 +401,7 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
     Percents(planet, levels, z);
     switch (result.Base) {
       case Baseline::kUniform:
-        AgainstUniform(planet, levels, z);
+        AgainstUniform(planet, result, z);
         break;
       case Baseline::kGiven:
         AgainstGiven(planet, levels, given->Planets[p], z);

@@ -100,7 +100,8 @@ inline constexpr int kResultPoints = chart::kPointCount;
 
 struct CountResult {
   chart::Grouping By;
-  int Levels;  // LevelCount(By): k
+  int Levels;                   // LevelCount(By): k
+  chart::SectorSet KeySectors;  // the key sectors, for kKeySectors
   Baseline Base;
   double Confidence;          // the level of the intervals
   std::uint64_t Simulations;  // B of the Monte Carlo p; 0 for none
@@ -118,11 +119,14 @@ struct LevelCounts {
   std::uint64_t Observed[chart::kPointCount][chart::MostLevels];
   std::uint64_t Known[chart::kPointCount];
 };
-LevelCounts CountsBy(const Counts& counts, chart::Grouping by);
+LevelCounts CountsBy(const Counts& counts, chart::Grouping by,
+                     chart::SectorSet key_sectors = chart::kGauquelinSectors);
 
 // What Analyze computes beside the defaults.
 struct AnalysisOptions {
   chart::Grouping By = chart::Grouping::kSign;
+  // The key sectors of kKeySectors (neither none nor all 36).
+  chart::SectorSet KeySectors = chart::kGauquelinSectors;
   double Confidence = 0.95;  // 0 < Confidence < 1
   // The expected proportions, for By (given->By == By), in place of the
   // uniform baseline; never with a control.

@@ -25,6 +25,9 @@ TitleLine HeatmapGroupLine(std::string_view label, const GroupDescription& group
     counts += ", " + CountedText(group.Tally.Duplicates, "duplicate", "duplicates") +
               (unique ? " left out" : " counted");
   }
+  if (!group.WithoutWhat.empty()) {
+    counts += ", " + std::to_string(group.Without) + " without " + std::string(group.WithoutWhat);
+  }
   line.push_back({counts});
   return line;
 }
@@ -32,7 +35,6 @@ TitleLine HeatmapGroupLine(std::string_view label, const GroupDescription& group
 HeatmapInput HeatmapOf(const CountReport& report) {
   HeatmapInput input;
   const chart::Grouping by = report.Result.By;
-  const std::string level(chart::GroupingName(by));
   input.By = by;
   input.Group = HeatmapGroupLine("Group:", report.Group, report.Unique);
   if (report.HasControl) {
@@ -47,8 +49,9 @@ HeatmapInput HeatmapOf(const CountReport& report) {
         {report.ExpectedFile, true},
         {by == chart::Grouping::kSign ? "; E = N \xC3\x97 P_ps" : "; E = N \xC3\x97 P_pl"}};
   } else {
-    input.Baseline = {{"Baseline: uniform, E = N/" + std::to_string(report.Result.Levels) +
-                       " per " + level + " (a weak one: planets do not cross the signs evenly)"}};
+    // "E = N/12 per sign", "E = 6/36 of N in the key sectors ...".
+    input.Baseline = {{"Baseline: uniform, E = " + UniformShares(by, report.Result.KeySectors) +
+                       " (a weak one: " + std::string(WhyWeak(by)) + ")"}};
   }
   input.ColorRange = report.ColorRange;
   input.Alpha = kAlpha;

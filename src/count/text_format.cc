@@ -85,8 +85,21 @@ void AppendGrid(std::string& out, const Grid& grid) {
 
 // A level as the text speaks of one: "a sign", "an element".
 std::string ALevel(chart::Grouping by) {
-  const std::string_view name = chart::GroupingName(by);
-  return (name.front() == 'e' ? "an " : "a ") + std::string(name);
+  const std::string_view word = chart::LevelWord(by);
+  return (word.front() == 'e' || word.front() == 'a' ? "an " : "a ") + std::string(word);
+}
+
+// What a record knows of a point for the grouping: "position", "house".
+std::string_view KnownWord(chart::Grouping by) {
+  switch (chart::ScaleOf(by)) {
+    case chart::GroupingScale::kHouses:
+      return "house";
+    case chart::GroupingScale::kSectors:
+      return "sector";
+    case chart::GroupingScale::kSigns:
+      break;
+  }
+  return "position";
 }
 
 }  // namespace
@@ -95,20 +108,22 @@ void FormatText(const CountReport& report, std::string& out) {
   const CountResult& result = report.Result;
   const chart::Grouping by = result.By;
   const int levels = result.Levels;
-  const std::string per_level = " per " + std::string(chart::GroupingName(by));
+  const std::string per_level = " per " + std::string(chart::LevelWord(by));
   AppendTextGroups(out, report.Group, report.HasControl ? &report.Control : nullptr, report.Unique);
-  out.append("baseline: ");
   if (result.Base == Baseline::kGiven) {
-    out.append(GivenNote(by, report.ExpectedFile));
+    out.append("baseline: ").append(GivenNote(by, report.ExpectedFile)).append("\n");
+  } else if (report.HasControl) {
+    out.append("baseline: ").append(ControlNote(by)).append("\n");
   } else {
-    out.append(report.HasControl ? ControlNote(by) : UniformNote(by));
+    // Wrapped: the words on houses and sectors are longer than a line.
+    AppendWrapped(out, "baseline:", Words(UniformNote(by, result.KeySectors)));
   }
-  out.push_back('\n');
 
   // Large (19 x 36 texts each): on the heap.
   const auto observed = std::make_unique<Grid>();
   observed->By = by;
-  observed->Title = "observed count" + per_level + " (N: records with a known position)";
+  observed->Title = "observed count" + per_level + " (N: records with a known " +
+                    std::string(KnownWord(by)) + ")";
   observed->FirstHeading = "N";
   observed->Listed = result.Listed;
   for (int p = 0; p < kResultPoints; ++p) {

@@ -45,7 +45,9 @@ constexpr std::string_view kHelpOptions =
     "  --expected FILE    expected counts from the proportions in FILE, a CSV file\n"
     "                     with the header planet,sign,proportion (with --by, the\n"
     "                     second column named after the grouping); not with\n"
-    "                     --control\n"
+    "                     --control\n";
+// --key-sectors's entry comes between.
+constexpr std::string_view kHelpMoreOptions =
     "  --simulate B       add a Monte Carlo p of each chi-square test, from B (1 to\n"
     "                     1000000000) simulated tables\n"
     "  --seed S           the seed of the simulations, a whole number (default 1)\n"
@@ -94,16 +96,29 @@ std::string GroupingNames(std::string_view separator) {
   return names;
 }
 
+// The options from --confidence to --where.
+std::string OptionsHelp() {
+  return std::string(kHelpOptions) +
+         cli::OptionHelp("  --key-sectors SET  ",
+                         "the key sectors of --by key-sectors and of 'in key sectors': "
+                         "gauquelin (1-3 and 10-12, the default), enlarged (1-3 and 9-12), plus "
+                         "(Astrolog's plus zones 1-3, 9-12, 18-20, 27-29 and 36) or a list of "
+                         "sectors such as 1-3,10-12") +
+         std::string(kHelpMoreOptions);
+}
+
 std::string CountHelp() {
   return std::string(kHelpHead) +
          cli::OptionHelp("  --by GROUPING      ",
                          "count each planet over the levels of GROUPING: sign (the default), "
                          "element (fire, earth, air, water), modality (cardinal, fixed, mutable), "
-                         "polarity (positive, negative) or decan (Aries 1 to Pisces 3, of ten "
-                         "degrees each)") +
-         std::string(kHelpOptions) + cli::FormatOptionHelp(kFormats) +
-         std::string(cli::kColorRangeHelp) + std::string(kHelpTail) +
-         std::string(cli::kConditionHelp) + std::string(kHelpStatus);
+                         "polarity (positive, negative), decan (Aries 1 to Pisces 3, of ten "
+                         "degrees each); of a datafile of 'read --full', house (1 to 12), "
+                         "angularity (angular 1 4 7 10, succedent 2 5 8 11, cadent 3 6 9 12), "
+                         "sector (the 36 Gauquelin sectors), sector18, sector12 (sector n of 36 "
+                         "is ceil(n/2) of 18, ceil(n/3) of 12) or key-sectors (key and other)") +
+         OptionsHelp() + cli::FormatOptionHelp(kFormats) + std::string(cli::kColorRangeHelp) +
+         std::string(kHelpTail) + std::string(cli::kConditionHelp) + std::string(kHelpStatus);
 }
 
 // The most simulations that --simulate takes: far more than any run needs,
@@ -176,6 +191,8 @@ class Count {
       return cli::InvalidChoice("by", *by, GroupingNames(", "));
     }
     analysis_.By = by_;
+    const std::string sectors = KeySectorsOf(options, analysis_.KeySectors);
+    if (!sectors.empty()) return sectors;
     const std::optional<std::string_view> confidence = cli::LastValue(options, Option::kConfidence);
     if (confidence.has_value()) {
       const std::string problem = cli::ParseConfidence(*confidence, analysis_.Confidence);
@@ -247,12 +264,23 @@ class Count {
     if (!ReadGroup(report.Group, run.Where, *group, queue, policy, run.Err)) return false;
     report.Group.Tally = group->tally();
     report.Control.Tally = control->tally();
+    const count::Counts group_counts = group->counts();
+    const count::Counts control_counts = control->counts();
+    // Over houses or sectors, the records that know none are told.
+    const std::string_view without = count::WithoutWord(by_);
+    if (!without.empty()) {
+      const bool houses = chart::ScaleOf(by_) == chart::GroupingScale::kHouses;
+      report.Group.WithoutWhat = without;
+      report.Group.Without = houses ? group_counts.WithoutHouses : group_counts.WithoutSectors;
+      report.Control.WithoutWhat = without;
+      report.Control.Without =
+          houses ? control_counts.WithoutHouses : control_counts.WithoutSectors;
+    }
     // The planets' tests and the simulations share the readers' workers;
     // how they are spread over them changes no value.
     analysis_.Queue = &queue;
-    const count::Counts control_counts = control->counts();
     report.Result =
-        count::Analyze(group->counts(), report.HasControl ? &control_counts : nullptr, analysis_);
+        count::Analyze(group_counts, report.HasControl ? &control_counts : nullptr, analysis_);
     analysis_.Queue = nullptr;
     if (analysis_.Given != nullptr) {
       for (int p = 0; p < count::kResultPoints; ++p) {

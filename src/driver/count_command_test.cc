@@ -437,16 +437,20 @@ TEST_F(CountTest, ByUsageErrors) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--by", "house", "a.dat"},
-       "invalid argument 'house' for '--by' (valid: sign, element, modality, polarity, decan)"},
+      {{"--by", "houses", "a.dat"},
+       "invalid argument 'houses' for '--by' (valid: sign, element, modality, polarity, decan, "
+       "house, angularity, sector, sector18, sector12, key-sectors)"},
       {{"--by=Element", "a.dat"},
-       "invalid argument 'Element' for '--by' (valid: sign, element, modality, polarity, decan)"},
+       "invalid argument 'Element' for '--by' (valid: sign, element, modality, polarity, decan, "
+       "house, angularity, sector, sector18, sector12, key-sectors)"},
       {{"--by=", "a.dat"},
-       "invalid argument '' for '--by' (valid: sign, element, modality, polarity, decan)"},
+       "invalid argument '' for '--by' (valid: sign, element, modality, polarity, decan, house, "
+       "angularity, sector, sector18, sector12, key-sectors)"},
       {{"a.dat", "--by"}, "option '--by' requires an argument"},
       // Checked before the operands, as --format is.
       {{"--by", "decans"},
-       "invalid argument 'decans' for '--by' (valid: sign, element, modality, polarity, decan)"},
+       "invalid argument 'decans' for '--by' (valid: sign, element, modality, polarity, decan, "
+       "house, angularity, sector, sector18, sector12, key-sectors)"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"count"};
@@ -464,8 +468,13 @@ TEST_F(CountTest, HelpTellsTheGroupings) {
   EXPECT_NE(run.out.find(
                 "\n  --by GROUPING      count each planet over the levels of GROUPING: sign (the\n"
                 "                     default), element (fire, earth, air, water), modality\n"
-                "                     (cardinal, fixed, mutable), polarity (positive, negative)\n"
-                "                     or decan (Aries 1 to Pisces 3, of ten degrees each)\n"
+                "                     (cardinal, fixed, mutable), polarity (positive, negative),\n"
+                "                     decan (Aries 1 to Pisces 3, of ten degrees each); of a\n"
+                "                     datafile of 'read --full', house (1 to 12), angularity\n"
+                "                     (angular 1 4 7 10, succedent 2 5 8 11, cadent 3 6 9 12),\n"
+                "                     sector (the 36 Gauquelin sectors), sector18, sector12\n"
+                "                     (sector n of 36 is ceil(n/2) of 18, ceil(n/3) of 12) or\n"
+                "                     key-sectors (key and other)\n"
                 "  --confidence LEVEL "),
             std::string::npos)
       << run.out;

@@ -1,14 +1,26 @@
 #include "driver/data_command.h"
 
+#include <optional>
+#include <string_view>
+
 #include "driver/group_reading.h"
 
 namespace skyl::driver {
 
+std::string KeySectorsOf(const cli::DataOptions& options, chart::SectorSet& sectors) {
+  sectors = chart::kGauquelinSectors;
+  const std::optional<std::string_view> value = cli::LastValue(options, cli::Option::kKeySectors);
+  return value.has_value() ? cli::ParseKeySectors(*value, sectors) : "";
+}
+
 std::string CheckConditionsAndOperands(const cli::DataOptions& options, where::Condition& where,
                                        where::Condition& control_where) {
-  std::string problem = cli::ParseConditions("where", options.Wheres, where);
+  chart::SectorSet key_sectors;
+  std::string problem = KeySectorsOf(options, key_sectors);
+  if (problem.empty()) problem = cli::ParseConditions("where", options.Wheres, where, key_sectors);
   if (problem.empty()) {
-    problem = cli::ParseConditions("control-where", options.ControlWheres, control_where);
+    problem =
+        cli::ParseConditions("control-where", options.ControlWheres, control_where, key_sectors);
   }
   if (!problem.empty()) return problem;
   if (!options.ControlWheres.empty() && options.Controls.empty()) {

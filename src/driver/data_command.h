@@ -68,6 +68,10 @@ struct DataRun {
 std::string CheckConditionsAndOperands(const cli::DataOptions& options, where::Condition& where,
                                        where::Condition& control_where);
 
+// The set of --key-sectors, Gauquelin's without it. Returns "" or its usage
+// error.
+std::string KeySectorsOf(const cli::DataOptions& options, chart::SectorSet& sectors);
+
 // Expands the operands into run.Group and, with --control, its patterns into
 // run.Control, leaving out the output. Returns false after the reason is
 // printed.

@@ -140,6 +140,221 @@ TEST_F(HousesTest, APointThatNoRecordKnowsIsLeftOut) {
   EXPECT_NE(all.out.find("pairs:    231;"), std::string::npos) << all.out;
 }
 
+// A row of a count's CSV by its planet and level.
+std::map<std::pair<std::string, std::string>, NamedRow> CountRows(const std::string& csv,
+                                                                  const std::string& column) {
+  std::map<std::pair<std::string, std::string>, NamedRow> rows;
+  for (const NamedRow& row : NamedCsvRows(csv)) rows[{row.at("planet"), row.at(column)}] = row;
+  return rows;
+}
+
+// Each grouping of the houses and sectors counts what the listings print:
+// the house in brackets, the sector of "Sec NN", folded as the grouping
+// says; a point without a sector (the Ascendant, the Midheaven, a point
+// that does not rise or set) is not counted, and one that none has is not
+// listed.
+TEST_F(HousesTest, HousesAndSectorsCountAsTheListingsPrintThem) {
+  std::vector<Printed> listings = ReadFull("stream-24-sectors.txt", "s.dat");
+  const std::vector<Printed> assorted = ReadFull("assorted-sectors.txt", "a.dat");
+  listings.insert(listings.end(), assorted.begin(), assorted.end());
+  const struct {
+    const char* by;
+    const char* column;
+    bool houses;
+    int levels;
+    int (*level)(int);  // of a house or sector, 1-based
+    std::vector<std::string> names;
+  } groupings[] = {
+      {"house", "house", true, 12, [](int h) { return h; }, {}},
+      {"angularity",
+       "angularity",
+       true,
+       3,
+       [](int h) { return (h - 1) % 3 + 1; },
+       {"Angular", "Succedent", "Cadent"}},
+      {"sector", "sector", false, 36, [](int s) { return s; }, {}},
+      {"sector18", "sector18", false, 18, [](int s) { return (s + 1) / 2; }, {}},
+      {"sector12", "sector12", false, 12, [](int s) { return (s + 2) / 3; }, {}},
+      {"key-sectors",
+       "key_sectors",
+       false,
+       2,
+       [](int s) { return (s >= 1 && s <= 3) || (s >= 10 && s <= 12) ? 1 : 2; },
+       {"key", "other"}},
+  };
+  for (const auto& g : groupings) {
+    SCOPED_TRACE(g.by);
+    const testing::Outcome run =
+        Direct({"count", "--by", g.by, "--format", "csv", "s.dat", "a.dat"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = CountRows(run.out, g.column);
+    std::size_t listed = 0;
+    for (std::size_t p = 0; p < kNames.size(); ++p) {
+      std::vector<int> observed(static_cast<std::size_t>(g.levels) + 1);
+      int n = 0;
+      for (const Printed& listing : listings) {
+        const int number = g.houses ? listing[p].House : listing[p].Sector;
+        if (number == 0) continue;
+        ++n;
+        ++observed[static_cast<std::size_t>(g.level(number))];
+      }
+      if (n == 0 && p >= 19) {
+        EXPECT_EQ(rows.count({std::string(kNames[p]), g.names.empty() ? "1" : g.names[0]}), 0u)
+            << kNames[p];
+        continue;
+      }
+      ++listed;
+      for (int l = 1; l <= g.levels; ++l) {
+        const std::string level =
+            g.names.empty() ? std::to_string(l) : g.names[static_cast<std::size_t>(l - 1)];
+        const auto row = rows.find({std::string(kNames[p]), level});
+        ASSERT_NE(row, rows.end()) << kNames[p] << " " << level;
+        EXPECT_EQ(row->second.at("observed"), std::to_string(observed[static_cast<std::size_t>(l)]))
+            << kNames[p] << " " << level;
+        EXPECT_EQ(row->second.at("n"), std::to_string(n)) << kNames[p];
+      }
+    }
+    EXPECT_EQ(rows.size(), listed * static_cast<std::size_t>(g.levels));
+    // The Ascendant and the Midheaven have no sector, and so no row.
+    EXPECT_EQ(listed, g.houses ? 22u : 20u);
+  }
+}
+
+// Mars in the 24 listings: in the key sectors 6 times (sectors 1, 10, 10,
+// 11, 11, 11), by house 2 4 1 3 0 3 3 0 5 1 1 1; in the assorted listings
+// never in a key sector, 0 of 7. The values are R's: binom.test,
+// chisq.test and fisher.test on those counts.
+TEST_F(HousesTest, TheTestsOfHousesAndSectorsAreRs) {
+  ReadFull("stream-24-sectors.txt", "s.dat");
+  ReadFull("assorted-sectors.txt", "a.dat");
+  const auto mars = [&](const std::vector<std::string>& args, const std::string& column,
+                        const std::string& level) {
+    const testing::Outcome run = Direct(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return CountRows(run.out, column).at({"Mars", level});
+  };
+  // Against the uniform shares 6/36 and 30/36.
+  NamedRow key =
+      mars({"count", "--by", "key-sectors", "--format", "csv", "s.dat"}, "key_sectors", "key");
+  EXPECT_EQ(key.at("observed"), "6");
+  EXPECT_NEAR(Real(key, "expected"), 4, 1e-12);
+  EXPECT_NEAR(Real(key, "p_exact"), 0.27248838118031499, 1e-12);
+  // Wilson's interval, as prop.test(correct = FALSE) gives it.
+  EXPECT_NEAR(Real(key, "percent_low"), 100 * 0.11999366228595003, 1e-10);
+  EXPECT_NEAR(Real(key, "percent_high"), 100 * 0.44899444005153999, 1e-10);
+  EXPECT_NEAR(Real(key, "planet_chi2"), 1.2, 1e-12);
+  EXPECT_NEAR(Real(key, "planet_p"), 0.2733216782922982, 1e-12);
+  EXPECT_EQ(key.at("planet_df"), "1");
+  // The houses at 1/12 each, and their angularity at 1/3.
+  const NamedRow house = mars({"count", "--by", "house", "--format", "csv", "s.dat"}, "house", "9");
+  EXPECT_NEAR(Real(house, "planet_chi2"), 14, 1e-12);
+  EXPECT_NEAR(Real(house, "planet_p"), 0.23299347745625804, 1e-12);
+  EXPECT_NEAR(Real(house, "p_exact"), 0.044817909774991636, 1e-12);
+  const NamedRow angular =
+      mars({"count", "--by", "angularity", "--format", "csv", "s.dat"}, "angularity", "Cadent");
+  EXPECT_EQ(angular.at("observed"), "10");
+  EXPECT_NEAR(Real(angular, "planet_chi2"), 1.75, 1e-12);
+  EXPECT_NEAR(Real(angular, "planet_p"), 0.41686201967850844, 1e-12);
+  const NamedRow s18 =
+      mars({"count", "--by", "sector18", "--format", "csv", "s.dat"}, "sector18", "6");
+  EXPECT_EQ(s18.at("observed"), "3");
+  EXPECT_NEAR(Real(s18, "planet_chi2"), 12, 1e-9);
+  EXPECT_NEAR(Real(s18, "planet_p"), 0.80013721833467244, 1e-12);
+  // Given proportions of the two levels, as a file may give them.
+  Put("key.csv", "planet,key_sectors,proportion\nMars,key,0.17\nMars,other,0.83\n");
+  key = mars({"count", "--by", "key-sectors", "--expected", "key.csv", "--format", "csv", "s.dat"},
+             "key_sectors", "key");
+  EXPECT_NEAR(Real(key, "expected"), 24 * 0.17, 1e-12);
+  EXPECT_NEAR(Real(key, "p_exact"), 0.2803004919113522, 1e-12);
+  EXPECT_NEAR(Real(key, "planet_chi2"), 1.0885896527285608, 1e-12);
+  EXPECT_NEAR(Real(key, "planet_p"), 0.29678390757853595, 1e-12);
+  // Against a control: Fisher's test of the 2 x 2 table, and the
+  // homogeneity of the key and other sectors.
+  key = mars({"count", "--by", "key-sectors", "--control", "a.dat", "--format", "csv", "s.dat"},
+             "key_sectors", "key");
+  EXPECT_EQ(key.at("control_observed"), "0");
+  EXPECT_EQ(key.at("control_n"), "7");
+  EXPECT_NEAR(Real(key, "p_exact"), 0.29283249194261429, 1e-12);
+  EXPECT_NEAR(Real(key, "planet_chi2"), 2.1699999999999995, 1e-12);
+  EXPECT_NEAR(Real(key, "planet_p"), 0.14072623399261433, 1e-12);
+}
+
+TEST_F(HousesTest, TheGroupLinesTellTheRecordsWithoutHousesOrSectors) {
+  // A without details, B with houses alone (no sector block), C with both.
+  ReadFull("stream-24.txt", "houses.dat");
+  Put("plain.dat", "Name=A\nSun=21Ari14 \nEnd\n");
+  const testing::Outcome houses = Direct({"count", "--by", "house", "plain.dat", "houses.dat"});
+  ASSERT_EQ(houses.status, 0) << houses.err;
+  EXPECT_NE(houses.out.find("\n          25 records in 2 files; 0 duplicates; 1 without houses\n"),
+            std::string::npos)
+      << houses.out;
+  const testing::Outcome sectors =
+      Direct({"count", "--by", "sector12", "plain.dat", "houses.dat", "--control", "plain.dat"});
+  ASSERT_EQ(sectors.status, 0) << sectors.err;
+  EXPECT_NE(sectors.out.find("25 records in 2 files; 0 duplicates; 25 without sectors; 1 also in "
+                             "the control\n"),
+            std::string::npos)
+      << sectors.out;
+  EXPECT_NE(sectors.out.find("\ncontrol:  plain.dat\n          1 record in 1 file; 0 duplicates; "
+                             "1 without sectors\n"),
+            std::string::npos);
+  EXPECT_NE(sectors.out.find("\nSun        not tested: no known sector\n"), std::string::npos);
+  const testing::Outcome json =
+      Direct({"count", "--by", "angularity", "--format", "json", "plain.dat"});
+  EXPECT_NE(json.out.find("\"counted\": 1, \"without_houses\": 1, \"overlap\": null}"),
+            std::string::npos);
+  // The uniform baseline says how weak it is, in the words of houses.
+  EXPECT_NE(houses.out.find("baseline: uniform, N/12 per house; a weak one: houses differ in size "
+                            "away from the equator and\n          births follow the hour of the "
+                            "day\n"),
+            std::string::npos);
+  // The heatmap says it too, and has 36 columns for the sectors.
+  const testing::Outcome svg = Direct({"count", "--by", "sector", "--format", "svg", "houses.dat"});
+  ASSERT_EQ(svg.status, 0);
+  EXPECT_NE(svg.out.find("24 without sectors"), std::string::npos);
+  EXPECT_NE(svg.out.find(">36</text>"), std::string::npos);
+  const testing::Outcome key = Direct(
+      {"count", "--by", "key-sectors", "--key-sectors", "plus", "--format", "svg", "houses.dat"});
+  EXPECT_NE(key.out.find("E = 14/36 of N in the key sectors 1-3, 9-12, 18-20, 27-29, 36 and 22/36 "
+                         "in the others"),
+            std::string::npos);
+}
+
+TEST_F(HousesTest, BadKeySectorsAreAUsageErrorThatWritesNothing) {
+  Put("a.dat", "Name=A\nSun=21Ari14 \nEnd\n");
+  Put("out.csv", "EARLIER\n");
+  const struct {
+    const char* value;
+    const char* message;
+  } cases[] = {
+      {"gaquelin",
+       "invalid argument 'gaquelin' for '--key-sectors' (valid: gauquelin, enlarged, plus, or "
+       "sectors 1 to 36 such as 1-3,10-12)"},
+      {"1-37", "invalid argument '1-37' for '--key-sectors': sector 37 is outside 1 to 36"},
+      {"12-10", "invalid argument '12-10' for '--key-sectors': the range 12-10 is reversed"},
+      {"3-",
+       "invalid argument '3-' for '--key-sectors': expected a sector N or a range N-M, "
+       "comma-separated, such as 1-3,10-12"},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"count", "select"}) {
+      const testing::Outcome run =
+          Direct({command, "--key-sectors", c.value, "-o", "out.csv", "a.dat"});
+      EXPECT_EQ(run.status, 2) << command;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err,
+                std::string("skyl: ") + c.message + "\nTry 'skyl " + command + " --help'.\n");
+      EXPECT_EQ(File("out.csv"), "EARLIER\n");
+    }
+  }
+  const testing::Outcome by = Direct({"count", "--by", "houses", "a.dat"});
+  EXPECT_EQ(by.status, 2);
+  EXPECT_EQ(by.err,
+            "skyl: invalid argument 'houses' for '--by' (valid: sign, element, modality, polarity, "
+            "decan, house, angularity, sector, sector18, sector12, key-sectors)\nTry 'skyl count "
+            "--help'.\n");
+}
+
 // The separation of two points, 0 to 180 degrees, in arc minutes.
 int Separation(int a, int b) {
   const int d = std::abs(a - b);

@@ -457,7 +457,8 @@ bool HoldsAt(const Node* program, std::uint32_t at, const chart::PersonRecord& p
 
 }  // namespace
 
-bool ParseCondition(std::string_view text, Condition& condition, ParseError& error) {
+bool ParseCondition(std::string_view text, Condition& condition, ParseError& error,
+                    chart::SectorSet /*key_sectors*/) {
   try {
     const Tree tree = Parser(text).Whole();
     condition.Program.clear();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chart/person.h"
+#include "chart/sign_groups.h"
 
 namespace skyl::where {
 
@@ -56,7 +57,9 @@ inline constexpr int kMostNesting = 200;
 
 // Parses text into condition. Returns false, with error filled, when text is
 // not a condition. Throws std::bad_alloc.
-bool ParseCondition(std::string_view text, Condition& condition, ParseError& error);
+// key_sectors is the set that "POINT in key sectors" names.
+bool ParseCondition(std::string_view text, Condition& condition, ParseError& error,
+                    chart::SectorSet key_sectors = chart::kGauquelinSectors);
 
 // Makes condition hold only where it held and more holds too.
 void AndInto(Condition& condition, const Condition& more);
