@@ -173,18 +173,21 @@ bool ReadChartListings(const char* path, RecordAppender& appender, bool full, st
     throw;
   }
   ::close(fd);
+  // The sink has told why it stopped.
+  if (status == datafile::ListingReadStatus::kStopped) return false;
   // The records of the listings before a failure are kept.
-  const bool flushed = status != datafile::ListingReadStatus::kStopped && appender.Flush();
+  if (!appender.Flush()) return false;
   switch (status) {
     case datafile::ListingReadStatus::kDone:
-      return flushed;
-    case datafile::ListingReadStatus::kStopped:
-      return false;
+      return true;
     case datafile::ListingReadStatus::kNoName:
-      return ReportChart(path, {chart::ChartStatus::kNoName, false}, console) && false;
+      ReportChart(path, {chart::ChartStatus::kNoName, false}, console);
+      return false;
     case datafile::ListingReadStatus::kReadError:
-      return ReportChart(path, {chart::ChartStatus::kReadError, false}, console) && false;
+    case datafile::ListingReadStatus::kStopped:
+      break;
   }
+  ReportChart(path, {chart::ChartStatus::kReadError, false}, console);
   return false;
 }
 
