@@ -3,6 +3,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "text/format_registry.h"
+
 namespace skyl::cli {
 
 namespace {
@@ -29,6 +31,17 @@ std::string InvalidChoice(std::string_view option, std::string_view value, std::
 
 std::string InvalidFormat(std::string_view value, std::string_view valid) {
   return InvalidChoice("format", value, valid);
+}
+
+std::string UnknownExtension(std::string_view output, std::string_view formats,
+                             bool format_option) {
+  const std::string extension(text::FileExtension(output));
+  if (format_option) {
+    return "unknown extension '" + extension + "' of '" + std::string(output) +
+           "' (formats: " + std::string(formats) + "); use one, or --format";
+  }
+  return "unknown extension '" + extension + "' of '" + std::string(output) +
+         "' (formats: " + std::string(formats) + ")";
 }
 
 std::string ParseConditions(std::string_view option, std::span<const std::string_view> texts,

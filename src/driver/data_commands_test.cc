@@ -171,17 +171,17 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
       {"count", {"--format", "json", "--format", "csv"}, "", "csv"},  // the last one counts
       {"export", {"-o", "out.csv"}, "out.csv", "csv"},
       {"export", {"-o", "out.jsonl"}, "out.jsonl", "jsonl"},
-      {"export", {"--output=OUT.JSONL"}, "OUT.JSONL", "csv"},  // the extension as written
-      {"export", {"-oout.txt"}, "out.txt", "csv"},
-      {"export", {"-o", "out.json"}, "out.json", "csv"},  // count's extension, not export's
+      {"export", {"--output=OUT.JSONL"}, "OUT.JSONL", "jsonl"},  // in any case
       {"export", {"-o", "out.csv", "--format=jsonl"}, "out.csv", "jsonl"},
+      {"export", {"-o", "out.json", "--format=csv"}, "out.json", "csv"},  // any name with it
       {"export", {"--format", "csv", "-o", "out.jsonl"}, "out.jsonl", "csv"},
       {"export", {"--format", "jsonl", "--format", "csv"}, "", "csv"},
       {"aspects", {"-o", "x.csv"}, "x.csv", "csv"},
       {"aspects", {"-o", "x.json"}, "x.json", "json"},
       {"aspects", {"-o", "x.txt"}, "x.txt", "text"},
-      {"aspects", {"-o", "map.svg"}, "map.svg", "text"},  // not a format of aspects
+      {"aspects", {"--format=csv", "-o", "map.svg"}, "map.svg", "csv"},
       {"aspects", {"--format=csv", "-o", "y.json"}, "y.json", "csv"},
+      {"aspects", {"-o", "X.Json"}, "X.Json", "json"},
       {"aspects", {"--format", "json", "--format", "csv"}, "", "csv"},
       {"crosstab", {"-o", "x.csv"}, "x.csv", "csv"},
       {"crosstab", {"-o", "x.json"}, "x.json", "json"},
@@ -189,6 +189,9 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
       {"crosstab", {"-o", "x.txt"}, "x.txt", "text"},
       {"crosstab", {"--format", "text", "-o", "y.csv"}, "y.csv", "text"},
       {"crosstab", {"-o", "y.json", "--format=csv"}, "y.json", "csv"},
+      {"crosstab", {"-o", "MAP.SVG"}, "MAP.SVG", "svg"},
+      {"crosstab", {"-o", "table"}, "table", "text"},  // no extension: the default
+      {"count", {"-o", "v1.2/counts"}, "v1.2/counts", "text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command + " " + c.options[0] + " " + c.options.back());
@@ -204,6 +207,55 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
       EXPECT_EQ(File(c.file), expected);
       std::filesystem::remove(Path(c.file));
     }
+  }
+  std::filesystem::remove(Path("v1.2"));
+  EXPECT_EQ(Listing(), listing);
+
+  // An extension that no format of the command has, without --format, is
+  // a usage error: nothing is read or written.
+  const std::string count_formats = "text .txt, csv .csv, json .json, svg .svg";
+  const struct {
+    std::string command;
+    std::string output;
+    std::string formats;
+  } refused[] = {
+      {"count", "out.xlsx", count_formats},
+      {"count", "out.CSV.gz", count_formats},
+      {"count", "dir.csv/out.tsv", count_formats},
+      {"export", "out.txt", "csv .csv, jsonl .jsonl"},
+      {"export", "out.json", "csv .csv, jsonl .jsonl"},
+      {"aspects", "asp.svg", "text .txt, csv .csv, json .json"},
+      {"crosstab", "x.", "text .txt, csv .csv, json .json, svg .svg"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.command + " " + r.output);
+    Put(r.output, "EARLIER\n");
+    const Outcome run = Direct(args(r.command, {"-o", r.output}));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "skyl: unknown extension '" + r.output.substr(r.output.rfind('.')) +
+                           "' of '" + r.output + "' (formats: " + r.formats +
+                           "); use one, or --format\n" + TryHelp(r.command));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(File(r.output), "EARLIER\n");
+    std::filesystem::remove_all(Path(r.output.substr(0, r.output.find('/'))));
+  }
+  EXPECT_EQ(Listing(), listing);
+
+  // select writes datafiles alone.
+  for (const std::string output : {"sub.csv", "sub.json", "sub.dat.bak"}) {
+    SCOPED_TRACE(output);
+    const Outcome run = Direct({"select", "-o", output, "c.dat"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "skyl: unknown extension '" + output.substr(output.rfind('.')) + "' of '" +
+                           output + "' (formats: datafile .dat or .txt)\n" + TryHelp("select"));
+    EXPECT_FALSE(Exists(output));
+  }
+  for (const std::string output : {"sub.dat", "SUB.DAT", "sub.txt", "sub"}) {
+    SCOPED_TRACE(output);
+    const Outcome run = Direct({"select", "-o", output, "c.dat"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(File(output), "\nName=Cleo\nEnd\n\n");
+    std::filesystem::remove(Path(output));
   }
   EXPECT_EQ(Listing(), listing);
 }
@@ -462,7 +514,7 @@ TEST_F(DataCommandTest, GroupsAreToldWithTheirDuplicatesOverlapAndSelection) {
 TEST_F(DataCommandTest, FailuresAreToldOnceAndLeaveTheOutputAsItWas) {
   Prepare({{"a.dat", kExamples},
            {"c.dat", "\nName=Cleo\nEnd\n\n"},
-           {"out.csv", "EARLIER\n"},
+           {"out", "EARLIER\n"},
            {"anna.txt", Chart("Anna")}});
   MakeDirectory("dir.dat");
   const std::string listing = Listing();
@@ -476,26 +528,24 @@ TEST_F(DataCommandTest, FailuresAreToldOnceAndLeaveTheOutputAsItWas) {
     std::string err;
     std::string stdout_path = "";
   } cases[] = {
-      {{"-o", "out.csv", "IN", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
-      {{"-o", "out.csv", "IN", "*.none"}, "skyl: *.none: no file matches\n"},
-      {{"-o", "out.csv", "IN", "gone.dat"}, "skyl: gone.dat: No such file or directory\n"},
-      {{"-o", "out.csv", "gone.dat"}, "skyl: gone.dat: No such file or directory\n"},
-      {{"-o", "out.csv", "IN", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
-      {{"-o", "out.csv", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
-      {{"-o", "out.csv", "c.dat/x"}, "skyl: c.dat/x: Not a directory\n"},
-      {{"-o", "out.csv", "IN", "--control", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
-      {{"-o", "out.csv", "--control", "gone.dat", "IN"},
-       "skyl: gone.dat: No such file or directory\n"},
-      {{"IN", "-o", "no/such/out.csv"},
-       "skyl: cannot create no/such/out.csv: No such file or directory\n"},
-      {{"-o", "none/x.csv", "IN"}, "skyl: cannot create none/x.csv: No such file or directory\n"},
+      {{"-o", "out", "IN", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
+      {{"-o", "out", "IN", "*.none"}, "skyl: *.none: no file matches\n"},
+      {{"-o", "out", "IN", "gone.dat"}, "skyl: gone.dat: No such file or directory\n"},
+      {{"-o", "out", "gone.dat"}, "skyl: gone.dat: No such file or directory\n"},
+      {{"-o", "out", "IN", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
+      {{"-o", "out", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
+      {{"-o", "out", "c.dat/x"}, "skyl: c.dat/x: Not a directory\n"},
+      {{"-o", "out", "IN", "--control", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
+      {{"-o", "out", "--control", "gone.dat", "IN"}, "skyl: gone.dat: No such file or directory\n"},
+      {{"IN", "-o", "no/such/out"}, "skyl: cannot create no/such/out: No such file or directory\n"},
+      {{"-o", "none/x", "IN"}, "skyl: cannot create none/x: No such file or directory\n"},
       {{"IN", "-o", ""}, "skyl: cannot create '': No such file or directory\n"},
       {{"-o", "", "IN"}, "skyl: cannot create '': No such file or directory\n"},
       {{"IN", "-o", "/dev/full"}, "skyl: write error on /dev/full: No space left on device\n"},
       {{"IN"}, full_stdout, "/dev/full"},
-      {{"-o", "out.csv", "IN", "anna.txt"}, chart},
-      {{"-o", "out.csv", "anna.txt"}, chart},
-      {{"-o", "out.csv", "--control", "anna.txt", "IN"}, chart},
+      {{"-o", "out", "IN", "anna.txt"}, chart},
+      {{"-o", "out", "anna.txt"}, chart},
+      {{"-o", "out", "--control", "anna.txt", "IN"}, chart},
       {{"--help"}, full_stdout, "/dev/full"},
   };
   for (const Command& command : kCommands) {
@@ -515,7 +565,7 @@ TEST_F(DataCommandTest, FailuresAreToldOnceAndLeaveTheOutputAsItWas) {
       EXPECT_EQ(run.err, c.err);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(File("out.csv"), "EARLIER\n");
+      EXPECT_EQ(File("out"), "EARLIER\n");
     }
   }
   EXPECT_EQ(Listing(), listing);
@@ -554,21 +604,21 @@ TEST_F(DataCommandTest, FileThatCannotBeReadStopsTheRunBeforeTheOutputIsReplaced
   }
   for (const Command& command : kCommands) {
     SCOPED_TRACE(command.name);
-    Put("out.csv", "EARLIER\n");
-    ASSERT_EQ(::chmod(Path("out.csv").c_str(), 0666), 0);  // an output that nobody may write
+    Put("out", "EARLIER\n");
+    ASSERT_EQ(::chmod(Path("out").c_str(), 0666), 0);  // an output that nobody may write
     const std::string first = command.name == "export" ? "c.dat" : "a.dat";
     const Outcome run =
-        Direct(Line(command.name, {"-o", "out.csv", first, "locked.dat"}), {.unprivileged = true});
+        Direct(Line(command.name, {"-o", "out", first, "locked.dat"}), {.unprivileged = true});
     EXPECT_EQ(run.err, "skyl: locked.dat: Permission denied\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(File("out.csv"), "EARLIER\n");
-    EXPECT_EQ(Listing(), "a.dat c.dat locked.dat out.csv ");
+    EXPECT_EQ(File("out"), "EARLIER\n");
+    EXPECT_EQ(Listing(), "a.dat c.dat locked.dat out ");
   }
 }
 
 TEST_F(DataCommandTest, OutputFileIsReplacedWithTheModeItHad) {
-  Prepare({{"a.dat", kExamples}, {"c.dat", "\nName=Cleo\nEnd\n\n"}, {"out.txt", "EARLIER\n"}});
-  ASSERT_EQ(::chmod(Path("out.txt").c_str(), 0640), 0);
+  Prepare({{"a.dat", kExamples}, {"c.dat", "\nName=Cleo\nEnd\n\n"}, {"out", "EARLIER\n"}});
+  ASSERT_EQ(::chmod(Path("out").c_str(), 0640), 0);
   for (const auto& [command, first, begins] :
        {std::tuple<std::string, std::string, std::string>{"count", "a.dat", "group:    a.dat\n"},
         std::tuple<std::string, std::string, std::string>{"export", "c.dat", kCsvHeader},
@@ -576,25 +626,25 @@ TEST_F(DataCommandTest, OutputFileIsReplacedWithTheModeItHad) {
         std::tuple<std::string, std::string, std::string>{"crosstab", "a.dat",
                                                           "group:    a.dat\n"}}) {
     SCOPED_TRACE(command);
-    const Outcome run = Direct(Line(command, {first, "-o", "out.txt"}));
+    const Outcome run = Direct(Line(command, {first, "-o", "out"}));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(File("out.txt").starts_with(begins)) << File("out.txt");
+    EXPECT_TRUE(File("out").starts_with(begins)) << File("out");
     struct stat info;
-    ASSERT_EQ(::stat(Path("out.txt").c_str(), &info), 0);
+    ASSERT_EQ(::stat(Path("out").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
-    EXPECT_EQ(Listing(), "a.dat c.dat out.txt ");
+    EXPECT_EQ(Listing(), "a.dat c.dat out ");
   }
 }
 
 // --- An input that is the output ---
 
 TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
-  const std::string skipped = "skyl: all.dat: warning: input file is output file; skipped\n";
+  const std::string skipped = "skyl: all: warning: input file is output file; skipped\n";
   const std::string nothing =
       "skyl: no datafile to read: each one that matched is the output file\n";
   const std::string old = "Name=Old\nEnd\n";
   Files export_files = kDamagedDatafiles;
-  export_files.emplace_back("all.dat", old);
+  export_files.emplace_back("all", old);
   const std::vector<std::string> testing_commands = {"count", "aspects", "crosstab"};
   const struct {
     std::vector<std::string> commands;
@@ -603,28 +653,28 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
     std::string stdout_path;  // or empty: the run's standard output is its own
     int status;
     std::string err;
-    std::string all;  // what all.dat holds afterwards, or begins with
+    std::string all;  // what all holds afterwards, or begins with
     bool whole;
   } cases[] = {
       {testing_commands,
-       {{"a.dat", kExamples}, {"all.dat", "Name=Old\nSun= 1Ari 0 \nEnd\n"}},
-       {"*.dat", "-o", "all.dat"},
+       {{"a.dat", kExamples}, {"all", "Name=Old\nSun= 1Ari 0 \nEnd\n"}},
+       {"*", "-o", "all"},
        "",
        0,
        skipped,
-       "group:    *.dat\n          6 records in 1 file;",
+       "group:    *\n          6 records in 1 file;",
        false},
       {testing_commands,
-       {{"a.dat", kExamples}, {"all.dat", old}},
-       {"a.dat", "all.dat"},
-       "all.dat",
+       {{"a.dat", kExamples}, {"all", old}},
+       {"a.dat", "all"},
+       "all",
        0,
        skipped,
-       "group:    a.dat all.dat\n          6 records in 1 file;",
+       "group:    a.dat all\n          6 records in 1 file;",
        false},
       {{"export"},
        export_files,
-       {"-o", "all.dat", "*.dat", "d/a.dat"},
+       {"-o", "all", "*", "d/a.dat"},
        "",
        0,
        skipped + "skyl: d/a.dat: warning: misplaced END marker detected (line 7)\n",
@@ -634,38 +684,24 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
        true},
       {{"export"},
        export_files,
-       {"--format=jsonl", "c.dat", "all.dat"},
-       "all.dat",
+       {"--format=jsonl", "c.dat", "all"},
+       "all",
        0,
        skipped,
        "{\"record\":1,\"name\":\"Cleo\",\"file\":\"c.dat\",\"line\":2,\"planets\":{}}\n",
        true},
       // A group or a control left with nothing to read is an error, and the
       // output is left alone.
+      {testing_commands, {{"all", old}}, {"-o", "all", "all"}, "", 1, skipped + nothing, old, true},
       {testing_commands,
-       {{"all.dat", old}},
-       {"-o", "all.dat", "all.dat"},
+       {{"a.dat", kExamples}, {"all", old}},
+       {"a.dat", "--control", "all", "-o", "all"},
        "",
        1,
        skipped + nothing,
        old,
        true},
-      {testing_commands,
-       {{"a.dat", kExamples}, {"all.dat", old}},
-       {"a.dat", "--control", "all.dat", "-o", "all.dat"},
-       "",
-       1,
-       skipped + nothing,
-       old,
-       true},
-      {{"export"},
-       {{"all.dat", old}},
-       {"-o", "all.dat", "all.dat"},
-       "",
-       1,
-       skipped + nothing,
-       old,
-       true},
+      {{"export"}, {{"all", old}}, {"-o", "all", "all"}, "", 1, skipped + nothing, old, true},
   };
   for (const auto& c : cases) {
     for (const std::string& command : c.commands) {
@@ -678,9 +714,9 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
       EXPECT_EQ(run.err, c.err);
       EXPECT_EQ(run.out, "");
       if (c.whole) {
-        EXPECT_EQ(File("all.dat"), c.all);
+        EXPECT_EQ(File("all"), c.all);
       } else {
-        EXPECT_TRUE(File("all.dat").starts_with(c.all)) << File("all.dat");
+        EXPECT_TRUE(File("all").starts_with(c.all)) << File("all");
       }
     }
   }
@@ -693,7 +729,8 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
   // The --format entry, made from the command's list of formats.
   const std::string heatmap_formats =
       "\n  --format FORMAT    text (the default), csv, json or svg (a heatmap); with -o\n"
-      "                     and no --format, an extension .csv, .json or .svg picks it\n"
+      "                     and no --format, an extension .txt, .csv, .json or .svg\n"
+      "                     picks it\n"
       "  -o, --output FILE  ";
   const struct {
     std::string command;
@@ -721,7 +758,7 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
        "Usage: skyl aspects [OPTION]... PATTERN...\n",
        "\n  -o, --output FILE  ",
        "\n  --format FORMAT    text (the default), csv or json; with -o and no --format,\n"
-       "                     an extension .csv or .json picks it\n"
+       "                     an extension .txt, .csv or .json picks it\n"
        "  -o, --output FILE  ",
        {"--pairs=x"}},
       {"crosstab",
