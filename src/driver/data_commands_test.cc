@@ -398,6 +398,26 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
   EXPECT_EQ(Listing(), listing);
 }
 
+// The largest level below 1 gives a finite interval (z = 8.29), not an
+// abort that leaves the output's temporary file behind.
+TEST_F(DataCommandTest, TheLargestConfidenceBelowOneGivesFiniteIntervals) {
+  Prepare({{"a.dat", kExamples}});
+  for (const std::string command : {"count", "aspects", "crosstab"}) {
+    SCOPED_TRACE(command);
+    const Outcome run = Direct(Line(
+        command, {"--confidence", "0.9999999999999999", "--format", "csv", "-o", "out", "a.dat"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Listing(), "a.dat out ");
+    // The first row is a cell that none of the 6 people are in: its Wilson
+    // interval's top is z^2 / (6 + z^2), z = qnorm(2^-54, lower.tail = FALSE)
+    // in R.
+    const std::vector<NamedRow> rows = NamedCsvRows(File("out"));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].at("observed"), "0");
+    EXPECT_NEAR(Real(rows[0], "percent_high") / 91.974666935284048, 1, 1e-12);
+  }
+}
+
 TEST_F(DataCommandTest, DoubleDashEndsTheOptions) {
   Prepare(
       {{"-x.dat", "Name=Ben\nSun= 5Tau 3 R\nEnd\nName=Dora\nSun= 1Ari 0 \nMoon=29Pis59 \nEnd\n"}});
