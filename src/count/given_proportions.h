@@ -8,8 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chart/person.h"
 #include "chart/sign_groups.h"
@@ -68,6 +70,31 @@ std::string_view LevelColumnName(chart::Grouping grouping);
 // text is malformed. Throws std::bad_alloc.
 bool ParseGivenProportions(std::string_view text, chart::Grouping by, GivenProportions& given,
                            GivenProportionsError& error);
+
+struct PlanetRows;
+
+// The same parse fed a line at a time, so that a reader can stop at the
+// first error of a long file: Line for each line without its line feed,
+// then Finish. A false return of either means the file is malformed, with
+// error filled; no more lines may be given after it.
+class GivenProportionsParser {
+ public:
+  explicit GivenProportionsParser(chart::Grouping by);
+  ~GivenProportionsParser();
+  GivenProportionsParser(const GivenProportionsParser&) = delete;
+  GivenProportionsParser& operator=(const GivenProportionsParser&) = delete;
+
+  bool Line(std::string_view line, GivenProportionsError& error);
+  bool Finish(GivenProportions& given, GivenProportionsError& error);
+
+ private:
+  chart::Grouping by_;
+  std::unique_ptr<std::array<PlanetRows, chart::PlanetCount>> rows_;  // off the stack: 10 KB
+  std::vector<std::string> fields_;
+  std::size_t header_line_ = 0;
+  std::size_t line_number_ = 0;
+  bool any_row_ = false;
+};
 
 }  // namespace skyl::count
 

@@ -119,45 +119,69 @@ bool ParseWhole(std::string_view text, std::uint64_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// The whole of the file at path into text; false after printing
-// "skyl: PATH: REASON" when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& text, std::FILE* err) {
+// The most bytes that a proportions file may have. A valid one holds at most
+// a row for each planet and level, some 30 KB with generous blanks; a larger
+// file is no proportions file (a device, a log given by mistake), and is not
+// read to its end.
+constexpr std::size_t kMostProportionsBytes = std::size_t{1} << 20;
+
+// Reads and parses the proportions file for grouping by, a line at a time,
+// stopping at the first error; false after printing why ("skyl: FILE:
+// REASON", or "skyl: FILE:LINE: REASON" for a malformed file).
+bool ReadGivenProportions(const std::string& path, chart::Grouping by,
+                          count::GivenProportions& given, std::FILE* err) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
-  char buffer[1 << 14];
+  count::GivenProportionsParser parser(by);
+  count::GivenProportionsError error;
+  const auto malformed = [&] {
+    std::fprintf(err, "skyl: %s:%zu: %s\n", path.c_str(), error.Line, error.Reason.c_str());
+    return false;
+  };
+  constexpr std::size_t kBufferSize = 1 << 14;
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  std::string line;  // the line read so far
+  std::size_t total = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(fd, buffer.get(), kBufferSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      const int error = errno;
+      const int reason = errno;
       ::close(fd);
-      std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(error));
+      std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(reason));
       return false;
     }
     if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
+    // Only the lines within the limit are parsed: the first error there, or
+    // else the size, is told.
+    const bool too_large = total + static_cast<std::size_t>(got) > kMostProportionsBytes;
+    std::string_view chunk(
+        buffer.get(), too_large ? kMostProportionsBytes - total : static_cast<std::size_t>(got));
+    total += chunk.size();
+    for (std::size_t end; (end = chunk.find('\n')) != std::string_view::npos;) {
+      line.append(chunk.substr(0, end));
+      chunk.remove_prefix(end + 1);
+      if (!parser.Line(line, error)) {
+        ::close(fd);
+        return malformed();
+      }
+      line.clear();
+    }
+    if (too_large) {
+      ::close(fd);
+      std::fprintf(err, "skyl: %s: too large for a proportions file (more than 1 MiB)\n",
+                   path.c_str());
+      return false;
+    }
+    line.append(chunk);
   }
   // A file only read: its close cannot lose data.
   ::close(fd);
-  return true;
-}
-
-// Reads and parses the proportions file for grouping by; false after
-// printing why ("skyl: FILE: REASON", or "skyl: FILE:LINE: REASON" for a
-// malformed file).
-bool ReadGivenProportions(const std::string& path, chart::Grouping by,
-                          count::GivenProportions& given, std::FILE* err) {
-  std::string text;
-  if (!ReadWholeFile(path, text, err)) return false;
-  count::GivenProportionsError error;
-  if (!count::ParseGivenProportions(text, by, given, error)) {
-    std::fprintf(err, "skyl: %s:%zu: %s\n", path.c_str(), error.Line, error.Reason.c_str());
-    return false;
-  }
-  return true;
+  if (!line.empty() && !parser.Line(line, error)) return malformed();
+  return parser.Finish(given, error) || malformed();
 }
 
 // count's own part of the road of the data commands.

@@ -24,6 +24,7 @@
 #include "driver/end_to_end_test_util.h"
 #include "testing/process_runner.h"
 #include "testing/rendered_image.h"
+#include "testing/sanitizers.h"
 #include "testing/test_util.h"
 
 namespace skyl::driver {
@@ -818,6 +819,58 @@ TEST_F(CountTest, ExpectedFileErrors) {
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(File("out.csv"), "as it was\n");
   }
+}
+
+// A proportions file is read a line at a time: its first error ends the
+// read at once, and one of more than 1 MiB is refused, not read to its end.
+TEST_F(CountTest, ExpectedFileIsReadOnlyToItsFirstErrorOrItsFirstMebibyte) {
+  Put("sun.dat", SkewedSun());
+  Put("out.csv", "as it was\n");
+  const auto told = [&](const std::string& file) {
+    return "skyl: " + file + ": too large for a proportions file (more than 1 MiB)\n";
+  };
+  std::string rows;
+  for (const std::string_view sign : chart::SignNameTable) {
+    rows += "Sun," + std::string(sign) + ",1\n";
+  }
+  const std::string header = "planet,sign,proportion\n";
+  // A valid file padded with blank lines to exactly 1 MiB is still read.
+  Put("padded.csv", header + rows + std::string((1 << 20) - header.size() - rows.size(), '\n'));
+  Put("over.csv", header + rows + std::string((1 << 20) + 1 - header.size() - rows.size(), '\n'));
+  Put("late.csv", header + rows + std::string(1 << 20, '\n') + "Sol,Aries,1\n");
+  Put("early.csv", header + "Sun,Aries,x\n" + std::string(3 << 20, 'x'));
+  const struct {
+    std::string file;
+    std::string message;  // empty: read well
+  } cases[] = {
+      {"padded.csv", ""},
+      {"over.csv", told("over.csv")},
+      {"late.csv", told("late.csv")},
+      {"early.csv", "skyl: early.csv:2: proportion \"x\" is not a number\n"},
+      {"/dev/zero", told("/dev/zero")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Put("out.csv", "as it was\n");
+    // Under a memory limit that reading /dev/zero to its end would reach.
+    const Outcome run =
+        Direct({"count", "--expected", c.file, "-o", "out.csv", "sun.dat"},
+               {.limits = {{RLIMIT_AS,
+                            testing::kUnderShadowingSanitizer ? RLIM_INFINITY : rlim_t{1} << 30}}});
+    EXPECT_EQ(run.status, c.message.empty() ? 0 : 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(File("out.csv") == "as it was\n", !c.message.empty());
+  }
+  // A file whose writer has not yet finished: the error in what has come is
+  // told without waiting for the rest.
+  const Outcome fifo = Shell(
+      "mkfifo p.csv || exit 9; { printf 'planet,sign,proportion\\nSun,Aries,x\\n' >&3; "
+      "exec sleep 60 >/dev/null 2>&1; } 3> p.csv & "
+      "\"$1\" count --expected p.csv sun.dat; status=$?; kill $!; exit $status",
+      {.timeout_seconds = 30});
+  EXPECT_EQ(fifo.signal, 0);
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_EQ(fifo.err, "skyl: p.csv:2: proportion \"x\" is not a number\n");
 }
 
 TEST_F(CountTest, InferenceUsageErrors) {
