@@ -141,7 +141,10 @@ double BinomialDensity(std::uint64_t x, std::uint64_t n, double p) {
 }
 
 double BinomialTwoSided(std::uint64_t x, std::uint64_t n, double p) {
-  const double q = 1 - p;
+  return BinomialTwoSided(x, n, p, 1 - p);
+}
+
+double BinomialTwoSided(std::uint64_t x, std::uint64_t n, double p, double q) {
   const double nd = static_cast<double>(n);
   const auto density = [&](std::int64_t i) {
     return BinomialRaw(static_cast<double>(i), nd, p, q);

@@ -184,22 +184,28 @@ bool Normalise(Grouping by, int planet, const PlanetRows& rows, PlanetProportion
                   "no row for " + planet_name + " in " + std::string(chart::LevelName(by, l)));
     }
   }
-  double sum = 0;
   double most = 0;
-  for (int l = 0; l < levels; ++l) {
-    sum += rows.Weight[l];
-    most = std::max(most, rows.Weight[l]);
-  }
+  for (int l = 0; l < levels; ++l) most = std::max(most, rows.Weight[l]);
   if (most == 0) {
     return Fail(error, rows.LastLine, "the proportions of " + planet_name + " sum to 0");
   }
-  // Weights near the largest double sum to infinity; scaled by the largest
-  // first, the sum stays below 36.
-  const double scale = std::isfinite(sum) ? 1 : most;
-  if (scale != 1) {
-    sum = 0;
-    for (int l = 0; l < levels; ++l) sum += rows.Weight[l] / scale;
-  }
+  // Scaled by the largest first, the weights are at most 1 and sum to at
+  // most 36 (weights near the largest double would sum to infinity), and
+  // summed from the smallest up, tiny ones beside a large one still count.
+  std::array<double, kMostLevels> scaled{};
+  for (int l = 0; l < levels; ++l) scaled[l] = rows.Weight[l] / most;
+  const auto sum_of = [&](int left_out) {
+    std::array<double, kMostLevels> terms{};
+    int count = 0;
+    for (int l = 0; l < levels; ++l) {
+      if (l != left_out) terms[count++] = scaled[l];
+    }
+    std::sort(terms.begin(), terms.begin() + count);
+    double sum = 0;
+    for (int i = 0; i < count; ++i) sum += terms[i];
+    return sum;
+  };
+  const double sum = sum_of(-1);
   entry.Listed = true;
   for (int l = 0; l < levels; ++l) {
     const double weight = rows.Weight[l];
@@ -207,7 +213,8 @@ bool Normalise(Grouping by, int planet, const PlanetRows& rows, PlanetProportion
       entry.ZeroLevels |= std::uint64_t{1} << l;
       continue;
     }
-    entry.Share[l] = weight / scale / sum;
+    entry.Share[l] = scaled[l] / sum;
+    entry.Rest[l] = sum_of(l) / sum;
     // A share that is 0 or subnormal would be a level of weight 0 in all
     // but name, and the tests downstream would divide by it.
     if (entry.Share[l] < std::numeric_limits<double>::min()) {

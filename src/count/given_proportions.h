@@ -29,6 +29,9 @@ struct PlanetProportions {
   // from LevelCount(grouping) on are 0. A share is 0 exactly where the weight
   // was 0: a positive weight too small to give a normal share is refused.
   std::array<double, kMostLevels> Share{};
+  // The shares of the other levels together, 1 - Share[l] summed apart, so
+  // that a share that rounds to 1 beside tiny ones keeps a positive rest.
+  std::array<double, kMostLevels> Rest{};
   // Bit l is set when level l has weight 0, so expected count 0 and no test.
   std::uint64_t ZeroLevels = 0;
 };

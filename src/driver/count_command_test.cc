@@ -745,6 +745,57 @@ TEST_F(CountTest, GivenProportionsByElement) {
   EXPECT_EQ(wrong.err, "skyl: days.csv:1: expected the header \"planet,element,proportion\"\n");
 }
 
+// Weights of 1 and 1e-17: the share of the 1 rounds to 1, but the rest of it
+// is kept apart, so every z is finite, the JSON valid, and a cell has its z
+// and its exact p or neither, corrected over the same cells.
+TEST_F(CountTest, ExpectedSharesNearOneKeepTheirRest) {
+  std::string props = "planet,sign,proportion\nSun,Aries,1\n";
+  for (const std::string_view sign : chart::SignNameTable) {
+    if (sign != "Aries") props += "Sun," + std::string(sign) + ",1e-17\n";
+  }
+  Put("p.csv", props);
+  // Two people with the Sun in Aries and one in Leo; and three in Aries.
+  Put("t.dat", "Name=A\nSun=10Ari 0 \nEnd\nName=B\nSun=12Ari 0 \nEnd\nName=C\nSun= 3Leo 0 \nEnd\n");
+  Put("a.dat", "Name=A\nSun=10Ari 0 \nEnd\nName=B\nSun=12Ari 0 \nEnd\nName=C\nSun= 3Ari 0 \nEnd\n");
+  // In closed form, with q = 11e-17 / (1 + 11e-17) the rest of Aries and
+  // s = 1e-17 / (1 + 11e-17) the share of Leo: z = (2 - 3) / sqrt(3 q) and
+  // p = 1 - (1 - q)^3 for Aries, z = (1 - 3 s) / sqrt(3 s (1 - s)) and
+  // p = 3 s (1 - s)^2 + 3 s^2 (1 - s) + s^3 for Leo.
+  const Outcome csv = Direct({"count", "--expected", "p.csv", "--format", "csv", "t.dat"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  std::map<std::string, NamedRow> sun;
+  for (const NamedRow& row : NamedCsvRows(csv.out)) {
+    if (row.at("planet") == "Sun") sun[row.at("sign")] = row;
+  }
+  EXPECT_TRUE(NearField(sun["Aries"]["z"], -55048188.25631803));
+  EXPECT_NEAR(Real(sun["Aries"], "p_exact") / 3.2999999999999994e-16, 1, 1e-6);
+  EXPECT_TRUE(NearField(sun["Leo"]["z"], 182574185.83505538));
+  EXPECT_NEAR(Real(sun["Leo"], "p_exact") / 3e-17, 1, 1e-6);
+
+  for (const std::string file : {"t.dat", "a.dat"}) {
+    SCOPED_TRACE(file);
+    const Outcome rows = Direct({"count", "--expected", "p.csv", "--format", "csv", file});
+    ASSERT_EQ(rows.status, 0) << rows.err;
+    int tested = 0;
+    for (const NamedRow& row : NamedCsvRows(rows.out)) {
+      SCOPED_TRACE(row.at("planet") + " " + row.at("sign"));
+      const bool has_z = !row.at("z").empty();
+      tested += has_z ? 1 : 0;
+      EXPECT_EQ(row.at("planet") == "Sun", has_z);
+      for (const char* column : {"p", "p_bonferroni", "p_exact", "p_exact_bonferroni", "p_bh"}) {
+        EXPECT_EQ(!row.at(column).empty(), has_z) << column;
+      }
+    }
+    EXPECT_EQ(tested, 12);
+    const Outcome json = Direct({"count", "--expected", "p.csv", "--format", "json", file});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"tested_cells\": 12,"), std::string::npos);
+    for (const char* word : {"inf", "nan", "NaN"}) {
+      EXPECT_EQ(json.out.find(word), std::string::npos) << word;
+    }
+  }
+}
+
 // Every way that the file of --expected fails: status 1, the message, and
 // the output file as it was.
 TEST_F(CountTest, ExpectedFileErrors) {
