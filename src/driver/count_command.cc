@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "chart/sign_groups.h"
@@ -22,7 +23,9 @@
 #include "count/given_proportions.h"
 #include "count/statistics.h"
 #include "driver/data_command.h"
+#include "driver/datafile_input.h"
 #include "driver/group_reading.h"
+#include "files/same_file.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -224,6 +227,18 @@ class Count {
     expected_ = cli::LastValue(options, Option::kExpected);
     if (expected_.has_value() && !options.Controls.empty()) {
       return "options '--expected' and '--control' cannot be used together";
+    }
+    // Replacing the proportions file by the counts would lose it.
+    if (expected_.has_value()) {
+      const std::string expected(*expected_);
+      struct stat info;
+      if (::stat(expected.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+          files::SameFile(files::FileIdOfPath(expected.c_str()),
+                          OutputFileId(options.Output.value_or("")))) {
+        return "the output is " + expected +
+               ", the file of '--expected'; an input may not be "
+               "the output";
+      }
     }
     return "";
   }

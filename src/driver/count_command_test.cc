@@ -944,7 +944,13 @@ TEST_F(CountTest, InferenceUsageErrors) {
       {{"--seed", "5"}, "option '--seed' requires '--simulate'"},
       {{"--expected", "days.csv", "--control", "sun.dat"},
        "options '--expected' and '--control' cannot be used together"},
+      // The output may not be the proportions file, under any name.
+      {{"--expected", "days.csv", "-o", "days.csv"},
+       "the output is days.csv, the file of '--expected'; an input may not be the output"},
+      {{"--expected=./days.csv", "-o", "link.csv"},
+       "the output is ./days.csv, the file of '--expected'; an input may not be the output"},
   };
+  ASSERT_EQ(::symlink("days.csv", Path("link.csv").c_str()), 0);
   for (const auto& c : cases) {
     std::vector<std::string> args = {"count"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -954,6 +960,15 @@ TEST_F(CountTest, InferenceUsageErrors) {
     EXPECT_EQ(run.err, "skyl: " + c.message + "\nTry 'skyl count --help'.\n");
     EXPECT_EQ(run.out, "");
   }
+  EXPECT_EQ(File("days.csv"), DaysFile());
+  // Nor standard output, when it is the proportions file.
+  const Outcome appended = Shell("\"$1\" count --expected days.csv sun.dat >> days.csv");
+  EXPECT_EQ(appended.status, 2);
+  EXPECT_EQ(appended.err,
+            "skyl: the output is days.csv, the file of '--expected'; an input may not be the "
+            "output\nTry 'skyl count --help'.\n");
+  EXPECT_EQ(File("days.csv"), DaysFile());
+  std::filesystem::remove(Path("link.csv"));
   // Values at the edges are taken.
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--confidence", ".5"},
