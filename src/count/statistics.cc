@@ -330,6 +330,13 @@ LevelCounts CountsBy(const Counts& counts, chart::Grouping by) {
 
 CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
                     const AnalysisOptions& options) {
+  CountResult result{};
+  Analyze(group_counts, control_counts, options, result);
+  return result;
+}
+
+void Analyze(const Counts& group_counts, const Counts* control_counts,
+             const AnalysisOptions& options, CountResult& result) {
   const chart::Grouping by = options.By;
   const GivenProportions* given = options.Given;
   if (!(options.Confidence > 0 && options.Confidence < 1)) {
@@ -344,7 +351,9 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
   if (control_counts != nullptr) control_levels = CountsBy(*control_counts, by);
   const LevelCounts* control = control_counts != nullptr ? &control_levels : nullptr;
   const int levels = group.Levels;
-  CountResult result{};
+  // Every field is set below; the planets by CountsOnly.
+  result.TestedCells = 0;
+  result.TestedPlanets = 0;
   result.By = by;
   result.Levels = levels;
   result.Base = control != nullptr ? Baseline::kControl
@@ -430,7 +439,6 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
   }
 
   if (options.Simulations > 0) MonteCarlo(result, given, options);
-  return result;
 }
 
 CountResult Analyze(const Counts& group, const Counts* control, chart::Grouping by) {

@@ -247,15 +247,18 @@ class Count {
   // leaves the output as it was.
   bool Prepare(const cli::DataOptions&, std::FILE* err) {
     if (!expected_.has_value()) return true;
-    if (!ReadGivenProportions(std::string(*expected_), by_, given_, err)) return false;
-    analysis_.Given = &given_;
+    given_ = std::make_unique<count::GivenProportions>();
+    if (!ReadGivenProportions(std::string(*expected_), by_, *given_, err)) return false;
+    analysis_.Given = given_.get();
     return true;
   }
 
   bool Run(DataRun& run, const count::CountFormat& format) {
     const bool unique = run.Options.Unique;
     const work::RunPolicy& policy = run.Policy;
-    count::CountReport report;
+    // Some 90 KB: off the stack, so that a small one does.
+    const std::unique_ptr<count::CountReport> owned_report = std::make_unique<count::CountReport>();
+    count::CountReport& report = *owned_report;
     report.Unique = unique;
     report.HasControl = run.HasControl;
     report.ExpectedFile = expected_.value_or("");
@@ -282,9 +285,10 @@ class Count {
     // The planets' tests and the simulations share the readers' workers;
     // how they are spread over them changes no value.
     analysis_.Queue = &queue;
-    const count::Counts control_counts = control->counts();
-    report.Result =
-        count::Analyze(group->counts(), report.HasControl ? &control_counts : nullptr, analysis_);
+    const std::unique_ptr<count::Counts> control_counts =
+        std::make_unique<count::Counts>(control->counts());
+    count::Analyze(group->counts(), report.HasControl ? control_counts.get() : nullptr, analysis_,
+                   report.Result);
     analysis_.Queue = nullptr;
     if (analysis_.Given != nullptr) {
       for (int p = 0; p < chart::PlanetCount; ++p) {
@@ -306,7 +310,7 @@ class Count {
  private:
   chart::Grouping by_ = chart::Grouping::kSign;
   count::AnalysisOptions analysis_;
-  count::GivenProportions given_;
+  std::unique_ptr<count::GivenProportions> given_;  // 11 KB, off the stack
   std::optional<std::string_view> expected_;
 };
 

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/person.h"
 #include "driver/end_to_end_test_util.h"
 #include "testing/process_runner.h"
 #include "testing/test_util.h"
@@ -415,6 +416,39 @@ TEST_F(DataCommandTest, TheLargestConfidenceBelowOneGivesFiniteIntervals) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0].at("observed"), "0");
     EXPECT_NEAR(Real(rows[0], "percent_high") / 91.974666935284048, 1, 1e-12);
+  }
+}
+
+// Big tables live on the heap: every command, its workers too, runs in a
+// stack of 128 KiB (the threads' stacks are as large as the limit).
+TEST_F(DataCommandTest, EveryCommandRunsWithASmallStack) {
+  std::string proportions = "planet,sign,proportion\n";
+  for (const std::string_view sign : chart::SignNameTable) {
+    proportions += "Sun," + std::string(sign) + ",1\n";
+  }
+  Prepare({{"a.dat", ManyPeople(3000, 7)}, {"b.dat", ManyPeople(2000, 8)}, {"p.csv", proportions}});
+  Put("charts/a.txt", Chart("Anna"));
+  const std::vector<std::vector<std::string>> commands = {
+      {"count", "a.dat"},
+      {"count", "--by", "decan", "--format", "svg", "a.dat"},
+      {"count", "--control", "b.dat", "--simulate", "200", "--format", "json", "a.dat"},
+      {"count", "--expected", "p.csv", "--where", "Mars in fire", "a.dat"},
+      {"export", "--unique", "a.dat"},
+      {"export", "--format", "jsonl", "a.dat"},
+      {"select", "--where", "count(all in water) >= 2", "a.dat"},
+      {"aspects", "--control", "b.dat", "a.dat"},
+      {"crosstab", "--rows", "Sun:decan", "--cols", "Moon:decan", "--format", "svg", "a.dat"},
+      {"crosstab", "--rows", "Sun", "--cols", "Moon", "--control", "b.dat", "a.dat"},
+      {"read", "charts/*.txt", "people.dat"},
+      {"write", "a.dat", "report.txt"},
+      {"--help"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    const Outcome run =
+        Direct(args, {.env = {"SKYL_THREADS=4"}, .limits = {{RLIMIT_STACK, 128 << 10}}});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
   }
 }
 
