@@ -3,6 +3,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "text/escapes.h"
 #include "text/format_registry.h"
 
 namespace skyl::cli {
@@ -19,8 +20,11 @@ std::string ConditionProblem(std::string_view option, std::string_view text,
 }  // namespace
 
 int UsageError(std::FILE* err, std::string_view command, std::string_view message) {
-  std::fprintf(err, "skyl: %.*s\nTry 'skyl %.*s --help'.\n", static_cast<int>(message.size()),
-               message.data(), static_cast<int>(command.size()), command.data());
+  // The message holds the user's words (an option, a value, a condition):
+  // each byte of them shown, none of them reaching the terminal as it is.
+  const std::string shown = text::ShownInMessage(message);
+  std::fprintf(err, "skyl: %s\nTry 'skyl %.*s --help'.\n", shown.c_str(),
+               static_cast<int>(command.size()), command.data());
   return 2;
 }
 

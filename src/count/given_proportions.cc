@@ -158,8 +158,14 @@ bool IsDecimal(std::string_view text) {
   return i == text.size();
 }
 
+// A field as the file would hold it quoted: its quotes doubled back.
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
 }
 
 std::string Header(Grouping by) {

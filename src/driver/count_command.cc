@@ -26,6 +26,7 @@
 #include "driver/datafile_input.h"
 #include "driver/group_reading.h"
 #include "files/same_file.h"
+#include "text/escapes.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -133,15 +134,17 @@ constexpr std::size_t kMostProportionsBytes = std::size_t{1} << 20;
 // REASON", or "skyl: FILE:LINE: REASON" for a malformed file).
 bool ReadGivenProportions(const std::string& path, chart::Grouping by,
                           count::GivenProportions& given, std::FILE* err) {
+  const std::string shown = text::ShownInMessage(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(err, "skyl: %s: %s\n", shown.c_str(), std::strerror(errno));
     return false;
   }
   count::GivenProportionsParser parser(by);
   count::GivenProportionsError error;
   const auto malformed = [&] {
-    std::fprintf(err, "skyl: %s:%zu: %s\n", path.c_str(), error.Line, error.Reason.c_str());
+    std::fprintf(err, "skyl: %s:%zu: %s\n", shown.c_str(), error.Line,
+                 text::ShownInMessage(error.Reason).c_str());
     return false;
   };
   constexpr std::size_t kBufferSize = 1 << 14;
@@ -154,7 +157,7 @@ bool ReadGivenProportions(const std::string& path, chart::Grouping by,
     if (got < 0) {
       const int reason = errno;
       ::close(fd);
-      std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(reason));
+      std::fprintf(err, "skyl: %s: %s\n", shown.c_str(), std::strerror(reason));
       return false;
     }
     if (got == 0) break;
@@ -176,7 +179,7 @@ bool ReadGivenProportions(const std::string& path, chart::Grouping by,
     if (too_large) {
       ::close(fd);
       std::fprintf(err, "skyl: %s: too large for a proportions file (more than 1 MiB)\n",
-                   path.c_str());
+                   shown.c_str());
       return false;
     }
     line.append(chunk);
@@ -296,7 +299,8 @@ class Count {
         if (test != count::PlanetTest::kInZeroLevel) continue;
         const std::string_view reason = count::NotTestedReason(test, by_);
         std::fprintf(run.Err, "skyl: %s: warning: %s not tested: %.*s\n",
-                     report.ExpectedFile.c_str(), std::string(chart::PlanetNameTable[p]).c_str(),
+                     text::ShownInMessage(report.ExpectedFile).c_str(),
+                     std::string(chart::PlanetNameTable[p]).c_str(),
                      static_cast<int>(reason.size()), reason.data());
       }
     }

@@ -440,8 +440,6 @@ TEST_F(CountTest, ByUsageErrors) {
   } cases[] = {
       {{"--by", "house", "a.dat"},
        "invalid argument 'house' for '--by' (valid: sign, element, modality, polarity, decan)"},
-      {{"--by=Element", "a.dat"},
-       "invalid argument 'Element' for '--by' (valid: sign, element, modality, polarity, decan)"},
       {{"--by=", "a.dat"},
        "invalid argument '' for '--by' (valid: sign, element, modality, polarity, decan)"},
       {{"a.dat", "--by"}, "option '--by' requires an argument"},
@@ -456,6 +454,15 @@ TEST_F(CountTest, ByUsageErrors) {
     EXPECT_EQ(run.status, 2) << c.message;
     EXPECT_EQ(run.err, "skyl: " + c.message + "\nTry 'skyl count --help'.\n");
     EXPECT_EQ(run.out, "");
+  }
+  // A grouping's name is taken in any case, as the conditions and crosstab
+  // take it.
+  const Outcome lower = Direct({"count", "--by", "element", "a.dat"});
+  ASSERT_EQ(lower.status, 0) << lower.err;
+  for (const std::string name : {"Element", "ELEMENT"}) {
+    const Outcome run = Direct({"count", "--by", name, "a.dat"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, lower.out) << name;
   }
 }
 

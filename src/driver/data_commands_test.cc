@@ -452,6 +452,55 @@ TEST_F(DataCommandTest, EveryCommandRunsWithASmallStack) {
   }
 }
 
+// Every byte of a user's input in a message is shown, escaped, never sent to
+// the terminal as it is; a quoted field is shown quoted as in its file.
+TEST_F(DataCommandTest, UserInputInMessagesIsShownEscaped) {
+  Prepare({{"a.dat", kExamples}});
+  const std::string header = "planet,sign,proportion\n";
+  Put("nul.csv", header + std::string("Su\0n,Aries,1\n", 13));
+  Put("quote.csv", header + "\"Su\"\"n\",Aries,1\n");
+  Put("esc.csv", header + "Sun,\x1b]0;owned\x07,1\n");
+  Put("\x1b[1m.csv", header + "Sun,Aries,1\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"count", "--expected", "nul.csv", "a.dat"},
+       "skyl: nul.csv:2: unknown planet \"Su\\x00n\"\n"},
+      {{"count", "--expected", "quote.csv", "a.dat"},
+       "skyl: quote.csv:2: unknown planet \"Su\"\"n\"\n"},
+      {{"count", "--expected", "esc.csv", "a.dat"},
+       "skyl: esc.csv:2: unknown sign \"\\x1b]0;owned\\x07\"\n"},
+      {{"count", "--expected", "\x1b[1m.csv", "a.dat"},
+       "skyl: \\x1b[1m.csv:2: no row for Sun in Taurus\n"},
+      {{"count", "--by", "\x1b[2J", "a.dat"},
+       "skyl: invalid argument '\\x1b[2J' for '--by' (valid: sign, element, modality, "
+       "polarity, decan)\nTry 'skyl count --help'.\n"},
+      {{"export", "gone\r\n.dat"}, "skyl: gone\\x0d\\x0a.dat: No such file or directory\n"},
+      {{"export", "none\x1b*.dat"}, "skyl: none\\x1b*.dat: no file matches\n"},
+      {{"select", "-o", "\x1b/out.dat", "a.dat"},
+       "skyl: cannot create \\x1b/out.dat: No such file or directory\n"},
+      {{"count", "--unknown\x1b"},
+       "skyl: unrecognized option '--unknown\\x1b'\nTry 'skyl count --help'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const Outcome run = Direct(c.args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.err, c.err);
+  }
+  // A condition's text, whatever its reason says.
+  const Outcome where = Direct({"count", "--where", "Mars in \x1b[2J\r\nfire", "a.dat"});
+  EXPECT_EQ(where.status, 2);
+  EXPECT_TRUE(where.err.starts_with("skyl: --where 'Mars in \\x1b[2J\\x0d\\x0afire': column "))
+      << where.err;
+  // Its two lines end with line feeds; no other control byte is left.
+  EXPECT_EQ(std::count(where.err.begin(), where.err.end(), '\n'), 2);
+  EXPECT_EQ(std::count_if(where.err.begin(), where.err.end(),
+                          [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }),
+            0);
+}
+
 TEST_F(DataCommandTest, DoubleDashEndsTheOptions) {
   Prepare(
       {{"-x.dat", "Name=Ben\nSun= 5Tau 3 R\nEnd\nName=Dora\nSun= 1Ari 0 \nMoon=29Pis59 \nEnd\n"}});
