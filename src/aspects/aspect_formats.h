@@ -54,7 +54,7 @@ using AspectFormat = text::OutputFormat<AspectWriter>;
 
 // The formats of an aspect count, the default first.
 inline constexpr std::array<AspectFormat, 4> kAspectFormats = {{
-    {"text", "", "", &FormatAspectsText},
+    {"text", ".txt", "", &FormatAspectsText},
     {"csv", ".csv", "", &FormatAspectsCsv},
     {"json", ".json", "", &FormatAspectsJson},
     {"svg", ".svg", "a heatmap", &FormatAspectsSvg},

@@ -257,7 +257,7 @@ TEST(AspectFormatsTest, JsonCarriesTheSameKeys) {
 TEST(AspectFormatsTest, RegistryHasTextFirstThenCsvJsonAndSvg) {
   ASSERT_EQ(kAspectFormats.size(), 4u);
   EXPECT_EQ(kAspectFormats[0].Name, "text");
-  EXPECT_EQ(kAspectFormats[0].Extension, "");
+  EXPECT_EQ(kAspectFormats[0].Extension, ".txt");
   EXPECT_EQ(kAspectFormats[0].Writer, &FormatAspectsText);
   EXPECT_EQ(kAspectFormats[1].Name, "csv");
   EXPECT_EQ(kAspectFormats[1].Extension, ".csv");

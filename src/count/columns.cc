@@ -1,6 +1,7 @@
 #include "count/columns.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace skyl::count {
 
@@ -100,7 +101,9 @@ ColumnValue CountValueIf(bool applies, std::uint64_t count) {
 
 ColumnValue RealValue(double real) {
   ColumnValue value;
-  if (IsNone(real)) return value;
+  // JSON has no infinity, nor CSV readers a common word for it: a value that
+  // is not a finite number is written as none.
+  if (!std::isfinite(real)) return value;
   value.Type = ColumnValue::Kind::kReal;
   value.Real = real;
   return value;

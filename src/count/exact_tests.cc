@@ -102,7 +102,11 @@ double SumTail(double first, std::int64_t start, std::int64_t bound, std::int64_
 
 double TwoSidedNormalQuantile(double level) {
   const boost::math::normal_distribution<double> normal;
-  return boost::math::quantile(normal, 1 - (1 - level) / 2);
+  // Near 1, 1 - tail rounds to 1, whose quantile overflows: the lower tail
+  // keeps the level's last bits (z is 8.29 for the largest level below 1).
+  const double tail = (1 - level) / 2;
+  const double upper = 1 - tail;
+  return upper < 1 ? boost::math::quantile(normal, upper) : -boost::math::quantile(normal, tail);
 }
 
 Interval WilsonInterval(std::uint64_t successes, std::uint64_t trials, double z) {
@@ -137,7 +141,10 @@ double BinomialDensity(std::uint64_t x, std::uint64_t n, double p) {
 }
 
 double BinomialTwoSided(std::uint64_t x, std::uint64_t n, double p) {
-  const double q = 1 - p;
+  return BinomialTwoSided(x, n, p, 1 - p);
+}
+
+double BinomialTwoSided(std::uint64_t x, std::uint64_t n, double p, double q) {
   const double nd = static_cast<double>(n);
   const auto density = [&](std::int64_t i) {
     return BinomialRaw(static_cast<double>(i), nd, p, q);

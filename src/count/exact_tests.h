@@ -39,6 +39,9 @@ double BinomialDensity(std::uint64_t x, std::uint64_t n, double p);
 // (0 < p < 1): the probability of the outcomes no more likely than x, with a
 // relative tolerance of 1e-7, as binom.test takes it.
 double BinomialTwoSided(std::uint64_t x, std::uint64_t n, double p);
+// The same with q = 1 - p given apart, for a p so near 1 that 1 - p rounds to
+// 0 while q is the exact rest.
+double BinomialTwoSided(std::uint64_t x, std::uint64_t n, double p, double q);
 
 // The two-sided Fisher exact p of the 2x2 table (a, b; c, d): the
 // probability, with both margins fixed, of the tables no more likely than

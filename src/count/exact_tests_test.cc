@@ -105,6 +105,10 @@ TEST(ExactTestsTest, IntervalsAgainstR) {
   }
   ExpectClose(TwoSidedNormalQuantile(0.95), 1.9599639845400536, "z 0.95");
   ExpectClose(TwoSidedNormalQuantile(0.99), 2.5758293035488999, "z 0.99");
+  // The largest levels below 1, from R's qnorm(2^-54, lower.tail = FALSE)
+  // and qnorm(2^-53, lower.tail = FALSE).
+  ExpectClose(TwoSidedNormalQuantile(0.9999999999999999), 8.2923610758135951, "z 1 - 2^-53");
+  ExpectClose(TwoSidedNormalQuantile(0.9999999999999998), 8.2095361516013856, "z 1 - 2^-52");
 }
 
 TEST(ExactTestsTest, BenjaminiHochbergAgainstR) {

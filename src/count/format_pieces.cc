@@ -1,6 +1,7 @@
 #include "count/format_pieces.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "text/escapes.h"
@@ -89,7 +90,7 @@ std::string Printed(const char* format, double value) {
 }
 
 std::string TextReal(const char* format, double value) {
-  return IsNone(value) ? "-" : Printed(format, value);
+  return std::isfinite(value) ? Printed(format, value) : "-";
 }
 
 std::string UnsignedText(std::uint64_t value) {

@@ -70,7 +70,7 @@ inline constexpr std::size_t kLabelWidth = 10;
 
 // value printed by a printf format of one double, at most 63 bytes.
 std::string Printed(const char* format, double value);
-// The same, or "-" for a value that IsNone.
+// The same, or "-" for a value that is not finite (none, or an infinity).
 std::string TextReal(const char* format, double value);
 std::string UnsignedText(std::uint64_t value);
 // A confidence level as a percent: 0.95 is "95%".

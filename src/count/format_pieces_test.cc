@@ -20,6 +20,8 @@ TEST(FormatPiecesTest, ValueAsCsvFieldAndJsonValue) {
   } kCases[] = {
       {ColumnValue{}, "", "null"},
       {RealValue(kNone), "", "null"},
+      {RealValue(std::numeric_limits<double>::infinity()), "", "null"},  // not finite: none
+      {RealValue(-std::numeric_limits<double>::infinity()), "", "null"},
       {CountValueIf(false, 3), "", "null"},
       {TruthValueIf(false, true), "", "null"},
       {CountValueIf(true, 3), "3", "3"},
@@ -105,6 +107,7 @@ TEST(FormatPiecesTest, NumberTexts) {
   EXPECT_EQ(Printed("%.70f", 1.0), "1." + std::string(61, '0'));
   EXPECT_EQ(TextReal("%.2f", 0.5), "0.50");
   EXPECT_EQ(TextReal("%.2f", kNone), "-");
+  EXPECT_EQ(TextReal("%.2f", -std::numeric_limits<double>::infinity()), "-");
   EXPECT_EQ(UnsignedText(0), "0");
   EXPECT_EQ(UnsignedText(1234567890123), "1234567890123");
   EXPECT_EQ(PercentText(0.95), "95%");

@@ -728,7 +728,7 @@ TEST(FormatsTest, RegistryNamesEveryFormatOnceTheDefaultFirst) {
     std::string_view extension;
     CountWriter writer;
   } expected[] = {
-      {"text", "", &FormatText},
+      {"text", ".txt", &FormatText},
       {"csv", ".csv", &FormatCsv},
       {"json", ".json", &FormatJson},
       {"svg", ".svg", &FormatSvg},

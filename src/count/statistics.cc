@@ -82,13 +82,14 @@ void RatioOverShare(CellResult& cell, std::uint64_t n, double share, double z) {
   cell.RatioHigh = wilson.High / share;
 }
 
-// A level of expected share 0 < share < 1 of N: its binomial z and exact
-// test.
-void BinomialTests(CellResult& cell, std::uint64_t n_count, double share) {
+// A level of expected share 0 < share of N, the other levels' shares
+// together rest > 0 (kept apart: beside tiny shares, share may round to 1):
+// its binomial z and exact test.
+void BinomialTests(CellResult& cell, std::uint64_t n_count, double share, double rest) {
   const double n = static_cast<double>(n_count);
   const double observed = static_cast<double>(cell.Observed);
-  cell.Z = (observed - n * share) / std::sqrt(n * share * (1 - share));
-  if (n_count <= kMostExact) cell.PExact = BinomialTwoSided(cell.Observed, n_count, share);
+  cell.Z = (observed - n * share) / std::sqrt(n * share * rest);
+  if (n_count <= kMostExact) cell.PExact = BinomialTwoSided(cell.Observed, n_count, share, rest);
 }
 
 // Each level of a grouping covers the same share of the zodiac (3 of the 12
@@ -150,7 +151,7 @@ void AgainstGiven(PlanetResult& planet, int levels, const PlanetProportions& giv
     CellResult& cell = planet.Cells[l];
     const double share = given.Share[static_cast<std::size_t>(l)];
     if (!(share > 0)) continue;
-    BinomialTests(cell, planet.N, share);
+    BinomialTests(cell, planet.N, share, given.Rest[static_cast<std::size_t>(l)]);
     const double observed = static_cast<double>(cell.Observed);
     chi2 += (observed - cell.Expected) * (observed - cell.Expected) / cell.Expected;
     low = low || cell.Expected < 5;
@@ -329,6 +330,13 @@ LevelCounts CountsBy(const Counts& counts, chart::Grouping by) {
 
 CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
                     const AnalysisOptions& options) {
+  CountResult result{};
+  Analyze(group_counts, control_counts, options, result);
+  return result;
+}
+
+void Analyze(const Counts& group_counts, const Counts* control_counts,
+             const AnalysisOptions& options, CountResult& result) {
   const chart::Grouping by = options.By;
   const GivenProportions* given = options.Given;
   if (!(options.Confidence > 0 && options.Confidence < 1)) {
@@ -343,7 +351,9 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
   if (control_counts != nullptr) control_levels = CountsBy(*control_counts, by);
   const LevelCounts* control = control_counts != nullptr ? &control_levels : nullptr;
   const int levels = group.Levels;
-  CountResult result{};
+  // Every field is set below; the planets by CountsOnly.
+  result.TestedCells = 0;
+  result.TestedPlanets = 0;
   result.By = by;
   result.Levels = levels;
   result.Base = control != nullptr ? Baseline::kControl
@@ -379,8 +389,11 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
     if (planet.Test == PlanetTest::kTested) planet.P = ChiSquareUpperTail(planet.Chi2, planet.Df);
   };
   ForEachPlanet(options.Queue, analyse);
+  // A cell is tested by both tests or by neither: its z and its exact p are
+  // corrected over the same cells.
   for (PlanetResult& planet : result.Planets) {
-    for (const CellResult& cell : CellsOf(planet, levels)) {
+    for (CellResult& cell : CellsOf(planet, levels)) {
+      if (!std::isfinite(cell.Z)) cell.Z = cell.P = cell.PExact = kNone;
       if (!IsNone(cell.Z)) ++result.TestedCells;
     }
     if (planet.Test == PlanetTest::kTested) ++result.TestedPlanets;
@@ -426,7 +439,6 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
   }
 
   if (options.Simulations > 0) MonteCarlo(result, given, options);
-  return result;
 }
 
 CountResult Analyze(const Counts& group, const Counts* control, chart::Grouping by) {

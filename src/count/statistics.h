@@ -133,6 +133,10 @@ struct AnalysisOptions {
 CountResult Analyze(const Counts& group, const Counts* control, const AnalysisOptions& options);
 CountResult Analyze(const Counts& group, const Counts* control,
                     chart::Grouping by = chart::Grouping::kSign);
+// The same into result, which may stand anywhere: a CountResult is some
+// 90 KB, too much for a small stack.
+void Analyze(const Counts& group, const Counts* control, const AnalysisOptions& options,
+             CountResult& result);
 
 // The upper tail of the chi-square distribution with df degrees of freedom.
 double ChiSquareUpperTail(double chi2, int df);

@@ -46,7 +46,7 @@ using CrosstabFormat = text::OutputFormat<CrosstabWriter>;
 
 // The formats, the default first.
 inline constexpr std::array<CrosstabFormat, 4> kCrosstabFormats = {{
-    {"text", "", "", &FormatText},
+    {"text", ".txt", "", &FormatText},
     {"csv", ".csv", "", &FormatCsv},
     {"json", ".json", "", &FormatJson},
     {"svg", ".svg", "a heatmap", &FormatSvg},

@@ -87,7 +87,7 @@ TEST(CrosstabSvgFormatTest, RegistryHoldsEveryFormatOnceTheDefaultFirst) {
     std::string_view note;
     CrosstabWriter writer;
   } kExpected[] = {
-      {"text", "", "", &FormatText},
+      {"text", ".txt", "", &FormatText},
       {"csv", ".csv", "", &FormatCsv},
       {"json", ".json", "", &FormatJson},
       {"svg", ".svg", "a heatmap", &FormatSvg},

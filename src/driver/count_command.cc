@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "chart/sign_groups.h"
@@ -22,7 +23,10 @@
 #include "count/given_proportions.h"
 #include "count/statistics.h"
 #include "driver/data_command.h"
+#include "driver/datafile_input.h"
 #include "driver/group_reading.h"
+#include "files/same_file.h"
+#include "text/escapes.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -120,45 +124,71 @@ bool ParseWhole(std::string_view text, std::uint64_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// The whole of the file at path into text; false after printing
-// "skyl: PATH: REASON" when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& text, std::FILE* err) {
+// The most bytes that a proportions file may have. A valid one holds at most
+// a row for each planet and level, some 30 KB with generous blanks; a larger
+// file is no proportions file (a device, a log given by mistake), and is not
+// read to its end.
+constexpr std::size_t kMostProportionsBytes = std::size_t{1} << 20;
+
+// Reads and parses the proportions file for grouping by, a line at a time,
+// stopping at the first error; false after printing why ("skyl: FILE:
+// REASON", or "skyl: FILE:LINE: REASON" for a malformed file).
+bool ReadGivenProportions(const std::string& path, chart::Grouping by,
+                          count::GivenProportions& given, std::FILE* err) {
+  const std::string shown = text::ShownInMessage(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(err, "skyl: %s: %s\n", shown.c_str(), std::strerror(errno));
     return false;
   }
-  char buffer[1 << 14];
+  count::GivenProportionsParser parser(by);
+  count::GivenProportionsError error;
+  const auto malformed = [&] {
+    std::fprintf(err, "skyl: %s:%zu: %s\n", shown.c_str(), error.Line,
+                 text::ShownInMessage(error.Reason).c_str());
+    return false;
+  };
+  constexpr std::size_t kBufferSize = 1 << 14;
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  std::string line;  // the line read so far
+  std::size_t total = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(fd, buffer.get(), kBufferSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      const int error = errno;
+      const int reason = errno;
       ::close(fd);
-      std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(error));
+      std::fprintf(err, "skyl: %s: %s\n", shown.c_str(), std::strerror(reason));
       return false;
     }
     if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
+    // Only the lines within the limit are parsed: the first error there, or
+    // else the size, is told.
+    const bool too_large = total + static_cast<std::size_t>(got) > kMostProportionsBytes;
+    std::string_view chunk(
+        buffer.get(), too_large ? kMostProportionsBytes - total : static_cast<std::size_t>(got));
+    total += chunk.size();
+    for (std::size_t end; (end = chunk.find('\n')) != std::string_view::npos;) {
+      line.append(chunk.substr(0, end));
+      chunk.remove_prefix(end + 1);
+      if (!parser.Line(line, error)) {
+        ::close(fd);
+        return malformed();
+      }
+      line.clear();
+    }
+    if (too_large) {
+      ::close(fd);
+      std::fprintf(err, "skyl: %s: too large for a proportions file (more than 1 MiB)\n",
+                   shown.c_str());
+      return false;
+    }
+    line.append(chunk);
   }
   // A file only read: its close cannot lose data.
   ::close(fd);
-  return true;
-}
-
-// Reads and parses the proportions file for grouping by; false after
-// printing why ("skyl: FILE: REASON", or "skyl: FILE:LINE: REASON" for a
-// malformed file).
-bool ReadGivenProportions(const std::string& path, chart::Grouping by,
-                          count::GivenProportions& given, std::FILE* err) {
-  std::string text;
-  if (!ReadWholeFile(path, text, err)) return false;
-  count::GivenProportionsError error;
-  if (!count::ParseGivenProportions(text, by, given, error)) {
-    std::fprintf(err, "skyl: %s:%zu: %s\n", path.c_str(), error.Line, error.Reason.c_str());
-    return false;
-  }
-  return true;
+  if (!line.empty() && !parser.Line(line, error)) return malformed();
+  return parser.Finish(given, error) || malformed();
 }
 
 // count's own part of the road of the data commands.
@@ -207,6 +237,18 @@ class Count {
     if (expected_.has_value() && !options.Controls.empty()) {
       return "options '--expected' and '--control' cannot be used together";
     }
+    // Replacing the proportions file by the counts would lose it.
+    if (expected_.has_value()) {
+      const std::string expected(*expected_);
+      struct stat info;
+      if (::stat(expected.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+          files::SameFile(files::FileIdOfPath(expected.c_str()),
+                          OutputFileId(options.Output.value_or("")))) {
+        return "the output is " + expected +
+               ", the file of '--expected'; an input may not be "
+               "the output";
+      }
+    }
     return "";
   }
 
@@ -214,15 +256,18 @@ class Count {
   // leaves the output as it was.
   bool Prepare(const cli::DataOptions&, std::FILE* err) {
     if (!expected_.has_value()) return true;
-    if (!ReadGivenProportions(std::string(*expected_), by_, given_, err)) return false;
-    analysis_.Given = &given_;
+    given_ = std::make_unique<count::GivenProportions>();
+    if (!ReadGivenProportions(std::string(*expected_), by_, *given_, err)) return false;
+    analysis_.Given = given_.get();
     return true;
   }
 
   bool Run(DataRun& run, const count::CountFormat& format) {
     const bool unique = run.Options.Unique;
     const work::RunPolicy& policy = run.Policy;
-    count::CountReport report;
+    // Some 90 KB: off the stack, so that a small one does.
+    const std::unique_ptr<count::CountReport> owned_report = std::make_unique<count::CountReport>();
+    count::CountReport& report = *owned_report;
     report.Unique = unique;
     report.HasControl = run.HasControl;
     report.ExpectedFile = expected_.value_or("");
@@ -250,9 +295,10 @@ class Count {
     // The planets' tests and the simulations share the readers' workers;
     // how they are spread over them changes no value.
     analysis_.Queue = &queue;
-    const count::Counts control_counts = control->counts();
-    report.Result =
-        count::Analyze(group->counts(), report.HasControl ? &control_counts : nullptr, analysis_);
+    const std::unique_ptr<count::Counts> control_counts =
+        std::make_unique<count::Counts>(control->counts());
+    count::Analyze(group->counts(), report.HasControl ? control_counts.get() : nullptr, analysis_,
+                   report.Result);
     analysis_.Queue = nullptr;
     if (analysis_.Given != nullptr) {
       for (int p = 0; p < chart::PlanetCount; ++p) {
@@ -260,7 +306,8 @@ class Count {
         if (test != count::PlanetTest::kInZeroLevel) continue;
         const std::string_view reason = count::NotTestedReason(test, by_);
         std::fprintf(run.Err, "skyl: %s: warning: %s not tested: %.*s\n",
-                     report.ExpectedFile.c_str(), std::string(chart::PlanetNameTable[p]).c_str(),
+                     text::ShownInMessage(report.ExpectedFile).c_str(),
+                     std::string(chart::PlanetNameTable[p]).c_str(),
                      static_cast<int>(reason.size()), reason.data());
       }
     }
@@ -274,7 +321,7 @@ class Count {
  private:
   chart::Grouping by_ = chart::Grouping::kSign;
   count::AnalysisOptions analysis_;
-  count::GivenProportions given_;
+  std::unique_ptr<count::GivenProportions> given_;  // 11 KB, off the stack
   std::optional<std::string_view> expected_;
   double color_range_ = count::kDefaultColorRange;
 };

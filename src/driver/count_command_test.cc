@@ -24,6 +24,7 @@
 #include "driver/end_to_end_test_util.h"
 #include "testing/process_runner.h"
 #include "testing/rendered_image.h"
+#include "testing/sanitizers.h"
 #include "testing/test_util.h"
 
 namespace skyl::driver {
@@ -439,8 +440,6 @@ TEST_F(CountTest, ByUsageErrors) {
   } cases[] = {
       {{"--by", "house", "a.dat"},
        "invalid argument 'house' for '--by' (valid: sign, element, modality, polarity, decan)"},
-      {{"--by=Element", "a.dat"},
-       "invalid argument 'Element' for '--by' (valid: sign, element, modality, polarity, decan)"},
       {{"--by=", "a.dat"},
        "invalid argument '' for '--by' (valid: sign, element, modality, polarity, decan)"},
       {{"a.dat", "--by"}, "option '--by' requires an argument"},
@@ -455,6 +454,15 @@ TEST_F(CountTest, ByUsageErrors) {
     EXPECT_EQ(run.status, 2) << c.message;
     EXPECT_EQ(run.err, "skyl: " + c.message + "\nTry 'skyl count --help'.\n");
     EXPECT_EQ(run.out, "");
+  }
+  // A grouping's name is taken in any case, as the conditions and crosstab
+  // take it.
+  const Outcome lower = Direct({"count", "--by", "element", "a.dat"});
+  ASSERT_EQ(lower.status, 0) << lower.err;
+  for (const std::string name : {"Element", "ELEMENT"}) {
+    const Outcome run = Direct({"count", "--by", name, "a.dat"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, lower.out) << name;
   }
 }
 
@@ -778,6 +786,57 @@ TEST_F(CountTest, GivenProportionsByElement) {
   EXPECT_EQ(wrong.err, "skyl: days.csv:1: expected the header \"planet,element,proportion\"\n");
 }
 
+// Weights of 1 and 1e-17: the share of the 1 rounds to 1, but the rest of it
+// is kept apart, so every z is finite, the JSON valid, and a cell has its z
+// and its exact p or neither, corrected over the same cells.
+TEST_F(CountTest, ExpectedSharesNearOneKeepTheirRest) {
+  std::string props = "planet,sign,proportion\nSun,Aries,1\n";
+  for (const std::string_view sign : chart::SignNameTable) {
+    if (sign != "Aries") props += "Sun," + std::string(sign) + ",1e-17\n";
+  }
+  Put("p.csv", props);
+  // Two people with the Sun in Aries and one in Leo; and three in Aries.
+  Put("t.dat", "Name=A\nSun=10Ari 0 \nEnd\nName=B\nSun=12Ari 0 \nEnd\nName=C\nSun= 3Leo 0 \nEnd\n");
+  Put("a.dat", "Name=A\nSun=10Ari 0 \nEnd\nName=B\nSun=12Ari 0 \nEnd\nName=C\nSun= 3Ari 0 \nEnd\n");
+  // In closed form, with q = 11e-17 / (1 + 11e-17) the rest of Aries and
+  // s = 1e-17 / (1 + 11e-17) the share of Leo: z = (2 - 3) / sqrt(3 q) and
+  // p = 1 - (1 - q)^3 for Aries, z = (1 - 3 s) / sqrt(3 s (1 - s)) and
+  // p = 3 s (1 - s)^2 + 3 s^2 (1 - s) + s^3 for Leo.
+  const Outcome csv = Direct({"count", "--expected", "p.csv", "--format", "csv", "t.dat"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  std::map<std::string, NamedRow> sun;
+  for (const NamedRow& row : NamedCsvRows(csv.out)) {
+    if (row.at("planet") == "Sun") sun[row.at("sign")] = row;
+  }
+  EXPECT_TRUE(NearField(sun["Aries"]["z"], -55048188.25631803));
+  EXPECT_NEAR(Real(sun["Aries"], "p_exact") / 3.2999999999999994e-16, 1, 1e-6);
+  EXPECT_TRUE(NearField(sun["Leo"]["z"], 182574185.83505538));
+  EXPECT_NEAR(Real(sun["Leo"], "p_exact") / 3e-17, 1, 1e-6);
+
+  for (const std::string file : {"t.dat", "a.dat"}) {
+    SCOPED_TRACE(file);
+    const Outcome rows = Direct({"count", "--expected", "p.csv", "--format", "csv", file});
+    ASSERT_EQ(rows.status, 0) << rows.err;
+    int tested = 0;
+    for (const NamedRow& row : NamedCsvRows(rows.out)) {
+      SCOPED_TRACE(row.at("planet") + " " + row.at("sign"));
+      const bool has_z = !row.at("z").empty();
+      tested += has_z ? 1 : 0;
+      EXPECT_EQ(row.at("planet") == "Sun", has_z);
+      for (const char* column : {"p", "p_bonferroni", "p_exact", "p_exact_bonferroni", "p_bh"}) {
+        EXPECT_EQ(!row.at(column).empty(), has_z) << column;
+      }
+    }
+    EXPECT_EQ(tested, 12);
+    const Outcome json = Direct({"count", "--expected", "p.csv", "--format", "json", file});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"tested_cells\": 12,"), std::string::npos);
+    for (const char* word : {"inf", "nan", "NaN"}) {
+      EXPECT_EQ(json.out.find(word), std::string::npos) << word;
+    }
+  }
+}
+
 // Every way that the file of --expected fails: status 1, the message, and
 // the output file as it was.
 TEST_F(CountTest, ExpectedFileErrors) {
@@ -854,6 +913,58 @@ TEST_F(CountTest, ExpectedFileErrors) {
   }
 }
 
+// A proportions file is read a line at a time: its first error ends the
+// read at once, and one of more than 1 MiB is refused, not read to its end.
+TEST_F(CountTest, ExpectedFileIsReadOnlyToItsFirstErrorOrItsFirstMebibyte) {
+  Put("sun.dat", SkewedSun());
+  Put("out.csv", "as it was\n");
+  const auto told = [&](const std::string& file) {
+    return "skyl: " + file + ": too large for a proportions file (more than 1 MiB)\n";
+  };
+  std::string rows;
+  for (const std::string_view sign : chart::SignNameTable) {
+    rows += "Sun," + std::string(sign) + ",1\n";
+  }
+  const std::string header = "planet,sign,proportion\n";
+  // A valid file padded with blank lines to exactly 1 MiB is still read.
+  Put("padded.csv", header + rows + std::string((1 << 20) - header.size() - rows.size(), '\n'));
+  Put("over.csv", header + rows + std::string((1 << 20) + 1 - header.size() - rows.size(), '\n'));
+  Put("late.csv", header + rows + std::string(1 << 20, '\n') + "Sol,Aries,1\n");
+  Put("early.csv", header + "Sun,Aries,x\n" + std::string(3 << 20, 'x'));
+  const struct {
+    std::string file;
+    std::string message;  // empty: read well
+  } cases[] = {
+      {"padded.csv", ""},
+      {"over.csv", told("over.csv")},
+      {"late.csv", told("late.csv")},
+      {"early.csv", "skyl: early.csv:2: proportion \"x\" is not a number\n"},
+      {"/dev/zero", told("/dev/zero")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Put("out.csv", "as it was\n");
+    // Under a memory limit that reading /dev/zero to its end would reach.
+    const Outcome run =
+        Direct({"count", "--expected", c.file, "-o", "out.csv", "sun.dat"},
+               {.limits = {{RLIMIT_AS,
+                            testing::kUnderShadowingSanitizer ? RLIM_INFINITY : rlim_t{1} << 30}}});
+    EXPECT_EQ(run.status, c.message.empty() ? 0 : 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(File("out.csv") == "as it was\n", !c.message.empty());
+  }
+  // A file whose writer has not yet finished: the error in what has come is
+  // told without waiting for the rest.
+  const Outcome fifo = Shell(
+      "mkfifo p.csv || exit 9; { printf 'planet,sign,proportion\\nSun,Aries,x\\n' >&3; "
+      "exec sleep 60 >/dev/null 2>&1; } 3> p.csv & "
+      "\"$1\" count --expected p.csv sun.dat; status=$?; kill $!; exit $status",
+      {.timeout_seconds = 30});
+  EXPECT_EQ(fifo.signal, 0);
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_EQ(fifo.err, "skyl: p.csv:2: proportion \"x\" is not a number\n");
+}
+
 TEST_F(CountTest, InferenceUsageErrors) {
   Put("sun.dat", SkewedSun());
   Put("days.csv", DaysFile());
@@ -874,7 +985,13 @@ TEST_F(CountTest, InferenceUsageErrors) {
       {{"--seed", "5"}, "option '--seed' requires '--simulate'"},
       {{"--expected", "days.csv", "--control", "sun.dat"},
        "options '--expected' and '--control' cannot be used together"},
+      // The output may not be the proportions file, under any name.
+      {{"--expected", "days.csv", "-o", "days.csv"},
+       "the output is days.csv, the file of '--expected'; an input may not be the output"},
+      {{"--expected=./days.csv", "-o", "link.csv"},
+       "the output is ./days.csv, the file of '--expected'; an input may not be the output"},
   };
+  ASSERT_EQ(::symlink("days.csv", Path("link.csv").c_str()), 0);
   for (const auto& c : cases) {
     std::vector<std::string> args = {"count"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -884,6 +1001,15 @@ TEST_F(CountTest, InferenceUsageErrors) {
     EXPECT_EQ(run.err, "skyl: " + c.message + "\nTry 'skyl count --help'.\n");
     EXPECT_EQ(run.out, "");
   }
+  EXPECT_EQ(File("days.csv"), DaysFile());
+  // Nor standard output, when it is the proportions file.
+  const Outcome appended = Shell("\"$1\" count --expected days.csv sun.dat >> days.csv");
+  EXPECT_EQ(appended.status, 2);
+  EXPECT_EQ(appended.err,
+            "skyl: the output is days.csv, the file of '--expected'; an input may not be the "
+            "output\nTry 'skyl count --help'.\n");
+  EXPECT_EQ(File("days.csv"), DaysFile());
+  std::filesystem::remove(Path("link.csv"));
   // Values at the edges are taken.
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--confidence", ".5"},
