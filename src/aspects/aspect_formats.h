@@ -24,6 +24,9 @@ struct AspectReport {
   bool HasControl = false;
   count::GroupDescription Control;  // empty without a control
   bool Unique = false;              // duplicates were left out of the counts
+  // The control's records that are also in the group were counted in it
+  // (else left out of it).
+  bool KeepOverlap = false;
   AspectPlan Plan;
   AspectResult Result;
 };

@@ -27,6 +27,8 @@ enum class Option {
   kExpected,
   kFormat,
   kHelp,
+  kKeepDuplicates,
+  kKeepOverlap,
   kOrb,
   kOrbs,
   kOutput,
@@ -34,6 +36,7 @@ enum class Option {
   kRows,
   kSeed,
   kSimulate,
+  kUniform,
   kUnique,
   kWhere,
 };

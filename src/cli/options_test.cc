@@ -196,15 +196,32 @@ TEST(OptionsTest, EverySpellingHasOneMeaning) {
     char short_name;
     Option meaning;
   } known[] = {
-      {"aspects", '\0', Option::kAspects},   {"by", '\0', Option::kBy},
-      {"cols", '\0', Option::kCols},         {"confidence", '\0', Option::kConfidence},
-      {"control", '\0', Option::kControl},   {"control-where", '\0', Option::kControlWhere},
-      {"expected", '\0', Option::kExpected}, {"format", '\0', Option::kFormat},
-      {"help", 'h', Option::kHelp},          {"orb", '\0', Option::kOrb},
-      {"orbs", '\0', Option::kOrbs},         {"output", 'o', Option::kOutput},
-      {"pairs", '\0', Option::kPairs},       {"rows", '\0', Option::kRows},
-      {"seed", '\0', Option::kSeed},         {"simulate", '\0', Option::kSimulate},
-      {"unique", '\0', Option::kUnique},     {"where", '\0', Option::kWhere},
+      {"aspects", '\0', Option::kAspects},
+      {"by", '\0', Option::kBy},
+      {"cols", '\0', Option::kCols},
+      {"confidence", '\0', Option::kConfidence},
+      {"control", '\0', Option::kControl},
+      {"control-where", '\0', Option::kControlWhere},
+      {"expected", '\0', Option::kExpected},
+      {"format", '\0', Option::kFormat},
+      {"help", 'h', Option::kHelp},
+      {"orb", '\0', Option::kOrb},
+      {"orbs", '\0', Option::kOrbs},
+      {"output", 'o', Option::kOutput},
+      {"pairs", '\0', Option::kPairs},
+      {"rows", '\0', Option::kRows},
+      {"seed", '\0', Option::kSeed},
+      {"simulate", '\0', Option::kSimulate},
+      {"unique", '\0', Option::kUnique},
+      {"where", '\0', Option::kWhere},
+      {"uniform", '\0', Option::kUniform},
+      {"keep-duplicates", '\0', Option::kKeepDuplicates},
+      {"keep-overlap", '\0', Option::kKeepOverlap},
+  };
+  // The options that take no value.
+  const auto is_flag = [](Option meaning) {
+    return meaning == Option::kUnique || meaning == Option::kHelp || meaning == Option::kUniform ||
+           meaning == Option::kKeepDuplicates || meaning == Option::kKeepOverlap;
   };
   for (const std::span<const OptionEntry> table : tables) {
     for (const OptionEntry& entry : table) {
@@ -215,7 +232,7 @@ TEST(OptionsTest, EverySpellingHasOneMeaning) {
         ++found;
         EXPECT_EQ(entry.Meaning, k.meaning);
         EXPECT_EQ(entry.Short, k.short_name);
-        EXPECT_EQ(entry.TakesValue, k.meaning != Option::kUnique && k.meaning != Option::kHelp);
+        EXPECT_EQ(entry.TakesValue, !is_flag(k.meaning));
       }
       EXPECT_EQ(found, 1);
     }

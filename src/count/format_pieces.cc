@@ -164,8 +164,52 @@ void AppendWrapped(std::string& out, std::string_view label,
   }
 }
 
+void AppendMarkedCells(std::string& out, const MarkedCellsLayout& layout,
+                       const std::vector<MarkedCell>& cells) {
+  if (cells.empty()) {
+    out.append("\n").append(layout.None).append("\n");
+    return;
+  }
+  std::size_t first_width = std::max(layout.FirstWidth, layout.FirstHeading.size());
+  std::size_t second_width = std::max(layout.SecondWidth, layout.SecondHeading.size());
+  for (const MarkedCell& cell : cells) {
+    first_width = std::max(first_width, cell.First.size());
+    second_width = std::max(second_width, cell.Second.size());
+  }
+  out.append("\nsignificant cells:\n");
+  AppendPadded(out, layout.FirstHeading, first_width, false);
+  out.push_back(' ');
+  AppendPadded(out, layout.SecondHeading, second_width, false);
+  out.append(" observed  expected   ratio");
+  if (layout.WithInterval) {
+    out.append("  ");
+    AppendPadded(out, PercentText(layout.Confidence) + " interval", 18, false);
+  }
+  AppendPadded(out, layout.PHeading, 11, true);
+  out.append("  bonferroni");
+  EndLine(out);
+  for (const MarkedCell& cell : cells) {
+    AppendPadded(out, cell.First, first_width, false);
+    out.push_back(' ');
+    AppendPadded(out, cell.Second, second_width, false);
+    AppendPadded(out, UnsignedText(cell.Observed), 9, true);
+    AppendPadded(out, TextReal("%.1f", cell.Expected), 10, true);
+    AppendPadded(out, TextReal("%.3f", cell.Ratio), 8, true);
+    if (layout.WithInterval) {
+      out.append("  ");
+      AppendPadded(
+          out,
+          "[" + TextReal("%.3f", cell.RatioLow) + ", " + TextReal("%.3f", cell.RatioHigh) + "]", 18,
+          false);
+    }
+    AppendPadded(out, Printed("%.4g", cell.P), 11, true);
+    AppendPadded(out, Printed("%.4g", cell.PCorrected), 12, true);
+    EndLine(out);
+  }
+}
+
 void AppendTextGroup(std::string& out, std::string_view label, const GroupDescription& group,
-                     bool unique, bool with_overlap) {
+                     bool unique, OverlapNote overlap) {
   AppendWrapped(out, label, group.Patterns);
   // Each condition as "where" and its words.
   for (const std::string& condition : group.Where) {
@@ -185,19 +229,29 @@ void AppendTextGroup(std::string& out, std::string_view label, const GroupDescri
   }
   AppendCounted(out, tally.Duplicates, "duplicate", "duplicates");
   if (tally.Duplicates != 0) out.append(unique ? ", left out" : ", counted");
-  if (with_overlap) {
+  if (overlap == OverlapNote::kAlsoInControl) {
     out.append("; ");
     AppendUnsigned(out, tally.Overlap);
     out.append(" also in the control");
+  } else if (overlap == OverlapNote::kLeftOutOfControl) {
+    // As the duplicates: "left out" only of a number that is not 0.
+    out.append("; ");
+    AppendUnsigned(out, tally.Overlap);
+    out.append(" also in the group");
+    if (tally.Overlap != 0) out.append(", left out");
   }
   out.push_back('\n');
 }
 
 void AppendTextGroups(std::string& out, const GroupDescription& group,
-                      const GroupDescription* control, bool unique) {
-  AppendTextGroup(out, "group:", group, unique, control != nullptr);
-  if (control != nullptr) {
-    AppendTextGroup(out, "control:", *control, unique, false);
+                      const GroupDescription* control, bool unique, bool keep_overlap) {
+  const bool with_control = control != nullptr;
+  AppendTextGroup(
+      out, "group:", group, unique,
+      with_control && keep_overlap ? OverlapNote::kAlsoInControl : OverlapNote::kUntold);
+  if (with_control) {
+    AppendTextGroup(out, "control:", *control, unique,
+                    keep_overlap ? OverlapNote::kUntold : OverlapNote::kLeftOutOfControl);
   } else {
     out.append("control:  none\n");
   }
@@ -229,16 +283,18 @@ void AppendJsonGroup(std::string& out, const GroupDescription& group, bool with_
 }
 
 void AppendJsonGroups(std::string& out, const GroupDescription& group,
-                      const GroupDescription* control, bool unique) {
+                      const GroupDescription* control, bool unique, bool keep_overlap) {
+  const bool with_control = control != nullptr;
   out.append("{\n  \"group\": ");
-  AppendJsonGroup(out, group, control != nullptr);
+  AppendJsonGroup(out, group, with_control && keep_overlap);
   AppendJsonKey(out, "control");
-  if (control != nullptr) {
-    AppendJsonGroup(out, *control, false);
+  if (with_control) {
+    AppendJsonGroup(out, *control, !keep_overlap);
   } else {
     out.append("null");
   }
   AppendJsonLine(out, "unique", TruthValue(unique));
+  AppendJsonLine(out, "overlap_left_out", TruthValueIf(with_control, !keep_overlap));
 }
 
 }  // namespace skyl::count

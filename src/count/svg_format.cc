@@ -28,17 +28,26 @@ HeatmapInput HeatmapOf(const CountReport& report) {
   input.By = by;
   input.Group = HeatmapGroupLine("Group:", report.Group, report.Unique);
   if (report.HasControl) {
-    input.Group += "; " + std::to_string(report.Group.Tally.Overlap) + " also in the control";
-    input.Baseline = HeatmapGroupLine("Baseline: the control", report.Control, report.Unique) +
-                     (by == chart::Grouping::kSign ? "; E = N \xC3\x97 C_ps / C_p"
-                                                   : "; E = N \xC3\x97 C_pl / C_p");
+    input.Baseline = HeatmapGroupLine("Baseline: the control", report.Control, report.Unique);
+    if (report.KeepOverlap) {
+      input.Group += "; " + std::to_string(report.Group.Tally.Overlap) + " also in the control";
+    } else if (report.Control.Tally.Overlap != 0) {
+      input.Baseline +=
+          ", " + std::to_string(report.Control.Tally.Overlap) + " also in the group left out";
+    }
+    input.Baseline += by == chart::Grouping::kSign ? "; E = N \xC3\x97 C_ps / C_p"
+                                                   : "; E = N \xC3\x97 C_pl / C_p";
   } else if (report.Result.Base == Baseline::kGiven) {
     input.Baseline =
         "Baseline: given proportions from " + report.ExpectedFile +
         (by == chart::Grouping::kSign ? "; E = N \xC3\x97 P_ps" : "; E = N \xC3\x97 P_pl");
   } else {
     input.Baseline = "Baseline: uniform, E = N/" + std::to_string(report.Result.Levels) + " per " +
-                     level + " (a weak one: planets do not cross the signs evenly)";
+                     level +
+                     (report.Result.Marked
+                          ? ", marked as --uniform asks (valid only where planets cross the signs "
+                            "evenly)"
+                          : "; no cell is marked: compare with --control or --expected");
   }
   input.Alpha = kAlpha;
   input.TestedCells = report.Result.TestedCells;

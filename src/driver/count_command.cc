@@ -201,7 +201,15 @@ class Count {
     if (expected_.has_value() && !options.Controls.empty()) {
       return "options '--expected' and '--control' cannot be used together";
     }
-    return "";
+    // The marks against the uniform baseline, which the other baselines make.
+    analysis_.MarkUniform = cli::LastValue(options, Option::kUniform).has_value();
+    if (analysis_.MarkUniform && !options.Controls.empty()) {
+      return "options '--uniform' and '--control' cannot be used together";
+    }
+    if (analysis_.MarkUniform && expected_.has_value()) {
+      return "options '--uniform' and '--expected' cannot be used together";
+    }
+    return ParseGroupRules(options, rules_);
   }
 
   // Read before any datafile, so that a malformed file fails at once and
@@ -214,30 +222,30 @@ class Count {
   }
 
   bool Run(DataRun& run, const count::CountFormat& format) {
-    const bool unique = run.Options.Unique;
+    const bool unique = rules_.Unique;
     const work::RunPolicy& policy = run.Policy;
     count::CountReport report;
     report.Unique = unique;
+    report.KeepOverlap = rules_.KeepOverlap;
     report.HasControl = run.HasControl;
     report.ExpectedFile = expected_.value_or("");
     report.Group = std::move(run.Group);
     report.Control = std::move(run.Control);
 
-    std::unique_ptr<count::GroupCounter> control;
-    std::unique_ptr<count::GroupCounter> group;
+    GroupCounters<count::GroupCounter> counters;
     // The caller is one of the threads: it counts the records. The workers
     // end before the counters' tables are given back, which then costs no
     // word to other threads.
     work::WorkQueue queue(policy.Workers);
-    // The control first, so that each group record can be looked up in it.
-    control = std::make_unique<count::GroupCounter>(unique, nullptr, policy.Tune);
-    if (report.HasControl &&
-        !ReadGroup(report.Control, run.ControlWhere, *control, queue, policy, run.Err)) {
+    const auto make = [&](const datafile::SharedDigestSet* other, bool leave_out_other) {
+      return std::make_unique<count::GroupCounter>(unique, other, policy.Tune, leave_out_other);
+    };
+    if (!ReadGroups(report.Group, run.Where, report.HasControl ? &report.Control : nullptr,
+                    run.ControlWhere, rules_.KeepOverlap, make, counters, queue, policy, run.Err)) {
       return false;
     }
-    group = std::make_unique<count::GroupCounter>(
-        unique, report.HasControl ? &control->digests() : nullptr, policy.Tune);
-    if (!ReadGroup(report.Group, run.Where, *group, queue, policy, run.Err)) return false;
+    const count::GroupCounter* const group = counters.Group.get();
+    const count::GroupCounter* const control = counters.Control.get();
     report.Group.Tally = group->tally();
     report.Control.Tally = control->tally();
     // The planets' tests and the simulations share the readers' workers;
@@ -269,6 +277,7 @@ class Count {
   count::AnalysisOptions analysis_;
   count::GivenProportions given_;
   std::optional<std::string_view> expected_;
+  GroupRules rules_;
 };
 
 }  // namespace
