@@ -50,16 +50,11 @@ inline constexpr std::string_view kUniformNotes[] = {
 inline constexpr std::string_view kUniformNote = kUniformNotes[0];
 // The same, with the marks that --uniform asks for.
 inline constexpr std::string_view kMarkedUniformNotes[] = {
-    "uniform, N/12 per sign, marked as --uniform asks: valid only where planets cross the signs "
-    "evenly",
-    "uniform, N/4 per element, marked as --uniform asks: valid only where planets cross the signs "
-    "evenly",
-    "uniform, N/3 per modality, marked as --uniform asks: valid only where planets cross the "
-    "signs evenly",
-    "uniform, N/2 per polarity, marked as --uniform asks: valid only where planets cross the "
-    "signs evenly",
-    "uniform, N/36 per decan, marked as --uniform asks: valid only where planets cross the signs "
-    "evenly",
+    "uniform, N/12 per sign; --uniform marks: valid only where planets cross the signs evenly",
+    "uniform, N/4 per element; --uniform marks: valid only where planets cross the signs evenly",
+    "uniform, N/3 per modality; --uniform marks: valid only where planets cross the signs evenly",
+    "uniform, N/2 per polarity; --uniform marks: valid only where planets cross the signs evenly",
+    "uniform, N/36 per decan; --uniform marks: valid only where planets cross the signs evenly",
 };
 // Why nothing is marked against the uniform baseline without --uniform.
 inline constexpr std::string_view kUnmarkedUniform =

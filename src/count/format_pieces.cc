@@ -176,35 +176,72 @@ void AppendMarkedCells(std::string& out, const MarkedCellsLayout& layout,
     first_width = std::max(first_width, cell.First.size());
     second_width = std::max(second_width, cell.Second.size());
   }
-  out.append("\nsignificant cells:\n");
-  AppendPadded(out, layout.FirstHeading, first_width, false);
-  out.push_back(' ');
-  AppendPadded(out, layout.SecondHeading, second_width, false);
-  out.append(" observed  expected   ratio");
+  // The columns after the labels, each as wide as its least width or its
+  // widest text and the blanks before it; the interval is left-aligned.
+  struct ListColumn {
+    std::string Heading;
+    std::size_t Width;
+    bool Left;
+    std::vector<std::string> Texts;
+  };
+  std::vector<ListColumn> columns = {
+      {"observed", 9, false, {}}, {"expected", 10, false, {}}, {"ratio", 8, false, {}}};
   if (layout.WithInterval) {
-    out.append("  ");
-    AppendPadded(out, PercentText(layout.Confidence) + " interval", 18, false);
+    columns.push_back({PercentText(layout.Confidence) + " interval", 20, true, {}});
   }
-  AppendPadded(out, layout.PHeading, 11, true);
-  out.append("  bonferroni");
-  EndLine(out);
+  columns.push_back({std::string(layout.PHeading), 11, false, {}});
+  columns.push_back({"bonferroni", 12, false, {}});
   for (const MarkedCell& cell : cells) {
-    AppendPadded(out, cell.First, first_width, false);
-    out.push_back(' ');
-    AppendPadded(out, cell.Second, second_width, false);
-    AppendPadded(out, UnsignedText(cell.Observed), 9, true);
-    AppendPadded(out, TextReal("%.1f", cell.Expected), 10, true);
-    AppendPadded(out, TextReal("%.3f", cell.Ratio), 8, true);
+    std::size_t c = 0;
+    columns[c++].Texts.push_back(UnsignedText(cell.Observed));
+    columns[c++].Texts.push_back(TextReal("%.1f", cell.Expected));
+    columns[c++].Texts.push_back(TextReal("%.3f", cell.Ratio));
     if (layout.WithInterval) {
-      out.append("  ");
-      AppendPadded(
-          out,
-          "[" + TextReal("%.3f", cell.RatioLow) + ", " + TextReal("%.3f", cell.RatioHigh) + "]", 18,
-          false);
+      columns[c++].Texts.push_back("[" + TextReal("%.3f", cell.RatioLow) + ", " +
+                                   TextReal("%.3f", cell.RatioHigh) + "]");
     }
-    AppendPadded(out, Printed("%.4g", cell.P), 11, true);
-    AppendPadded(out, Printed("%.4g", cell.PCorrected), 12, true);
+    columns[c++].Texts.push_back(Printed("%.4g", cell.P));
+    columns[c++].Texts.push_back(Printed("%.4g", cell.PCorrected));
+  }
+  for (ListColumn& column : columns) {
+    const std::size_t blanks = column.Left ? 2 : 1;
+    column.Width = std::max(column.Width, column.Heading.size() + blanks);
+    for (const std::string& text : column.Texts) {
+      column.Width = std::max(column.Width, text.size() + blanks);
+    }
+  }
+  const auto append = [&](const ListColumn& column, std::string_view text) {
+    if (column.Left) {
+      out.append("  ");
+      AppendPadded(out, text, column.Width - 2, false);
+    } else {
+      AppendPadded(out, text, column.Width, true);
+    }
+  };
+  out.append("\nsignificant cells:\n");
+  // Cut into blocks of columns, each after the labels, where the whole would
+  // be wider than the text; at least one column a block.
+  const std::size_t labels = first_width + 1 + second_width;
+  for (std::size_t from = 0; from < columns.size();) {
+    std::size_t to = from + 1;
+    std::size_t width = labels + columns[from].Width;
+    while (to < columns.size() && width + columns[to].Width <= kTextWidth) {
+      width += columns[to++].Width;
+    }
+    if (from != 0) out.push_back('\n');
+    AppendPadded(out, layout.FirstHeading, first_width, false);
+    out.push_back(' ');
+    AppendPadded(out, layout.SecondHeading, second_width, false);
+    for (std::size_t c = from; c < to; ++c) append(columns[c], columns[c].Heading);
     EndLine(out);
+    for (std::size_t row = 0; row < cells.size(); ++row) {
+      AppendPadded(out, cells[row].First, first_width, false);
+      out.push_back(' ');
+      AppendPadded(out, cells[row].Second, second_width, false);
+      for (std::size_t c = from; c < to; ++c) append(columns[c], columns[c].Texts[row]);
+      EndLine(out);
+    }
+    from = to;
   }
 }
 

@@ -242,3 +242,9 @@ for (j in c(1, 2)) {
               f(100 * ci[2]), f(ci[1] / days[j]), f(ci[2] / days[j]), f(exact[j]),
               f(min(1, 12 * exact[j])), f(bh[j]), f(100 * ci99[1]), f(100 * ci99[2])))
 }
+# formats_test.cc's list of significant cells: the Sun in Aries for all 40,
+# by sign (m = 12) and by decan (Aries 1, m = 36).
+ci <- wilson(40, 40, 0.95)
+cat(sprintf("// 40 of 40: p_exact %s, times 12 %s, ratio interval %s, %s; by decan %s, %s\n",
+            f(binom_p(40, 40, 1 / 12)), f(12 * binom_p(40, 40, 1 / 12)), f(12 * ci[1]),
+            f(12 * ci[2]), f(36 * ci[1]), f(36 * ci[2])))

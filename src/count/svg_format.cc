@@ -45,8 +45,7 @@ HeatmapInput HeatmapOf(const CountReport& report) {
     input.Baseline = "Baseline: uniform, E = N/" + std::to_string(report.Result.Levels) + " per " +
                      level +
                      (report.Result.Marked
-                          ? ", marked as --uniform asks (valid only where planets cross the signs "
-                            "evenly)"
+                          ? "; --uniform marks (valid only where planets cross the signs evenly)"
                           : "; no cell is marked: compare with --control or --expected");
   }
   input.Alpha = kAlpha;

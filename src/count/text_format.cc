@@ -210,7 +210,7 @@ void FormatText(const CountReport& report, std::string& out) {
     AppendCounted(out, result.Simulations, "simulation", "simulations");
     out.append(", seed ");
     AppendUnsigned(out, result.Seed);
-    out.append("; p_mc_holm: p_mc after Holm's correction\n");
+    out.append("\np_mc_holm: p_mc after Holm's correction over the planets simulated\n");
   }
   out.append(
       "low expected: an expected count below 5 in a tested cell, where the chi-square test is "

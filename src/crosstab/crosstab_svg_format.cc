@@ -33,8 +33,6 @@ count::GridHeatmapInput HeatmapOf(const CrosstabReport& report) {
         "Baseline: independence, E = R_i \xC3\x97 C_j / n (no null hypothesis for points that "
         "move together: give a control group)";
     input.TableLines.emplace_back("chi-square test of independence");
-    if (!result.Marked)
-      input.TableLines.emplace_back("no cell is marked: Sun, Mercury and Venus move together");
   }
   const TableResult& table = result.Table;
   if (table.Test == TableTest::kTested) {
@@ -46,6 +44,9 @@ count::GridHeatmapInput HeatmapOf(const CrosstabReport& report) {
     }
   } else {
     input.TableLines.push_back("not tested: " + std::string(NotTestedReason(table.Test)));
+  }
+  if (!result.Marked) {
+    input.TableLines.emplace_back("no cell is marked: Sun, Mercury and Venus move together");
   }
   input.Alpha = count::kAlpha;
   input.TestedCells = result.TestedCells;
