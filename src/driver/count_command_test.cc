@@ -227,6 +227,27 @@ TEST_F(CountTest, HeatmapReplacesCharactersThatXmlDoesNotAllow) {
             "C_p\n");
 }
 
+// The README shows what count prints for the example charts: the text in
+// full, the CSV's first rows and the JSON's first lines.
+TEST_F(CountTest, TheReadmeShowsWhatTheExamplesGive) {
+  testing::RunOptions options;
+  options.cwd = SKYL_SOURCE_DIR;
+  const std::string readme = testing::ReadFile(SKYL_SOURCE_DIR "/README.md");
+  const auto first_lines = [&](const std::vector<std::string>& args, int lines) {
+    const Outcome run = testing::Run(SKYL_BINARY, args, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t end = 0;
+    for (int i = 0; i < lines && end != std::string::npos; ++i) end = run.out.find('\n', end) + 1;
+    return lines == 0 ? run.out : run.out.substr(0, end);
+  };
+  const std::string text = first_lines({"count", "testdata/examples.dat"}, 0);
+  EXPECT_NE(readme.find("\n```\n" + text + "```\n"), std::string::npos) << text;
+  const std::string csv = first_lines({"count", "--format", "csv", "testdata/examples.dat"}, 4);
+  EXPECT_NE(readme.find("\n```\n" + csv + "...\n```\n"), std::string::npos) << csv;
+  const std::string json = first_lines({"count", "--format", "json", "testdata/examples.dat"}, 21);
+  EXPECT_NE(readme.find("\n```\n" + json + "...\n```\n"), std::string::npos) << json;
+}
+
 // The README shows this picture of the examples: it stays as it is.
 TEST_F(CountTest, TheExamplesGiveThePictureInTheDocumentation) {
   testing::RunOptions options;
