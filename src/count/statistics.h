@@ -4,8 +4,10 @@
 // control; per planet and level a Wilson interval of the percent, an interval
 // of the ratio, a z test and an exact test, with Bonferroni's correction and
 // Benjamini-Hochberg's over all the tested cells; per planet a chi-square
-// test with Holm's correction over the tested planets, its effect size and,
-// when asked for, its Monte Carlo p. The result is one flat record that every
+// test with Holm's correction over the tested planets, its effect sizes and,
+// when asked for, its Monte Carlo p with Holm's correction of it; and the
+// marks, each made only by a p value valid at its counts (none against the
+// uniform baseline unless asked). The result is one flat record that every
 // output format reads. Analyze runs on its caller's thread, and the Monte
 // Carlo blocks on the queue it is given.
 #ifndef SKYL_COUNT_STATISTICS_H_

@@ -1,5 +1,6 @@
 #include "count/statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <stdexcept>
@@ -833,6 +834,40 @@ TEST(StatisticsTest, OneRecordIsNotSignificant) {
   const double allowed = 4.5 * std::sqrt(exact * (1 - exact) / b) + 1 / (b + 1);
   if (std::fabs(p - exact) <= allowed) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << p << " is more than " << allowed << " from " << exact;
+}
+
+// With simulations the planets' marks follow Holm's correction of their
+// Monte Carlo p, checked against Holm's rule written out here: the i-th
+// smallest of m p values times m - i + 1, never below the one before.
+TEST(StatisticsTest, WithSimulationsAPlanetIsMarkedByItsMonteCarloPAfterHolm) {
+  const Counts group = MakeCounts(GroupCount);
+  const Counts control = MakeCounts(ControlCount);
+  AnalysisOptions options;
+  options.Simulations = 400;
+  options.MarkUniform = true;
+  for (const Counts* against : {static_cast<const Counts*>(nullptr), &control}) {
+    const CountResult result = Analyze(group, against, options);
+    std::vector<std::pair<double, int>> sorted;
+    for (int p = 0; p < chart::PlanetCount; ++p) {
+      const PlanetResult& planet = result.Planets[p];
+      EXPECT_EQ(IsNone(planet.PMonteCarlo), planet.Test != PlanetTest::kTested) << p;
+      if (!IsNone(planet.PMonteCarlo)) sorted.emplace_back(planet.PMonteCarlo, p);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    double before = 0;
+    int marks = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      const double holm = std::max(before, std::min(1.0, sorted[i].first * (sorted.size() - i)));
+      before = holm;
+      const PlanetResult& planet = result.Planets[sorted[i].second];
+      EXPECT_DOUBLE_EQ(planet.PMonteCarloHolm, holm) << sorted[i].second;
+      EXPECT_EQ(planet.Significant, holm < kAlpha) << sorted[i].second;
+      marks += planet.Significant;
+    }
+    // Some planets are marked, low expected counts or not.
+    EXPECT_GT(marks, 0);
+  }
 }
 
 TEST(StatisticsTest, MonteCarloPAgainstExactOnSmallTables) {
