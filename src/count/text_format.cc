@@ -160,7 +160,7 @@ void FormatText(const CountReport& report, std::string& out) {
     out.push_back(' ');
   }
   out.append("   low expected\n");
-  bool low_unmarked = false;
+  bool any_low = false;  // a tested planet with a low expected count
   for (int p = 0; p < PlanetCount; ++p) {
     const PlanetResult& planet = result.Planets[p];
     AppendPadded(out, PlanetNameTable[p], 10, false);
@@ -169,7 +169,7 @@ void FormatText(const CountReport& report, std::string& out) {
       continue;
     }
     const bool low = planet.Low == LowExpected::kYes;
-    low_unmarked = low_unmarked || low;
+    any_low = any_low || low;
     out.push_back(' ');  // a wide value never runs into the name
     AppendPadded(out, Printed("%.6g", planet.Chi2), 10, true);
     AppendPadded(out, UnsignedText(static_cast<std::uint64_t>(planet.Df)), 4, true);
@@ -215,7 +215,7 @@ void FormatText(const CountReport& report, std::string& out) {
   out.append(
       "low expected: an expected count below 5 in a tested cell, where the chi-square test is "
       "unreliable\n");
-  if (result.Marked && !simulated && low_unmarked) out.append(kLowExpectedUnmarked).push_back('\n');
+  if (result.Marked && !simulated && any_low) out.append(kLowExpectedUnmarked).push_back('\n');
 
   if (!result.Marked) {
     out.append("\n").append(kUnmarkedUniform).append("\n");
