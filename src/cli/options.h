@@ -28,6 +28,8 @@ enum class Option {
   kExpected,
   kFormat,
   kHelp,
+  kKeepDuplicates,
+  kKeepOverlap,
   kOrb,
   kOrbs,
   kOutput,
@@ -35,6 +37,7 @@ enum class Option {
   kRows,
   kSeed,
   kSimulate,
+  kUniform,
   kUnique,
   kWhere,
 };

@@ -52,6 +52,8 @@ constexpr Column kTestColumns[] = {
     {"cramer_v", "planet_cramer_v", [](At at) { return RealValue(PlanetAt(at).CramerV); }, false,
      true},
     {"p_mc", "planet_p_mc", [](At at) { return RealValue(PlanetAt(at).PMonteCarlo); }, false, true},
+    {"p_mc_holm", "planet_p_mc_holm", [](At at) { return RealValue(PlanetAt(at).PMonteCarloHolm); },
+     false, true},
     {"significant", "", [](At at) { return TruthValueIf(Tested(at), PlanetAt(at).Significant); }},
 };
 

@@ -133,7 +133,12 @@ Interval KatzRatioInterval(std::uint64_t o, std::uint64_t n, std::uint64_t cs, s
   }
   const double log_ratio = std::log((a / an) / (b / bn));
   const double se = std::sqrt(1 / a - 1 / an + 1 / b - 1 / bn);
-  return {std::exp(log_ratio - z * se), std::exp(log_ratio + z * se)};
+  Interval interval{std::exp(log_ratio - z * se), std::exp(log_ratio + z * se)};
+  // The corrected table's interval need not hold the ratio of the counts
+  // themselves: at o = 0 that ratio is 0, and at cs = 0 it has no bound.
+  if (o == 0) interval.Low = 0;
+  if (cs == 0) interval.High = std::numeric_limits<double>::quiet_NaN();
+  return interval;
 }
 
 double BinomialDensity(std::uint64_t x, std::uint64_t n, double p) {

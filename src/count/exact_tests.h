@@ -28,7 +28,9 @@ Interval WilsonInterval(std::uint64_t successes, std::uint64_t trials, double z)
 
 // The Katz log interval of (o / n) / (cs / c), with standard error
 // sqrt(1/o - 1/n + 1/cs - 1/c); when o or cs is 0, 0.5 is added to each of
-// the four cells of the 2x2 table first. n and c must be positive.
+// the four cells of the 2x2 table first. So that the interval holds the
+// ratio of the counts, its low bound is 0 at o = 0, and at cs = 0, where that
+// ratio is none, its high bound is NaN (none). n and c must be positive.
 Interval KatzRatioInterval(std::uint64_t o, std::uint64_t n, std::uint64_t cs, std::uint64_t c,
                            double z);
 

@@ -50,7 +50,7 @@ PlanetResult CountsOnly(const LevelCounts& group, const LevelCounts* control, in
   planet.ControlN = control != nullptr ? control->Known[p] : 0;
   planet.Test = PlanetTest::kTested;
   planet.Chi2 = planet.P = planet.PHolm = kNone;
-  planet.CohenW = planet.CramerV = planet.PMonteCarlo = kNone;
+  planet.CohenW = planet.CramerV = planet.PMonteCarlo = planet.PMonteCarloHolm = kNone;
   planet.Low = LowExpected::kNotTested;
   for (int l = 0; l < chart::MostLevels; ++l) {
     CellResult& cell = planet.Cells[l];
@@ -171,19 +171,25 @@ void AgainstControl(PlanetResult& planet, int levels, double z_level) {
   const double control_n = static_cast<double>(planet.ControlN);
   const double total = n + control_n;
   double chi2 = 0;
+  // Cohen's w squared of the group's shares against the control's.
+  double w2 = 0;
   int signs = 0;
   bool low = false;
   for (CellResult& cell : CellsOf(planet, levels)) {
     const double observed = static_cast<double>(cell.Observed);
     const double control = static_cast<double>(cell.ControlObserved);
-    cell.Expected = n * control / control_n;
-    if (cell.Expected > 0) {
-      cell.Ratio = observed / cell.Expected;
-      const Interval katz = KatzRatioInterval(cell.Observed, planet.N, cell.ControlObserved,
-                                              planet.ControlN, z_level);
-      cell.RatioLow = katz.Low;
-      cell.RatioHigh = katz.High;
+    if (control > 0) {
+      const double control_share = control / control_n;
+      const double apart = observed / n - control_share;
+      w2 += apart * apart / control_share;
     }
+    cell.Expected = n * control / control_n;
+    if (cell.Expected > 0) cell.Ratio = observed / cell.Expected;
+    // Where the ratio is none, its interval still has a low bound.
+    const Interval katz =
+        KatzRatioInterval(cell.Observed, planet.N, cell.ControlObserved, planet.ControlN, z_level);
+    cell.RatioLow = katz.Low;
+    cell.RatioHigh = katz.High;
     // Two proportions, with the pooled one in the standard error.
     const double pooled = (observed + control) / total;
     if (pooled > 0 && pooled < 1) {
@@ -210,6 +216,7 @@ void AgainstControl(PlanetResult& planet, int levels, double z_level) {
   planet.Chi2 = chi2;
   planet.Df = signs - 1;
   planet.Low = low ? LowExpected::kYes : LowExpected::kNo;
+  planet.CohenW = std::sqrt(w2);
   planet.CramerV = std::sqrt(chi2 / total);
 }
 
@@ -298,6 +305,25 @@ void MonteCarlo(CountResult& result, const GivenProportions* given,
   }
 }
 
+// Holm's step-down correction of the planets' p values that are not none,
+// smallest first, into adjusted; the others' stay none.
+void Holm(CountResult& result, double PlanetResult::*p_value, double PlanetResult::*adjusted) {
+  std::array<int, PlanetCount> order{};
+  int tested = 0;
+  for (int p = 0; p < PlanetCount; ++p) {
+    if (!IsNone(result.Planets[p].*p_value)) order[tested++] = p;
+  }
+  std::stable_sort(order.begin(), order.begin() + tested, [&](int a, int b) {
+    return result.Planets[a].*p_value < result.Planets[b].*p_value;
+  });
+  double running = 0;
+  for (int rank = 0; rank < tested; ++rank) {
+    PlanetResult& planet = result.Planets[order[rank]];
+    running = std::max(running, std::min(1.0, planet.*p_value * (tested - rank)));
+    planet.*adjusted = running;
+  }
+}
+
 }  // namespace
 
 double ChiSquareUpperTail(double chi2, int df) {
@@ -359,6 +385,7 @@ void Analyze(const Counts& group_counts, const Counts* control_counts,
   result.Base = control != nullptr ? Baseline::kControl
                 : given != nullptr ? Baseline::kGiven
                                    : Baseline::kUniform;
+  result.Marked = result.Base != Baseline::kUniform || options.MarkUniform;
   result.Confidence = options.Confidence;
   result.Simulations = options.Simulations;
   result.Seed = options.Seed;
@@ -411,7 +438,7 @@ void Analyze(const Counts& group_counts, const Counts* control_counts,
       cell.PBonferroni = std::min(1.0, cell.P * cells);
       if (IsNone(cell.PExact)) continue;
       cell.PExactBonferroni = std::min(1.0, cell.PExact * cells);
-      cell.Significant = cell.PExactBonferroni < kAlpha;
+      cell.Significant = result.Marked && cell.PExactBonferroni < kAlpha;
     }
   }
   std::vector<double> adjusted(exact.size());
@@ -422,23 +449,17 @@ void Analyze(const Counts& group_counts, const Counts* control_counts,
         .PBh = adjusted[i];
   }
 
-  // Holm's step-down over the tested planets, smallest p first.
-  std::array<int, PlanetCount> order{};
-  int tested = 0;
-  for (int p = 0; p < PlanetCount; ++p) {
-    if (result.Planets[p].Test == PlanetTest::kTested) order[tested++] = p;
+  Holm(result, &PlanetResult::P, &PlanetResult::PHolm);
+  const bool simulated = options.Simulations > 0;
+  if (simulated) {
+    MonteCarlo(result, given, options);
+    Holm(result, &PlanetResult::PMonteCarlo, &PlanetResult::PMonteCarloHolm);
   }
-  std::stable_sort(order.begin(), order.begin() + tested,
-                   [&](int a, int b) { return result.Planets[a].P < result.Planets[b].P; });
-  double running = 0;
-  for (int rank = 0; rank < tested; ++rank) {
-    PlanetResult& planet = result.Planets[order[rank]];
-    running = std::max(running, std::min(1.0, planet.P * (tested - rank)));
-    planet.PHolm = running;
-    planet.Significant = planet.PHolm < kAlpha;
+  for (PlanetResult& planet : result.Planets) {
+    if (!result.Marked || planet.Test != PlanetTest::kTested) continue;
+    planet.Significant = simulated ? planet.PMonteCarloHolm < kAlpha
+                                   : planet.PHolm < kAlpha && planet.Low != LowExpected::kYes;
   }
-
-  if (options.Simulations > 0) MonteCarlo(result, given, options);
 }
 
 CountResult Analyze(const Counts& group, const Counts* control, chart::Grouping by) {

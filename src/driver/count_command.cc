@@ -50,11 +50,18 @@ constexpr std::string_view kHelpOptions =
     "                     with the header planet,sign,proportion (with --by, the\n"
     "                     second column named after the grouping); not with\n"
     "                     --control\n"
+    "  --keep-duplicates  count each record that is an exact duplicate of an earlier\n"
+    "                     record of its group as a record of its own\n"
+    "  --keep-overlap     keep in the control its records that are also in the\n"
+    "                     group (by default they are left out of it); with --control\n"
     "  --simulate B       add a Monte Carlo p of each chi-square test, from B (1 to\n"
     "                     1000000000) simulated tables\n"
     "  --seed S           the seed of the simulations, a whole number (default 1)\n"
+    "  --uniform          mark cells and planets against the uniform baseline too\n"
+    "                     (by default it marks none), where it is known to hold\n"
     "  --unique           leave out each record that is an exact duplicate (same\n"
-    "                     name, same 19 entries) of an earlier record of its group\n"
+    "                     name, same 19 entries) of an earlier record of its group:\n"
+    "                     the default\n"
     "  --where EXPR       count only the group's records that hold the condition\n"
     "                     EXPR (below); given more than once, each must hold\n";
 constexpr std::string_view kHelpTail =
@@ -66,19 +73,21 @@ constexpr std::string_view kHelpTail =
     "component, matching regular files in bytewise order; each pattern must match.\n"
     "Records are read as 'write' reads them; warnings and errors go to standard\n"
     "error. The output tells each group's records, how many of them its conditions\n"
-    "selected, its duplicates and how many records of the group also occur in the\n"
-    "control.\n"
+    "selected, its duplicates, and how many records of the control are also in the\n"
+    "group (with --keep-overlap, how many of the group are also in the control).\n"
     "\n"
     "Per planet: a chi-square test (goodness of fit with 11 degrees of freedom, or\n"
     "homogeneity of the group and the control), Holm's correction over the planets\n"
-    "tested, and its effect size (Cohen's w, or with a control Cramer's V). Per\n"
+    "tested, and its effect size (Cohen's w, and with a control Cramer's V too). Per\n"
     "planet and sign: the percent and O/E with their intervals (Wilson's, or with a\n"
     "control Katz's for O/E), a z test and an exact test (binomial, or with a\n"
     "control Fisher's), with Bonferroni's and Benjamini-Hochberg's corrections over\n"
     "all signs tested. No continuity correction is applied. Marked significant at\n"
     "alpha = 0.05: a planet after Holm, a sign by its exact test after Bonferroni.\n"
-    "With --by, the same over the k levels of the grouping, with k - 1 degrees of\n"
-    "freedom.\n"
+    "Against the uniform baseline nothing is marked unless --uniform is given.\n"
+    "Without --simulate a planet with an expected count below 5 is not marked; with\n"
+    "it a planet is marked by its Monte Carlo p after Holm. With --by, the same over\n"
+    "the k levels of the grouping, with k - 1 degrees of freedom.\n"
     "\n";
 // The conditions' text comes between.
 constexpr std::string_view kHelpStatus =
@@ -249,7 +258,15 @@ class Count {
                "the output";
       }
     }
-    return "";
+    // The marks against the uniform baseline, which the other baselines make.
+    analysis_.MarkUniform = cli::LastValue(options, Option::kUniform).has_value();
+    if (analysis_.MarkUniform && !options.Controls.empty()) {
+      return "options '--uniform' and '--control' cannot be used together";
+    }
+    if (analysis_.MarkUniform && expected_.has_value()) {
+      return "options '--uniform' and '--expected' cannot be used together";
+    }
+    return ParseGroupRules(options, rules_);
   }
 
   // Read before any datafile, so that a malformed file fails at once and
@@ -263,33 +280,33 @@ class Count {
   }
 
   bool Run(DataRun& run, const count::CountFormat& format) {
-    const bool unique = run.Options.Unique;
+    const bool unique = rules_.Unique;
     const work::RunPolicy& policy = run.Policy;
     // Some 90 KB: off the stack, so that a small one does.
     const std::unique_ptr<count::CountReport> owned_report = std::make_unique<count::CountReport>();
     count::CountReport& report = *owned_report;
     report.Unique = unique;
+    report.KeepOverlap = rules_.KeepOverlap;
     report.HasControl = run.HasControl;
     report.ExpectedFile = expected_.value_or("");
     report.ColorRange = color_range_;
     report.Group = std::move(run.Group);
     report.Control = std::move(run.Control);
 
-    std::unique_ptr<count::GroupCounter> control;
-    std::unique_ptr<count::GroupCounter> group;
+    GroupCounters<count::GroupCounter> counters;
     // The caller is one of the threads: it counts the records. The workers
     // end before the counters' tables are given back, which then costs no
     // word to other threads.
     work::WorkQueue queue(policy.Workers);
-    // The control first, so that each group record can be looked up in it.
-    control = std::make_unique<count::GroupCounter>(unique, nullptr, policy.Tune);
-    if (report.HasControl &&
-        !ReadGroup(report.Control, run.ControlWhere, *control, queue, policy, run.Err)) {
+    const auto make = [&](const datafile::SharedDigestSet* other, bool leave_out_other) {
+      return std::make_unique<count::GroupCounter>(unique, other, policy.Tune, leave_out_other);
+    };
+    if (!ReadGroups(report.Group, run.Where, report.HasControl ? &report.Control : nullptr,
+                    run.ControlWhere, rules_.KeepOverlap, make, counters, queue, policy, run.Err)) {
       return false;
     }
-    group = std::make_unique<count::GroupCounter>(
-        unique, report.HasControl ? &control->digests() : nullptr, policy.Tune);
-    if (!ReadGroup(report.Group, run.Where, *group, queue, policy, run.Err)) return false;
+    const count::GroupCounter* const group = counters.Group.get();
+    const count::GroupCounter* const control = counters.Control.get();
     report.Group.Tally = group->tally();
     report.Control.Tally = control->tally();
     // The planets' tests and the simulations share the readers' workers;
@@ -324,6 +341,7 @@ class Count {
   std::unique_ptr<count::GivenProportions> given_;  // 11 KB, off the stack
   std::optional<std::string_view> expected_;
   double color_range_ = count::kDefaultColorRange;
+  GroupRules rules_;
 };
 
 }  // namespace

@@ -358,6 +358,23 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
         "option '--con' is ambiguous; possibilities: '--control' '--control-where' '--confidence'",
         "option '--con' is ambiguous; possibilities: '--control' '--control-where' "
         "'--confidence'"}},
+      // --unique names the default that --keep-duplicates turns off; the
+      // control's records that are also in the group are kept only in a
+      // control. export and select know neither.
+      {{"--unique", "--keep-duplicates", "a.dat"},
+       {"options '--unique' and '--keep-duplicates' cannot be used together",
+        "unrecognized option '--keep-duplicates'", "unrecognized option '--keep-duplicates'",
+        "options '--unique' and '--keep-duplicates' cannot be used together",
+        "options '--unique' and '--keep-duplicates' cannot be used together"}},
+      {{"--keep-overlap", "a.dat"},
+       {"option '--keep-overlap' requires '--control'", "unrecognized option '--keep-overlap'",
+        "unrecognized option '--keep-overlap'", "option '--keep-overlap' requires '--control'",
+        "option '--keep-overlap' requires '--control'"}},
+      {{"--keep", "a.dat"},
+       {"option '--keep' is ambiguous; possibilities: '--keep-duplicates' '--keep-overlap'",
+        "unrecognized option '--keep'", "unrecognized option '--keep'",
+        "option '--keep' is ambiguous; possibilities: '--keep-duplicates' '--keep-overlap'",
+        "option '--keep' is ambiguous; possibilities: '--keep-duplicates' '--keep-overlap'"}},
   };
   // A confidence level outside (0, 1), or not a plain number, for the
   // commands that test; the others do not know the option.
@@ -560,25 +577,42 @@ TEST_F(DataCommandTest, DamagedDatafilesAreWarnedOfAlikeByEveryCommand) {
 
 // What the group and the control were, as the text and the JSON of count,
 // aspects and crosstab tell it: kSunMoon is four people, kSunMoonControl
-// three, G2 in both.
+// three, G2 in both. By default the duplicates are left out of the group and
+// G2 out of the control, whose line tells it; with --keep-overlap the
+// group's line tells how many of its counted records the control holds.
 TEST_F(DataCommandTest, GroupsAreToldWithTheirDuplicatesOverlapAndSelection) {
   Prepare({{"g.dat", kSunMoon}, {"ctl.dat", kSunMoonControl}});
   const std::string control_line =
       "control:  ctl.dat\n          3 records in 1 file; 0 duplicates\n";
+  const std::string control_left_out =
+      "control:  ctl.dat\n          3 records in 1 file; 0 duplicates; 1 also in the group, left "
+      "out\n";
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> parts;  // the text begins with the first; each is in it
   } cases[] = {
-      // Counted, G2 is twice in the group, and so twice in the control.
       {{"g.dat", "g.dat", "--control", "ctl.dat"},
+       {"group:    g.dat g.dat\n          8 records in 2 files; 4 duplicates, left out\n" +
+        control_left_out}},
+      {{"--unique", "g.dat", "g.dat", "--control", "ctl.dat"},
+       {"group:    g.dat g.dat\n          8 records in 2 files; 4 duplicates, left out\n" +
+        control_left_out}},
+      {{"--keep-duplicates", "g.dat", "g.dat", "--control", "ctl.dat"},
+       {"group:    g.dat g.dat\n          8 records in 2 files; 4 duplicates, counted\n" +
+        control_left_out}},
+      // Counted, G2 is twice in the group, and so twice in the control.
+      {{"--keep-duplicates", "--keep-overlap", "g.dat", "g.dat", "--control", "ctl.dat"},
        {"group:    g.dat g.dat\n"
         "          8 records in 2 files; 4 duplicates, counted; 2 also in the control\n" +
         control_line}},
-      {{"--unique", "g.dat", "g.dat", "--control", "ctl.dat"},
+      {{"--keep-overlap", "g.dat", "g.dat", "--control", "ctl.dat"},
        {"group:    g.dat g.dat\n"
         "          8 records in 2 files; 4 duplicates, left out; 1 also in the control\n" +
         control_line}},
       {{"g.dat", "g.dat"},
+       {"group:    g.dat g.dat\n          8 records in 2 files; 4 duplicates, left out\n"
+        "control:  none\n"}},
+      {{"--keep-duplicates", "g.dat", "g.dat"},
        {"group:    g.dat g.dat\n          8 records in 2 files; 4 duplicates, counted\n"
         "control:  none\n"}},
       // G1 and G3: G2's Sun is in Leo, G4 has no Moon.
@@ -588,20 +622,27 @@ TEST_F(DataCommandTest, GroupsAreToldWithTheirDuplicatesOverlapAndSelection) {
         "          where not Sun in Leo\n"
         "          4 records in 1 file; 2 selected; 0 duplicates\n"
         "control:  none\n"}},
-      {{"--unique", "--format", "json", "g.dat", "g.dat", "--control=ctl.dat"},
+      {{"--format", "json", "g.dat", "g.dat", "--control=ctl.dat"},
+       {"{\n",
+        "\n  \"group\": {\"patterns\": [\"g.dat\", \"g.dat\"], \"files\": [\"g.dat\", "
+        "\"g.dat\"], \"records\": 8, \"duplicates\": 4, \"counted\": 4, \"overlap\": null},\n",
+        "\n  \"control\": {\"patterns\": [\"ctl.dat\"], \"files\": [\"ctl.dat\"], \"records\": 3, "
+        "\"duplicates\": 0, \"counted\": 2, \"overlap\": 1},\n",
+        "\n  \"unique\": true,\n  \"overlap_left_out\": true,\n"}},
+      {{"--keep-overlap", "--format", "json", "g.dat", "g.dat", "--control=ctl.dat"},
        {"{\n",
         "\n  \"group\": {\"patterns\": [\"g.dat\", \"g.dat\"], \"files\": [\"g.dat\", "
         "\"g.dat\"], \"records\": 8, \"duplicates\": 4, \"counted\": 4, \"overlap\": 1},\n",
         "\n  \"control\": {\"patterns\": [\"ctl.dat\"], \"files\": [\"ctl.dat\"], \"records\": 3, "
         "\"duplicates\": 0, \"counted\": 3, \"overlap\": null},\n",
-        "\n  \"unique\": true,\n"}},
+        "\n  \"unique\": true,\n  \"overlap_left_out\": false,\n"}},
       // G1 and G4.
-      {{"--where", "Sun in Aries", "--format", "json", "g.dat"},
+      {{"--where", "Sun in Aries", "--format", "json", "--keep-duplicates", "g.dat"},
        {"{\n",
         "\n  \"group\": {\"patterns\": [\"g.dat\"], \"files\": [\"g.dat\"], \"where\": [\"Sun in "
         "Aries\"], \"records\": 4, \"selected\": 2, \"duplicates\": 0, \"counted\": 2, "
         "\"overlap\": null},\n",
-        "\n  \"unique\": false,\n"}},
+        "\n  \"unique\": false,\n  \"overlap_left_out\": null,\n"}},
   };
   for (const auto& c : cases) {
     for (const std::string command : {"count", "aspects", "crosstab"}) {
@@ -970,6 +1011,11 @@ TEST_F(DataCommandTest, TheSameBytesOnOneTwoAndSixteenThreads) {
        "a.dat"},
       {"crosstab", "--rows", "Moon", "--cols", "Sun", "--format", "svg", "a.dat"},
       {"count", "--by", "element", "--format", "svg", "--unique", "a.dat", "--control", "b.dat"},
+      // The control read first, the group looked up in it, as before.
+      {"aspects", "--keep-overlap", "--keep-duplicates", "--format", "json", "a.dat", "--control",
+       "b.dat"},
+      {"crosstab", "--rows", "Sun", "--cols", "Moon", "--keep-overlap", "--format", "json",
+       "--control", "b.dat", "a.dat"},
   };
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[0] + " " + command[1] + " ... " + command.back());
