@@ -29,6 +29,8 @@ enum class Option {
   kFormat,
   kHelp,
   kKeySectors,
+  kKeepDuplicates,
+  kKeepOverlap,
   kOrb,
   kOrbs,
   kOutput,
@@ -36,6 +38,7 @@ enum class Option {
   kRows,
   kSeed,
   kSimulate,
+  kUniform,
   kUnique,
   kWhere,
 };

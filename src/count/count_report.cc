@@ -71,8 +71,10 @@ std::string UniformShares(Grouping by, chart::SectorSet key_sectors) {
   return "N/" + std::to_string(chart::LevelCount(by)) + " per " + std::string(chart::LevelWord(by));
 }
 
-std::string UniformNote(Grouping by, chart::SectorSet key_sectors) {
-  return "uniform, " + UniformShares(by, key_sectors) + "; a weak one: " + std::string(WhyWeak(by));
+std::string UniformNote(Grouping by, chart::SectorSet key_sectors, bool marked) {
+  return "uniform, " + UniformShares(by, key_sectors) +
+         (marked ? "; --uniform marks: valid only where " + std::string(WhereValid(by))
+                 : "; a weak one: " + std::string(WhyWeak(by)));
 }
 
 std::string_view NotTestedReason(PlanetTest test, Grouping by) {

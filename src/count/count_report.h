@@ -34,6 +34,9 @@ struct CountReport {
   bool HasControl = false;
   GroupDescription Control;  // empty without a control
   bool Unique = false;       // duplicates were left out of the counts
+  // The records of the control that are also in the group were counted in
+  // it (else they were left out of it).
+  bool KeepOverlap = false;
   // The file of the given proportions, as named; empty for none (then the
   // baseline is uniform or the control's).
   std::string ExpectedFile;
@@ -64,14 +67,40 @@ constexpr std::string_view WhyWeak(chart::Grouping by) {
   return kSignsWeak;
 }
 
+// Where the marks that --uniform asks for would be valid.
+inline constexpr std::string_view kSignsValid = "planets cross the signs evenly";
+inline constexpr std::string_view kHousesValid =
+    "houses are of one size and births keep to no hour";
+inline constexpr std::string_view kSectorsValid =
+    "births keep to no hour and planets rise at any hour alike";
+constexpr std::string_view WhereValid(chart::Grouping by) {
+  switch (chart::ScaleOf(by)) {
+    case chart::GroupingScale::kHouses:
+      return kHousesValid;
+    case chart::GroupingScale::kSectors:
+      return kSectorsValid;
+    case chart::GroupingScale::kSigns:
+      break;
+  }
+  return kSignsValid;
+}
+
 // The uniform baseline in the words of each grouping: "uniform, N/12 per
-// sign; a weak one: ...", and for the key sectors their shares.
-std::string UniformNote(chart::Grouping by, chart::SectorSet key_sectors);
+// sign; a weak one: ...", and for the key sectors their shares; marked, what
+// --uniform's marks need ("--uniform marks: valid only where ...").
+std::string UniformNote(chart::Grouping by, chart::SectorSet key_sectors, bool marked = false);
 // The expected counts of the uniform baseline alone: "N/12 per sign", "6/36
 // of N in the key sectors 1-3, 10-12 and 30/36 in the others".
 std::string UniformShares(chart::Grouping by, chart::SectorSet key_sectors);
 inline constexpr std::string_view kUniformNote =
     "uniform, N/12 per sign; a weak one: planets do not cross the signs evenly";
+// Why nothing is marked against the uniform baseline without --uniform.
+inline constexpr std::string_view kUnmarkedUniform =
+    "uniform baseline: no cell is marked; compare with --control or --expected";
+// Why a planet whose expected counts are low is not marked without
+// simulations.
+inline constexpr std::string_view kLowExpectedUnmarked =
+    "not marked: expected counts below 5; --simulate gives a valid p";
 inline constexpr std::string_view kControlNote = "control, E = N x C_ps / C_p";
 // A level of another grouping than the signs is l.
 inline constexpr std::string_view kControlLevelNote = "control, E = N x C_pl / C_p";
@@ -85,6 +114,20 @@ inline std::string GivenNote(chart::Grouping by, std::string_view file) {
 
 constexpr std::string_view ControlNote(chart::Grouping by) {
   return by == chart::Grouping::kSign ? kControlNote : kControlLevelNote;
+}
+
+// The baseline as the text's "baseline:" line and JSON's baseline_note say it.
+inline std::string BaselineNote(const CountReport& report) {
+  const CountResult& result = report.Result;
+  switch (result.Base) {
+    case Baseline::kGiven:
+      return GivenNote(result.By, report.ExpectedFile);
+    case Baseline::kControl:
+      return std::string(ControlNote(result.By));
+    case Baseline::kUniform:
+      break;
+  }
+  return UniformNote(result.By, result.KeySectors, result.Marked);
 }
 
 // Why a planet was not tested, over the levels of by; empty for one that was.

@@ -38,9 +38,14 @@ HeatmapInput HeatmapOf(const CountReport& report) {
   input.By = by;
   input.Group = HeatmapGroupLine("Group:", report.Group, report.Unique);
   if (report.HasControl) {
-    input.Group.push_back(
-        {"; " + std::to_string(report.Group.Tally.Overlap) + " also in the control"});
     input.Baseline = HeatmapGroupLine("Baseline: the control", report.Control, report.Unique);
+    if (report.KeepOverlap) {
+      input.Group.push_back(
+          {"; " + std::to_string(report.Group.Tally.Overlap) + " also in the control"});
+    } else if (report.Control.Tally.Overlap != 0) {
+      input.Baseline.push_back(
+          {", " + std::to_string(report.Control.Tally.Overlap) + " also in the group left out"});
+    }
     input.Baseline.push_back({by == chart::Grouping::kSign ? "; E = N \xC3\x97 C_ps / C_p"
                                                            : "; E = N \xC3\x97 C_pl / C_p"});
   } else if (report.Result.Base == Baseline::kGiven) {
@@ -51,7 +56,10 @@ HeatmapInput HeatmapOf(const CountReport& report) {
   } else {
     // "E = N/12 per sign", "E = 6/36 of N in the key sectors ...".
     input.Baseline = {{"Baseline: uniform, E = " + UniformShares(by, report.Result.KeySectors) +
-                       " (a weak one: " + std::string(WhyWeak(by)) + ")"}};
+                       (report.Result.Marked
+                            ? "; --uniform marks (valid only where " +
+                                  std::string(WhereValid(by)) + ")"
+                            : "; no cell is marked: compare with --control or --expected")}};
   }
   input.ColorRange = report.ColorRange;
   input.Alpha = kAlpha;

@@ -288,16 +288,18 @@ TEST_F(HousesTest, TheGroupLinesTellTheRecordsWithoutHousesOrSectors) {
   EXPECT_NE(houses.out.find("\n          25 records in 2 files; 0 duplicates; 1 without houses\n"),
             std::string::npos)
       << houses.out;
+  Put("other.dat", "Name=B\nSun=21Ari14 \nEnd\n");
   const testing::Outcome sectors =
-      Direct({"count", "--by", "sector12", "plain.dat", "houses.dat", "--control", "plain.dat"});
+      Direct({"count", "--by", "sector12", "plain.dat", "houses.dat", "--control", "other.dat"});
   ASSERT_EQ(sectors.status, 0) << sectors.err;
-  EXPECT_NE(sectors.out.find("25 records in 2 files; 0 duplicates; 25 without sectors; 1 also in "
-                             "the control\n"),
+  EXPECT_NE(sectors.out.find("\n          25 records in 2 files; 0 duplicates; 25 without "
+                             "sectors\n"),
             std::string::npos)
       << sectors.out;
-  EXPECT_NE(sectors.out.find("\ncontrol:  plain.dat\n          1 record in 1 file; 0 duplicates; "
-                             "1 without sectors\n"),
-            std::string::npos);
+  EXPECT_NE(sectors.out.find("\ncontrol:  other.dat\n          1 record in 1 file; 0 duplicates; "
+                             "1 without sectors; 0 also in the group\n"),
+            std::string::npos)
+      << sectors.out;
   EXPECT_NE(sectors.out.find("\nSun        not tested: no known sector\n"), std::string::npos);
   const testing::Outcome json =
       Direct({"count", "--by", "angularity", "--format", "json", "plain.dat"});
