@@ -1,14 +1,16 @@
 // The condition language of --where. The input's lines up to a NUL are
 // conditions (at most 8, each up to 1024 bytes) and the bytes after it make
 // records: 19 bytes each, a byte's value mod 14 the sign code (0 and 13 are
-// no position), its bit 4 the retrograde flag; with a few fixed records
-// besides. A model of the language written here, apart from the parser (it
-// cuts every token first and evaluates closures), must agree on which texts
-// are conditions, on the column and the reason of each failure, and on
-// which records every condition and their conjunction hold. A hint after a
-// reason must help: a "did you mean 'WORD'" whose word, put in place of the
-// one at the column, gets the text past that column, and a "to list signs
-// write 'FORM'" whose form is itself a condition.
+// no position), its bit 4 the retrograde flag, and details made of the same
+// bytes (the three points' positions, each point's house and sector, some
+// of them unknown or out of range) for the records whose first byte has
+// bit 5 set; with a few fixed records besides. A model of the language written here, apart from the
+// parser (it cuts every token first and evaluates closures), must agree on which texts are
+// conditions, on the column and the reason of each failure, and on which records every condition
+// and their conjunction hold. A hint after a reason must help: a "did you mean 'WORD'" whose word,
+// put in place of the one at the column, gets the text past that column, and a "to list signs write
+// 'FORM'" whose form is itself a condition.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "fuzz/fuzz_reference.h"
 #include "where/condition.h"
@@ -24,7 +27,14 @@
 namespace skyl::fuzz {
 namespace {
 
-using Test = std::function<bool(const chart::PersonRecord&)>;
+using Test = std::function<bool(const chart::PersonRecord&, const chart::ChartDetails*)>;
+
+// A record and its details, if any.
+struct Record {
+  chart::PersonRecord Person;
+  std::optional<chart::ChartDetails> Details;
+  const chart::ChartDetails* DetailsOrNull() const { return Details ? &*Details : nullptr; }
+};
 
 // The model's tokens, all cut before parsing.
 struct Tok {
@@ -55,8 +65,8 @@ std::vector<Tok> Tokens(std::string_view text) {
         i += 2;
         kind = Tok::kSymbol;
       } else {
-        kind = std::string_view("(),<>=").find(text[i]) != std::string_view::npos ? Tok::kSymbol
-                                                                                  : Tok::kBad;
+        kind = std::string_view("(),<>=-").find(text[i]) != std::string_view::npos ? Tok::kSymbol
+                                                                                   : Tok::kBad;
         ++i;
       }
     }
@@ -76,11 +86,16 @@ std::string Lower(std::string_view word) {
   return lower;
 }
 
-// The planet a word names, or -1.
+// The point a word names (the 19 planets, then the Node, the Ascendant and
+// the Midheaven), or -1.
 int PlanetNamed(const Tok& tok) {
   if (tok.kind != Tok::kWord) return -1;
-  for (int p = 0; p < chart::PlanetCount; ++p) {
-    if (Lower(chart::PlanetNameTable[static_cast<std::size_t>(p)]) == tok.text) return p;
+  static const char* const kNames[] = {
+      "sun",      "moon",       "mercury", "venus", "mars",      "jupiter",  "saturn",  "uranus",
+      "neptune",  "pluto",      "cupido",  "hades", "zeus",      "kronos",   "apollon", "admetos",
+      "vulkanus", "proserpina", "poseido", "node",  "ascendant", "midheaven"};
+  for (int p = 0; p < 22; ++p) {
+    if (kNames[p] == tok.text) return p;
   }
   return -1;
 }
@@ -111,13 +126,37 @@ std::vector<int> SignsNamed(const Tok& tok) {
   return {};
 }
 
-bool Known(const chart::PersonRecord& person, int planet) {
-  const int code = person.Planets[planet].SignCode;
+// A point's entry: a planet's from the record, the three after them from
+// the details.
+chart::PlanetEntry EntryOf(const chart::PersonRecord& person, const chart::ChartDetails* details,
+                           int point) {
+  if (point < 19) return person.Planets[point];
+  return details != nullptr ? details->Angles[point - 19] : chart::PlanetEntry{0, 0, 0, 0};
+}
+
+bool Known(const chart::PersonRecord& person, const chart::ChartDetails* details, int planet) {
+  const int code = EntryOf(person, details, planet).SignCode;
   return code >= 1 && code <= 12;
 }
 
-bool InCodes(const chart::PersonRecord& person, int planet, const std::vector<bool>& codes) {
-  return Known(person, planet) && codes[static_cast<std::size_t>(person.Planets[planet].SignCode)];
+// What "in" names: sign codes, houses or sectors, as flags by number.
+struct Codes {
+  enum { kSigns, kHouses, kSectors } of = kSigns;
+  std::vector<bool> numbers = std::vector<bool>(37, false);
+};
+
+bool InCodes(const chart::PersonRecord& person, const chart::ChartDetails* details, int planet,
+             const Codes& codes) {
+  int number = 0;
+  if (codes.of == Codes::kSigns) {
+    if (!Known(person, details, planet)) return false;
+    number = EntryOf(person, details, planet).SignCode;
+  } else if (details != nullptr) {
+    number = codes.of == Codes::kHouses ? details->House[planet] : details->Sector[planet];
+    const int most = codes.of == Codes::kHouses ? 12 : 36;
+    if (number < 1 || number > most) number = 0;
+  }
+  return number != 0 && codes.numbers[static_cast<std::size_t>(number)];
 }
 
 struct ModelError {
@@ -157,9 +196,9 @@ class Model {
       ++at_;
     }
     if (any.size() == 1) return any[0];
-    return [any](const chart::PersonRecord& person) {
+    return [any](const chart::PersonRecord& person, const chart::ChartDetails* details) {
       for (const Test& test : any) {
-        if (test(person)) return true;
+        if (test(person, details)) return true;
       }
       return false;
     };
@@ -174,9 +213,9 @@ class Model {
       if (!At(Tok::kWord, "and")) break;
       ++at_;
     }
-    return [all](const chart::PersonRecord& person) {
+    return [all](const chart::PersonRecord& person, const chart::ChartDetails* details) {
       for (const Test& test : all) {
-        if (!test(person)) return false;
+        if (!test(person, details)) return false;
       }
       return true;
     };
@@ -189,7 +228,9 @@ class Model {
         ++at_;
         std::optional<Test> inner = Unary(depth + 1);
         if (!inner) return inner;
-        return [inner](const chart::PersonRecord& person) { return !(*inner)(person); };
+        return [inner](const chart::PersonRecord& person, const chart::ChartDetails* details) {
+          return !(*inner)(person, details);
+        };
       }
       ++at_;
       std::optional<Test> inner = Or(depth + 1);
@@ -204,23 +245,112 @@ class Model {
     ++at_;
     if (At(Tok::kWord, "in")) {
       ++at_;
-      std::vector<bool> codes(13, false);
-      if (!Set(codes)) return std::nullopt;
-      return [planet, codes](const chart::PersonRecord& person) {
-        return InCodes(person, planet, codes);
-      };
+      Codes codes;
+      if (!Place(codes)) return std::nullopt;
+      return
+          [planet, codes](const chart::PersonRecord& person, const chart::ChartDetails* details) {
+            return InCodes(person, details, planet, codes);
+          };
     }
     for (const char* verb : {"retrograde", "direct", "known"}) {
       if (!At(Tok::kWord, verb)) continue;
       ++at_;
       const std::string which = verb;
-      return [planet, which](const chart::PersonRecord& person) {
-        if (!Known(person, planet)) return false;
-        const bool retrograde = person.Planets[planet].Retrograde != 0;
-        return which == "known" || (which == "retrograde") == retrograde;
-      };
+      return
+          [planet, which](const chart::PersonRecord& person, const chart::ChartDetails* details) {
+            if (!Known(person, details, planet)) return false;
+            const bool retrograde = EntryOf(person, details, planet).Retrograde != 0;
+            return which == "known" || (which == "retrograde") == retrograde;
+          };
     }
     return Failed("expected 'in', 'retrograde', 'direct' or 'known'");
+  }
+
+  // After "in": "house LIST", "sector LIST" (also in the plural), "key
+  // sectors" (1-3 and 10-12), angularities, or signs.
+  bool Place(Codes& codes) {
+    if (At(Tok::kWord, "house") || At(Tok::kWord, "houses")) {
+      ++at_;
+      codes.of = Codes::kHouses;
+      return Numbers("house", 12, codes.numbers);
+    }
+    if (At(Tok::kWord, "sector") || At(Tok::kWord, "sectors")) {
+      ++at_;
+      codes.of = Codes::kSectors;
+      return Numbers("sector", 36, codes.numbers);
+    }
+    if (At(Tok::kWord, "key")) {
+      ++at_;
+      if (!At(Tok::kWord, "sectors")) {
+        Failed("expected 'sectors'");
+        return false;
+      }
+      ++at_;
+      codes.of = Codes::kSectors;
+      for (const int sector : {1, 2, 3, 10, 11, 12}) codes.numbers[sector] = true;
+      return true;
+    }
+    const auto angularity = [&]() -> int {
+      for (int a = 0; a < 3; ++a) {
+        if (At(Tok::kWord, std::array<const char*, 3>{"angular", "succedent", "cadent"}[a])) {
+          return a;
+        }
+      }
+      return -1;
+    };
+    if (angularity() >= 0) {
+      codes.of = Codes::kHouses;
+      for (;;) {
+        const int a = angularity();
+        if (a < 0) {
+          Failed("expected 'angular', 'succedent' or 'cadent'");
+          return false;
+        }
+        ++at_;
+        for (int house = a + 1; house <= 12; house += 3) codes.numbers[house] = true;
+        if (!At(Tok::kSymbol, ",")) return true;
+        ++at_;
+      }
+    }
+    return Set(codes.numbers);
+  }
+
+  // N or N-M, comma-separated, each 1 to most.
+  bool Numbers(const std::string& what, int most, std::vector<bool>& numbers) {
+    const std::string expect = "expected a " + what + " number, 1 to " + std::to_string(most);
+    const auto number = [&](int& value) {
+      if (!At(Tok::kNumber)) {
+        error_ = {Next().column, expect};
+        return false;
+      }
+      const std::string digits = Next().text;
+      value = digits.size() > 3 ? 1000 : std::stoi(digits);
+      if (value < 1 || value > most) {
+        error_ = {Next().column, what + " " + digits + " is outside 1 to " + std::to_string(most)};
+        return false;
+      }
+      ++at_;
+      return true;
+    };
+    for (;;) {
+      const Tok first_tok = Next();
+      int first = 0;
+      if (!number(first)) return false;
+      int last = first;
+      if (At(Tok::kSymbol, "-")) {
+        ++at_;
+        const Tok last_tok = Next();
+        if (!number(last)) return false;
+        if (last < first) {
+          error_ = {first_tok.column,
+                    "the range " + first_tok.text + "-" + last_tok.text + " is reversed"};
+          return false;
+        }
+      }
+      for (int n = first; n <= last; ++n) numbers[static_cast<std::size_t>(n)] = true;
+      if (!At(Tok::kSymbol, ",")) return true;
+      ++at_;
+    }
   }
 
   bool Set(std::vector<bool>& codes) {
@@ -241,10 +371,12 @@ class Model {
     ++at_;
     if (!At(Tok::kSymbol, "(")) return Failed("expected '('");
     ++at_;
-    std::vector<bool> points(chart::PlanetCount, false);
+    // "all" is the 19 planets.
+    std::vector<bool> points(22, false);
     if (At(Tok::kWord, "all")) {
       ++at_;
-      points.assign(points.size(), true);
+      points.assign(19, true);
+      points.resize(22, false);
       if (!At(Tok::kWord, "in")) return Failed("expected 'in'");
     } else {
       const int first = PlanetNamed(Next());
@@ -277,8 +409,8 @@ class Model {
       }
     }
     ++at_;
-    std::vector<bool> codes(13, false);
-    if (!Set(codes)) return std::nullopt;
+    Codes codes;
+    if (!Place(codes)) return std::nullopt;
     if (!At(Tok::kSymbol, ")")) return Failed("expected ',' or ')'");
     ++at_;
     std::string compare;
@@ -291,10 +423,11 @@ class Model {
     if (Next().text.size() > 9) return Failed("expected a number of at most 9 digits");
     const long number = std::stol(Next().text);
     ++at_;
-    return [points, codes, compare, number](const chart::PersonRecord& person) {
+    return [points, codes, compare, number](const chart::PersonRecord& person,
+                                            const chart::ChartDetails* details) {
       long n = 0;
-      for (int p = 0; p < chart::PlanetCount; ++p) {
-        if (points[static_cast<std::size_t>(p)] && InCodes(person, p, codes)) ++n;
+      for (int p = 0; p < 22; ++p) {
+        if (points[static_cast<std::size_t>(p)] && InCodes(person, details, p, codes)) ++n;
       }
       if (compare == "=") return n == number;
       if (compare == "!=") return n != number;
@@ -346,25 +479,55 @@ void CheckHint(std::string_view text, const where::ParseError& error, std::strin
                   form.c_str(), form_error.Reason.c_str());
 }
 
-std::vector<chart::PersonRecord> Records(std::string_view data) {
-  std::vector<chart::PersonRecord> records(4);
-  // None known; all known, direct, in Aries to Pisces in turn; all in
-  // Scorpio and retrograde; known and unknown by turns.
-  for (int p = 0; p < chart::PlanetCount; ++p) {
-    records[1].Planets[p] = {p % 12 + 1, 1, 2, 0};
-    records[2].Planets[p] = {8, 3, 4, 1};
-    records[3].Planets[p] = {p % 2 == 0 ? (p / 2) % 12 + 1 : 0, 0, 0, p % 3 == 0 ? 1 : 0};
+// Details of the bytes of a record: each point's house and sector, 0 or
+// out of range as a damaged file may hold them, and the three points.
+chart::ChartDetails DetailsOf(std::string_view bytes) {
+  chart::ChartDetails details{};
+  for (int p = 0; p < 22; ++p) {
+    const auto byte = static_cast<unsigned char>(bytes[static_cast<std::size_t>(p % 19)]);
+    details.House[p] = static_cast<std::int8_t>((byte * 7 + p) % 14);
+    details.Sector[p] = static_cast<std::int8_t>((byte * 5 + p) % 38);
   }
+  for (int a = 0; a < 3; ++a) {
+    const auto byte = static_cast<unsigned char>(bytes[static_cast<std::size_t>(a + 5)]);
+    const int code = (byte >> 1) % 14;
+    details.Angles[a] = code == 0 ? chart::PlanetEntry{0, 0, 0, 0}
+                                  : chart::PlanetEntry{code, 3, 4, a == 0 ? byte & 1 : 0};
+  }
+  return details;
+}
+
+std::vector<Record> Records(std::string_view data) {
+  std::vector<Record> records(5);
+  // None known; all known, direct, in Aries to Pisces in turn; all in
+  // Scorpio and retrograde; known and unknown by turns; the last with
+  // details of every house and sector in turn.
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    records[1].Person.Planets[p] = {p % 12 + 1, 1, 2, 0};
+    records[2].Person.Planets[p] = {8, 3, 4, 1};
+    records[3].Person.Planets[p] = {p % 2 == 0 ? (p / 2) % 12 + 1 : 0, 0, 0, p % 3 == 0 ? 1 : 0};
+    records[4].Person.Planets[p] = {p % 12 + 1, 1, 2, 0};
+  }
+  chart::ChartDetails every{};
+  for (int p = 0; p < 22; ++p) {
+    every.House[p] = static_cast<std::int8_t>(p % 12 + 1);
+    every.Sector[p] = static_cast<std::int8_t>(p * 5 % 36 + 1);
+  }
+  every.Angles[0] = {5, 1, 0, 1};
+  every.Angles[1] = {7, 1, 0, 0};
+  records[4].Details = every;
   for (std::size_t at = 0; at + chart::PlanetCount <= data.size() && records.size() < 20;
        at += chart::PlanetCount) {
-    chart::PersonRecord person{};
+    Record record;
     for (int p = 0; p < chart::PlanetCount; ++p) {
       const auto byte = static_cast<unsigned char>(data[at + static_cast<std::size_t>(p)]);
       const int code = byte % 14;
-      person.Planets[p] = code == 0 ? chart::PlanetEntry{0, 0, 0, 0}
-                                    : chart::PlanetEntry{code, 12, 30, (byte >> 4) & 1};
+      record.Person.Planets[p] = code == 0 ? chart::PlanetEntry{0, 0, 0, 0}
+                                           : chart::PlanetEntry{code, 12, 30, (byte >> 4) & 1};
     }
-    records.push_back(person);
+    const std::string_view bytes = data.substr(at, chart::PlanetCount);
+    if ((static_cast<unsigned char>(bytes[0]) & 0x20) != 0) record.Details = DetailsOf(bytes);
+    records.push_back(record);
   }
   return records;
 }
@@ -378,7 +541,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t nul = input.find('\0');
   std::string_view texts = input.substr(0, nul);
-  const std::vector<chart::PersonRecord> records =
+  const std::vector<Record> records =
       Records(nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1));
 
   where::Condition joined;
@@ -405,17 +568,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     for (std::size_t r = 0; r < records.size(); ++r) {
-      SKYL_FUZZ_CHECK(where::Holds(condition, records[r]) == (*test)(records[r]),
+      const Record& record = records[r];
+      const bool holds = where::Holds(condition, record.Person, record.DetailsOrNull());
+      SKYL_FUZZ_CHECK(holds == (*test)(record.Person, record.DetailsOrNull()),
                       "'%s' on record %zu: %d, the model %d", testing::Shown(text).c_str(), r,
-                      where::Holds(condition, records[r]), (*test)(records[r]));
+                      holds, !holds);
     }
     where::AndInto(joined, condition);
     all.push_back(*test);
   }
   for (std::size_t r = 0; r < records.size(); ++r) {
+    const Record& record = records[r];
     bool expected = true;
-    for (const Test& test : all) expected = expected && test(records[r]);
-    SKYL_FUZZ_CHECK(where::Holds(joined, records[r]) == expected,
+    for (const Test& test : all) expected = expected && test(record.Person, record.DetailsOrNull());
+    SKYL_FUZZ_CHECK(where::Holds(joined, record.Person, record.DetailsOrNull()) == expected,
                     "%zu conditions joined on record %zu: %d", all.size(), r, !expected);
   }
   return 0;

@@ -14,12 +14,18 @@ const std::string_view kConditionHelp =
     "  POINT known                  the record has a position for the point\n"
     "  count(POINTS in SET) CMP N   how many of POINTS are known and in SET\n"
     "joined with not, and, or (binding in that order) and parentheses. A POINT is\n"
-    "a planet, Sun to Poseido; POINTS a list (Sun, Moon), a range (Sun..Saturn) or\n"
-    "all; SET a list of signs (Aries or Ari), elements (fire, earth, air, water),\n"
-    "modalities (cardinal, fixed, mutable) or polarities (positive, negative); CMP\n"
-    "one of = != < <= > >=; N up to 9 digits. Case does not matter. For example:\n"
+    "a planet, Sun to Poseido, or Node, Ascendant, Midheaven; POINTS a list (Sun,\n"
+    "Moon), a range (Sun..Saturn) or all (the 19 planets); SET a list of signs\n"
+    "(Aries or Ari), elements (fire, earth, air, water), modalities (cardinal,\n"
+    "fixed, mutable) or polarities (positive, negative); or of a datafile of 'read\n"
+    "--full' house LIST or sector LIST (LIST: N or N-M, comma-separated; houses 1\n"
+    "to 12, sectors 1 to 36), angular, succedent, cadent, or key sectors (those\n"
+    "of --key-sectors SET: gauquelin, the default, enlarged, plus or a LIST); a\n"
+    "point without a house or sector is in none. CMP is one of = != < <= > >=; N\n"
+    "up to 9 digits. Case does not matter. For example:\n"
     "  --where 'Mars in fire'               Mars in a fire sign\n"
     "  --where 'count(all in water) >= 4'   four or more points in water signs\n"
+    "  --where 'Mars in sector 1-3, 10-12'  Mars just past rising or culmination\n"
     "  --where 'Sun in Leo and not Moon known' --where 'Saturn retrograde'\n";
 
 const std::string_view kColorRangeHelp =

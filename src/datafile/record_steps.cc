@@ -73,7 +73,8 @@ void OrderedRepeats::Settle(RecordBatch& batch) {
 void ConditionFilter::Mark(RecordBatch& batch) const {
   if (batch.LeftOut.empty()) batch.LeftOut.assign(batch.size(), 0);
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (batch.LeftOut[i] == 0 && !where::Holds(condition_, batch.Records[i])) batch.LeftOut[i] = 1;
+    if (batch.LeftOut[i] == 0 && !where::Holds(condition_, batch.Records[i], batch.DetailsOf(i)))
+      batch.LeftOut[i] = 1;
   }
 }
 

@@ -357,6 +357,92 @@ TEST_F(HousesTest, BadKeySectorsAreAUsageErrorThatWritesNothing) {
             "--help'.\n");
 }
 
+// The conditions of houses and sectors select what the listings print:
+// select writes the records of the listings that hold, count counts them.
+TEST_F(HousesTest, ConditionsOfHousesAndSectorsSelectAsTheListingsSay) {
+  std::vector<Printed> listings = ReadFull("stream-24-sectors.txt", "s.dat");
+  const std::vector<Printed> assorted = ReadFull("assorted-sectors.txt", "a.dat");
+  listings.insert(listings.end(), assorted.begin(), assorted.end());
+  const struct {
+    const char* where;
+    bool (*holds)(const Printed&);
+  } cases[] = {
+      {"Mars in sector 1-3, 10-12",
+       [](const Printed& l) {
+         return (l[4].Sector >= 1 && l[4].Sector <= 3) || (l[4].Sector >= 10 && l[4].Sector <= 12);
+       }},
+      {"Mars in key sectors",
+       [](const Printed& l) {
+         return (l[4].Sector >= 1 && l[4].Sector <= 3) || (l[4].Sector >= 10 && l[4].Sector <= 12);
+       }},
+      {"Node in house 1, 4, 7-7, 10", [](const Printed& l) { return l[19].House % 3 == 1; }},
+      {"Saturn in angular or Moon in cadent",
+       [](const Printed& l) {
+         return l[6].House % 3 == 1 || (l[1].House != 0 && l[1].House % 3 == 0);
+       }},
+      {"not Venus in sector 1-18",
+       [](const Printed& l) { return !(l[3].Sector >= 1 && l[3].Sector <= 18); }},
+      {"count(Sun..Midheaven in house 10-12) >= 5",
+       [](const Printed& l) {
+         int n = 0;
+         for (const Point& point : l) n += point.House >= 10;
+         return n >= 5;
+       }},
+      {"count(Node, Ascendant, Midheaven in fire) = 0",
+       [](const Printed& l) {
+         int n = 0;
+         for (int p = 19; p < 22; ++p) n += l[p].Sign != 0 && (l[p].Sign - 1) % 4 == 0;
+         return n == 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    int expected = 0;
+    for (const Printed& listing : listings) expected += c.holds(listing) ? 1 : 0;
+    const testing::Outcome select = Direct({"select", "--where", c.where, "s.dat", "a.dat"});
+    ASSERT_EQ(select.status, 0) << select.err;
+    EXPECT_EQ(select.err, "skyl: selected " + std::to_string(expected) + " of 32 records\n");
+    const testing::Outcome count =
+        Direct({"count", "--where", c.where, "--format", "json", "s.dat", "a.dat"});
+    EXPECT_NE(count.out.find("\"selected\": " + std::to_string(expected) + ","), std::string::npos);
+  }
+  // --key-sectors sets what "key sectors" names.
+  int plus = 0;
+  for (const Printed& listing : listings) {
+    const int s = listing[4].Sector;
+    plus += (s >= 1 && s <= 3) || (s >= 9 && s <= 12) || (s >= 18 && s <= 20) ||
+            (s >= 27 && s <= 29) || s == 36;
+  }
+  const testing::Outcome select = Direct(
+      {"select", "--key-sectors", "plus", "--where", "Mars in key sectors", "s.dat", "a.dat"});
+  EXPECT_EQ(select.err, "skyl: selected " + std::to_string(plus) + " of 32 records\n");
+}
+
+TEST_F(HousesTest, ABadConditionOfHousesIsAUsageErrorThatWritesNothing) {
+  Put("a.dat", "Name=A\nSun=21Ari14 \nEnd\n");
+  Put("out.dat", "EARLIER\n");
+  const struct {
+    const char* where;
+    const char* message;
+  } cases[] = {
+      {"Mars in house 13", "column 15: house 13 is outside 1 to 12"},
+      {"Mars in sector 0-3", "column 16: sector 0 is outside 1 to 36"},
+      {"Mars in sector 3-1", "column 16: the range 3-1 is reversed"},
+      {"Mars in sector 3-", "column 18: expected a sector number, 1 to 36"},
+      {"Mars in key setcors", "column 13: expected 'sectors'"},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"select", "count", "export", "aspects"}) {
+      const testing::Outcome run = Direct({command, "--where", c.where, "-o", "out.dat", "a.dat"});
+      EXPECT_EQ(run.status, 2) << command;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "skyl: --where '" + std::string(c.where) + "': " + c.message +
+                             "\nTry 'skyl " + command + " --help'.\n");
+      EXPECT_EQ(File("out.dat"), "EARLIER\n");
+    }
+  }
+}
+
 // The separation of two points, 0 to 180 degrees, in arc minutes.
 int Separation(int a, int b) {
   const int d = std::abs(a - b);

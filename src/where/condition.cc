@@ -1,5 +1,6 @@
 #include "where/condition.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/points.h"
 #include "chart/sign_groups.h"
 #include "text/keyword.h"
 #include "text/nearest_word.h"
@@ -68,7 +70,7 @@ class Lexer {
     } else if ((c == '.' && next_is('.')) || ((c == '<' || c == '>' || c == '!') && next_is('='))) {
       at_ += 2;
       token.What = Token::kSymbol;
-    } else if (c == '(' || c == ')' || c == ',' || c == '<' || c == '>' || c == '=') {
+    } else if (c == '(' || c == ')' || c == ',' || c == '<' || c == '>' || c == '=' || c == '-') {
       at_ += 1;
       token.What = Token::kSymbol;
     } else {
@@ -95,10 +97,27 @@ bool IsSymbol(const Token& token, std::string_view symbol) {
 
 int PlanetOf(const Token& token) {
   if (token.What != Token::kWord) return -1;
-  for (int p = 0; p < chart::PlanetCount; ++p) {
-    if (text::EqualsNoCase(token.Text, chart::PlanetNameTable[p])) return p;
+  for (int p = 0; p < chart::kPointCount; ++p) {
+    if (text::EqualsNoCase(token.Text, chart::PointName(p))) return p;
   }
   return -1;
+}
+
+// The houses that an angularity names, one bit per house; 0 when the token
+// names none.
+std::uint16_t AngularityOf(const Token& token) {
+  if (token.What != Token::kWord) return 0;
+  for (int a = 0; a < 3; ++a) {
+    if (!text::EqualsNoCase(token.Text, chart::AngularityNameTable[a])) continue;
+    std::uint16_t houses = 0;
+    for (int h = 1; h <= chart::kHouseCount; ++h) {
+      if (chart::HouseLevelOf(chart::Grouping::kAngularity, h) == a) {
+        houses = static_cast<std::uint16_t>(houses | 1u << (h - 1));
+      }
+    }
+    return houses;
+  }
+  return 0;
 }
 
 // The signs an item of a set names, one bit per sign (bit 0 Aries); 0 when
@@ -151,13 +170,13 @@ constexpr const char* kExpectItem = "expected a sign, an element, a modality or 
 // after a planet, in a set and in count's points; the groupings' levels as
 // the conditions write them.
 constexpr auto kConditionStarts = [] {
-  std::array<std::string_view, chart::PlanetCount + 2> words{};
-  for (int p = 0; p < chart::PlanetCount; ++p) words[p] = chart::PlanetNameTable[p];
-  words[chart::PlanetCount] = "count";
-  words[chart::PlanetCount + 1] = "not";
+  std::array<std::string_view, chart::kPointCount + 2> words{};
+  for (int p = 0; p < chart::kPointCount; ++p) words[p] = chart::PointName(p);
+  words[chart::kPointCount] = "count";
+  words[chart::kPointCount + 1] = "not";
   return words;
 }();
-constexpr std::span<const std::string_view> kPlanets(kConditionStarts.data(), chart::PlanetCount);
+constexpr std::span<const std::string_view> kPlanets(kConditionStarts.data(), chart::kPointCount);
 constexpr std::string_view kVerbs[] = {"in", "retrograde", "direct", "known"};
 constexpr auto kItems = [] {
   std::array<std::string_view, 2 * chart::SignCount + 9> words{};
@@ -170,15 +189,28 @@ constexpr auto kItems = [] {
   }
   return words;
 }();
+// After "in": the same, and the words that begin houses and sectors.
+constexpr auto kPlaces = [] {
+  std::array<std::string_view, kItems.size() + 8> words{};
+  std::size_t at = 0;
+  for (const std::string_view item : kItems) words[at++] = item;
+  for (const std::string_view word :
+       {"house", "houses", "sector", "sectors", "angular", "succedent", "cadent", "key"}) {
+    words[at++] = word;
+  }
+  return words;
+}();
+constexpr std::string_view kAngularities[] = {"angular", "succedent", "cadent"};
 constexpr auto kPointsStarts = [] {
-  std::array<std::string_view, chart::PlanetCount + 1> words{};
-  for (int p = 0; p < chart::PlanetCount; ++p) words[p] = chart::PlanetNameTable[p];
-  words[chart::PlanetCount] = "all";
+  std::array<std::string_view, chart::kPointCount + 1> words{};
+  for (int p = 0; p < chart::kPointCount; ++p) words[p] = chart::PointName(p);
+  words[chart::kPointCount] = "all";
   return words;
 }();
 // The language's own words are never taken for a mistyped name.
-constexpr std::string_view kKeywords[] = {"and", "or",    "not",        "in",    "count",
-                                          "all", "known", "retrograde", "direct"};
+constexpr std::string_view kKeywords[] = {"and",    "or",     "not",        "in",     "count",
+                                          "all",    "known",  "retrograde", "direct", "house",
+                                          "houses", "sector", "sectors",    "key"};
 
 // The condition "POINT in ITEM, ..." last read, as written, and how many
 // tokens had been taken at its end.
@@ -188,9 +220,16 @@ struct LastSet {
   std::size_t TakenAtEnd = 0;
 };
 
+// A set of one scale, as "in" reads it.
+struct Place {
+  Node::Scale Of = Node::kSigns;
+  std::uint64_t Set = 0;
+};
+
 class Parser {
  public:
-  explicit Parser(std::string_view text) : lexer_(text) {}
+  Parser(std::string_view text, chart::SectorSet key_sectors)
+      : lexer_(text), key_sectors_(key_sectors) {}
 
   // Throws Failure.
   Tree Whole() {
@@ -200,7 +239,7 @@ class Parser {
   }
 
  private:
-  [[noreturn]] void Fail(const char* reason) { throw Failure{lexer_.Peek().Column, reason}; }
+  [[noreturn]] void Fail(const std::string& reason) { throw Failure{lexer_.Peek().Column, reason}; }
 
   // Fails with reason and, where the token there is a word within a few
   // edits of one of words, "; did you mean 'WORD'?" after it.
@@ -280,8 +319,11 @@ class Parser {
       lexer_.Take();
       leaf.Top.What = Node::kIn;
       std::vector<std::string_view> items;
-      leaf.Top.Signs = Set(&items);
-      last_set_ = {point, std::move(items), lexer_.Taken()};
+      const Place place = PlaceAfterIn(&items);
+      leaf.Top.Of = place.Of;
+      leaf.Top.Set = place.Set;
+      // Only a list of signs can be the start of one written as speech says it.
+      last_set_ = {point, std::move(items), place.Of == Node::kSigns ? lexer_.Taken() : 0};
       return leaf;
     }
     if (IsWord(verb, "retrograde")) {
@@ -297,7 +339,80 @@ class Parser {
     return leaf;
   }
 
-  // Reads a set; its items as written into items, where asked.
+  // What follows "in": houses ("house LIST", angularities), sectors
+  // ("sector LIST", "key sectors") or a set of signs, whose items as
+  // written go into items, where asked.
+  Place PlaceAfterIn(std::vector<std::string_view>* items = nullptr) {
+    const Token& next = lexer_.Peek();
+    if (IsWord(next, "house") || IsWord(next, "houses")) {
+      lexer_.Take();
+      return {Node::kHouses, Numbers("house", chart::kHouseCount)};
+    }
+    if (IsWord(next, "sector") || IsWord(next, "sectors")) {
+      lexer_.Take();
+      return {Node::kSectors, Numbers("sector", chart::kSectorCount)};
+    }
+    if (IsWord(next, "key")) {
+      lexer_.Take();
+      if (!IsWord(lexer_.Peek(), "sectors")) Fail("expected 'sectors'");
+      lexer_.Take();
+      return {Node::kSectors, key_sectors_};
+    }
+    if (AngularityOf(next) != 0) {
+      std::uint64_t houses = 0;
+      for (;;) {
+        const std::uint16_t item = AngularityOf(lexer_.Peek());
+        if (item == 0) FailNear("expected 'angular', 'succedent' or 'cadent'", kAngularities);
+        lexer_.Take();
+        houses |= item;
+        if (!IsSymbol(lexer_.Peek(), ",")) return {Node::kHouses, houses};
+        lexer_.Take();
+      }
+    }
+    // The reason as it was before houses and sectors; a word near one of
+    // theirs gets it as a hint all the same.
+    if (SignsOf(next) == 0) FailNear(kExpectItem, kPlaces);
+    return {Node::kSigns, Set(items)};
+  }
+
+  // LIST: N or N-M, comma-separated, each of 1 to most, as bits n - 1;
+  // what names the numbers ("house", "sector") for the reasons.
+  std::uint64_t Numbers(const char* what, int most) {
+    const std::string expect =
+        std::string("expected a ") + what + " number, 1 to " + std::to_string(most);
+    const auto number = [&]() {
+      const Token& token = lexer_.Peek();
+      if (token.What != Token::kNumber) Fail(expect);
+      int value = 0;
+      for (const char digit : token.Text) value = std::min(value * 10 + (digit - '0'), 1000);
+      if (value < 1 || value > most) {
+        Fail(std::string(what) + " " + std::string(token.Text) + " is outside 1 to " +
+             std::to_string(most));
+      }
+      lexer_.Take();
+      return value;
+    };
+    std::uint64_t set = 0;
+    for (;;) {
+      const Token first_token = lexer_.Peek();
+      const int first = number();
+      int last = first;
+      if (IsSymbol(lexer_.Peek(), "-")) {
+        lexer_.Take();
+        const Token last_token = lexer_.Peek();
+        last = number();
+        if (last < first) {
+          throw Failure{first_token.Column, "the range " + std::string(first_token.Text) + "-" +
+                                                std::string(last_token.Text) + " is reversed"};
+        }
+      }
+      set |= ((std::uint64_t{1} << last) - 1) & ~((std::uint64_t{1} << (first - 1)) - 1);
+      if (!IsSymbol(lexer_.Peek(), ",")) return set;
+      lexer_.Take();
+    }
+  }
+
+  // Reads a set of signs; its items as written into items, where asked.
   std::uint16_t Set(std::vector<std::string_view>* items = nullptr) {
     std::uint16_t signs = 0;
     for (;;) {
@@ -321,7 +436,9 @@ class Parser {
     leaf.Top.Points = Points();
     if (!IsWord(lexer_.Peek(), "in")) Fail("expected 'in'");
     lexer_.Take();
-    leaf.Top.Signs = Set();
+    const Place place = PlaceAfterIn();
+    leaf.Top.Of = place.Of;
+    leaf.Top.Set = place.Set;
     if (!IsSymbol(lexer_.Peek(), ")")) Fail("expected ',' or ')'");
     lexer_.Take();
     static constexpr std::array<std::pair<std::string_view, Node::Compare>, 6> kCompares = {{
@@ -387,6 +504,7 @@ class Parser {
   }
 
   Lexer lexer_;
+  chart::SectorSet key_sectors_;
   LastSet last_set_;
 };
 
@@ -415,40 +533,59 @@ bool Compare(std::uint32_t count, Node::Compare test, std::uint32_t number) {
   return false;
 }
 
-bool InSigns(const chart::PlanetEntry& entry, std::uint16_t signs) {
-  return chart::HasPosition(entry) && (signs >> (entry.SignCode - 1) & 1) != 0;
+// Whether point p of a record is known and in place's set.
+bool InPlace(const Node& node, int p, const chart::PersonRecord& person,
+             const chart::ChartDetails* details) {
+  int number = 0;
+  switch (node.Of) {
+    case Node::kSigns: {
+      const chart::PlanetEntry& entry = chart::PointEntry(person, details, p);
+      if (!chart::HasPosition(entry)) return false;
+      number = entry.SignCode;
+      break;
+    }
+    case Node::kHouses:
+      number = chart::PointHouse(details, p);
+      break;
+    case Node::kSectors:
+      number = chart::PointSector(details, p);
+      break;
+  }
+  return number != 0 && (node.Set >> (number - 1) & 1) != 0;
 }
 
-bool HoldsAt(const Node* program, std::uint32_t at, const chart::PersonRecord& person) {
+bool HoldsAt(const Node* program, std::uint32_t at, const chart::PersonRecord& person,
+             const chart::ChartDetails* details) {
   const Node& node = program[at];
+  const auto entry = [&]() -> const chart::PlanetEntry& {
+    return chart::PointEntry(person, details, node.Planet);
+  };
   switch (node.What) {
     case Node::kIn:
-      return InSigns(person.Planets[node.Planet], node.Signs);
+      return InPlace(node, node.Planet, person, details);
     case Node::kRetrograde:
-      return chart::HasPosition(person.Planets[node.Planet]) &&
-             person.Planets[node.Planet].Retrograde != 0;
+      return chart::HasPosition(entry()) && entry().Retrograde != 0;
     case Node::kDirect:
-      return chart::HasPosition(person.Planets[node.Planet]) &&
-             person.Planets[node.Planet].Retrograde == 0;
+      return chart::HasPosition(entry()) && entry().Retrograde == 0;
     case Node::kKnown:
-      return chart::HasPosition(person.Planets[node.Planet]);
+      return chart::HasPosition(entry());
     case Node::kCount: {
       std::uint32_t count = 0;
       for (std::uint32_t points = node.Points; points != 0; points &= points - 1) {
-        count += InSigns(person.Planets[std::countr_zero(points)], node.Signs) ? 1 : 0;
+        count += InPlace(node, std::countr_zero(points), person, details) ? 1 : 0;
       }
       return Compare(count, node.Test, node.Number);
     }
     case Node::kNot:
-      return !HoldsAt(program, at + 1, person);
+      return !HoldsAt(program, at + 1, person, details);
     case Node::kAnd:
       for (std::uint32_t i = at + 1; i < node.End; i = program[i].End) {
-        if (!HoldsAt(program, i, person)) return false;
+        if (!HoldsAt(program, i, person, details)) return false;
       }
       return true;
     case Node::kOr:
       for (std::uint32_t i = at + 1; i < node.End; i = program[i].End) {
-        if (HoldsAt(program, i, person)) return true;
+        if (HoldsAt(program, i, person, details)) return true;
       }
       return false;
   }
@@ -458,9 +595,9 @@ bool HoldsAt(const Node* program, std::uint32_t at, const chart::PersonRecord& p
 }  // namespace
 
 bool ParseCondition(std::string_view text, Condition& condition, ParseError& error,
-                    chart::SectorSet /*key_sectors*/) {
+                    chart::SectorSet key_sectors) {
   try {
-    const Tree tree = Parser(text).Whole();
+    const Tree tree = Parser(text, key_sectors).Whole();
     condition.Program.clear();
     LayOut(tree, condition.Program);
     return true;
@@ -481,7 +618,7 @@ void AndInto(Condition& condition, const Condition& more) {
   // One "and" at the top however many conditions join it, so that Holds
   // goes no deeper for many --where options than for one.
   if (program[0].What != Node::kAnd) {
-    program.insert(program.begin(), Node{Node::kAnd, 0, Node::kEqual, 0, 0, 0, 0});
+    program.insert(program.begin(), Node{Node::kAnd, 0, Node::kEqual, Node::kSigns, 0, 0, 0, 0});
     for (std::size_t i = 1; i < program.size(); ++i) ++program[i].End;
   }
   const auto offset = static_cast<std::uint32_t>(program.size());
@@ -492,8 +629,9 @@ void AndInto(Condition& condition, const Condition& more) {
   program[0].End = static_cast<std::uint32_t>(program.size());
 }
 
-bool Holds(const Condition& condition, const chart::PersonRecord& person) {
-  return condition.Program.empty() || HoldsAt(condition.Program.data(), 0, person);
+bool Holds(const Condition& condition, const chart::PersonRecord& person,
+           const chart::ChartDetails* details) {
+  return condition.Program.empty() || HoldsAt(condition.Program.data(), 0, person, details);
 }
 
 }  // namespace skyl::where

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "chart/sign_groups.h"
 
@@ -19,21 +20,25 @@ namespace skyl::where {
 // One node of a condition, its operands after it (prefix order).
 struct Node {
   enum Kind : std::uint8_t {
-    kIn,          // Planet is known and its sign is in Signs
+    kIn,          // Planet is known and its sign (house, sector) is in Set
     kRetrograde,  // Planet is known and marked R
     kDirect,      // Planet is known and not marked R
     kKnown,       // Planet has a position
-    kCount,       // how many of Points are known and in Signs, compared with Number
+    kCount,       // how many of Points are known and in Set, compared with Number
     kNot,         // the one node after it does not hold
     kAnd,         // every operand up to End holds
     kOr,          // some operand up to End holds
   };
   enum Compare : std::uint8_t { kEqual, kNotEqual, kLess, kLessOrEqual, kGreater, kGreaterOrEqual };
+  // What Set holds: signs, houses or Gauquelin sectors.
+  enum Scale : std::uint8_t { kSigns, kHouses, kSectors };
   Kind What;
-  std::uint8_t Planet;   // kIn, kRetrograde, kDirect, kKnown: 0 to 18
-  Compare Test;          // kCount
-  std::uint16_t Signs;   // kIn, kCount: bit s - 1 for sign code s
-  std::uint32_t Points;  // kCount: bit p for planet p
+  std::uint8_t Planet;  // kIn, kRetrograde, kDirect, kKnown: 0 to 21 (chart/points.h)
+  Compare Test;         // kCount
+  Scale Of;             // kIn, kCount
+  // kIn, kCount: bit n - 1 for sign code, house or sector n.
+  std::uint64_t Set;
+  std::uint32_t Points;  // kCount: bit p for point p
   std::uint32_t Number;  // kCount
   std::uint32_t End;     // one past the last node of this node's operands
 };
@@ -64,8 +69,10 @@ bool ParseCondition(std::string_view text, Condition& condition, ParseError& err
 // Makes condition hold only where it held and more holds too.
 void AndInto(Condition& condition, const Condition& more);
 
-// Whether person holds condition.
-bool Holds(const Condition& condition, const chart::PersonRecord& person);
+// Whether person, with its details (null for none), holds condition. A
+// point without a house or sector is in none.
+bool Holds(const Condition& condition, const chart::PersonRecord& person,
+           const chart::ChartDetails* details = nullptr);
 
 }  // namespace skyl::where
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/chart_details.h"
+#include "chart/sign_groups.h"
+
 #include <string>
 #include <vector>
 
@@ -192,7 +195,9 @@ TEST(ConditionTest, AMisspeltNameOrAListOfSignsInWordsGetsAHint) {
       // Too far from every name, or a word of the language: no guess.
       {"Mxxx in fire", 1, condition},
       {"Venus in Ares", 10, item + "; did you mean 'Aries'?"},
-      {"Venus in house", 10, item},
+      {"Venus in house", 15, "expected a house number, 1 to 12"},
+      {"Venus in huose 2", 10, item + "; did you mean 'house'?"},
+      {"Venus in angluar", 10, item + "; did you mean 'angular'?"},
       {"Sun in and", 8, item},
       {"Sun in fire or or", 16, condition},
       {"Sun retrograde in fire", 16, "expected 'and', 'or' or the end"},
@@ -202,6 +207,111 @@ TEST(ConditionTest, AMisspeltNameOrAListOfSignsInWordsGetsAHint) {
     Condition parsed;
     ParseError error;
     EXPECT_FALSE(ParseCondition(c.text, parsed, error)) << c.text;
+    EXPECT_EQ(error.Column, c.column) << c.text;
+    EXPECT_EQ(error.Reason, c.reason) << c.text;
+  }
+}
+
+// Houses, sectors and the points of the details, against records whose
+// details are set by hand: Anna with Mars in house 1 and sector 2, the Sun
+// in house 10 and sector 11, the Node in Leo R, house 4, sector 29, the
+// Ascendant in Libra (house 1); Bo with houses alone (Mars in house 12, the
+// Sun in 3), no sectors and no Node.
+TEST(ConditionTest, HousesSectorsAndThePointsOfTheDetails) {
+  chart::ChartDetails anna{};
+  anna.House[4] = 1;
+  anna.Sector[4] = 2;
+  anna.House[0] = 10;
+  anna.Sector[0] = 11;
+  anna.Angles[0] = {5, 3, 0, 1};
+  anna.House[chart::kNode] = 4;
+  anna.Sector[chart::kNode] = 29;
+  anna.Angles[1] = {7, 0, 0, 0};
+  anna.House[chart::kAscendant] = 1;
+  chart::ChartDetails bo{};
+  bo.House[4] = 12;
+  bo.House[0] = 3;
+  struct Case {
+    const char* text;
+    bool anna;
+    bool bo;
+    bool bare;  // Anna's record without its details
+  } cases[] = {
+      {"Mars in house 1", true, false, false},
+      {"Mars in houses 12, 1", true, true, false},
+      {"Mars in house 10-12", false, true, false},
+      {"Mars in house 2-12", false, true, false},
+      {"Mars in angular", true, false, false},
+      {"Mars in cadent, ANGULAR", true, true, false},
+      {"Sun in succedent", false, false, false},
+      {"Sun in HOUSE 3 or Sun in house 10", true, true, false},
+      {"Mars in sector 1-3, 10-12", true, false, false},
+      {"Mars in sectors 2", true, false, false},
+      {"Mars in key sectors", true, false, false},
+      {"Sun in key sectors", true, false, false},
+      {"not Mars in key sectors", false, true, true},  // no sector: in no set
+      {"Node in Leo", true, false, false},
+      {"Node retrograde", true, false, false},
+      {"Node known", true, false, false},
+      {"Node in house 4 and Node in sector 29", true, false, false},
+      {"Ascendant in Libra and Ascendant direct", true, false, false},
+      {"Midheaven known", false, false, false},
+      {"Midheaven in sector 1-36", false, false, false},
+      {"count(Sun, Mars in house 1, 10) = 2", true, false, false},
+      {"count(Sun..Midheaven in angular) = 4", true, false, false},  // Sun, Mars, Node, Asc
+      {"count(all in angular) = 2", true, false, false},             // the 19 alone
+      {"count(Mars, Node in key sectors) = 1", true, false, false},
+      {"count(Node..Midheaven in fire, air) >= 2", true, false, false},
+      {"Sun in Aries", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Condition condition;
+    ParseError error;
+    ASSERT_TRUE(ParseCondition(c.text, condition, error))
+        << "column " << error.Column << ": " << error.Reason;
+    EXPECT_EQ(Holds(condition, kAnna, &anna), c.anna);
+    EXPECT_EQ(Holds(condition, kBo, &bo), c.bo);
+    EXPECT_EQ(Holds(condition, kAnna), c.bare);
+  }
+  // The key sectors are --key-sectors' set: Mars's sector 2 is no plus zone
+  // once the set is 4-36.
+  Condition condition;
+  ParseError error;
+  ASSERT_TRUE(ParseCondition("Mars in key sectors", condition, error, chart::SectorRange(4, 36)));
+  EXPECT_FALSE(Holds(condition, kAnna, &anna));
+  ASSERT_TRUE(ParseCondition("Node in key sectors", condition, error, chart::SectorRange(4, 36)));
+  EXPECT_TRUE(Holds(condition, kAnna, &anna));
+}
+
+TEST(ConditionTest, BadHousesAndSectorsNameTheirColumn) {
+  const struct {
+    const char* text;
+    std::size_t column;
+    const char* reason;
+  } cases[] = {
+      {"Mars in house 13", 15, "house 13 is outside 1 to 12"},
+      {"Mars in house 0", 15, "house 0 is outside 1 to 12"},
+      {"Mars in sector 37", 16, "sector 37 is outside 1 to 36"},
+      {"Mars in sector 1-3, 10-99999999999", 24, "sector 99999999999 is outside 1 to 36"},
+      {"Mars in sector 12-10", 16, "the range 12-10 is reversed"},
+      {"Mars in house 3-", 17, "expected a house number, 1 to 12"},
+      {"Mars in house -3", 15, "expected a house number, 1 to 12"},
+      {"Mars in sector 1,", 18, "expected a sector number, 1 to 36"},
+      {"Mars in sector 1 - - 2", 20, "expected a sector number, 1 to 36"},
+      {"Mars in house Aries", 15, "expected a house number, 1 to 12"},
+      {"Mars in key", 12, "expected 'sectors'"},
+      {"Mars in key houses", 13, "expected 'sectors'"},
+      {"Mars in angular, 3", 18, "expected 'angular', 'succedent' or 'cadent'"},
+      {"Mars in angular, fire", 18, "expected 'angular', 'succedent' or 'cadent'"},
+      {"Mars in sector 1-3 and", 23, "expected a planet, 'count', 'not' or '('"},
+      {"count(Sun, Node in house 1-2", 29, "expected ',' or ')'"},
+      {"Sun in Leo - Mars in fire", 12, "expected 'and', 'or' or the end"},
+  };
+  for (const auto& c : cases) {
+    Condition condition;
+    ParseError error;
+    EXPECT_FALSE(ParseCondition(c.text, condition, error)) << c.text;
     EXPECT_EQ(error.Column, c.column) << c.text;
     EXPECT_EQ(error.Reason, c.reason) << c.text;
   }
