@@ -67,6 +67,18 @@ void AppendGridHeatmapSvg(std::string& out, const GridHeatmapInput& input) {
   }
   if (input.ColsBy == chart::Grouping::kDecan) AppendDecanLines(out, kGrid, true, cell_width);
   if (input.RowsBy == chart::Grouping::kDecan) AppendDecanLines(out, kGrid, false, cell_height);
+  // The houses and sectors of a quadrant together, as count draws them.
+  const auto quadrant = [](chart::Grouping by) {
+    return by == chart::Grouping::kHouse || by == chart::Grouping::kSector12 ? 3
+           : by == chart::Grouping::kSector                                  ? 9
+                                                                             : 0;
+  };
+  if (quadrant(input.ColsBy) != 0) {
+    AppendQuadrantLines(out, kGrid, true, quadrant(input.ColsBy) * cell_width);
+  }
+  if (quadrant(input.RowsBy) != 0) {
+    AppendQuadrantLines(out, kGrid, false, quadrant(input.RowsBy) * cell_height);
+  }
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       if (cell_at(r, c).Significant) {

@@ -11,9 +11,10 @@ namespace {
 
 using chart::Grouping;
 
-constexpr std::array<Grouping, 5> kGroupings = {Grouping::kSign, Grouping::kElement,
-                                                Grouping::kModality, Grouping::kPolarity,
-                                                Grouping::kDecan};
+constexpr std::array<Grouping, chart::kGroupingCount> kGroupings = {
+    Grouping::kSign,     Grouping::kElement,  Grouping::kModality,   Grouping::kPolarity,
+    Grouping::kDecan,    Grouping::kHouse,    Grouping::kAngularity, Grouping::kSector,
+    Grouping::kSector18, Grouping::kSector12, Grouping::kKeySectors};
 
 bool SameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -22,6 +22,8 @@ inline constexpr int kMostLevels = 3 * chart::SignCount;
 struct Axis {
   int Point = 0;  // index of the 22 points (chart/points.h)
   chart::Grouping By = chart::Grouping::kSign;
+  // The key sectors of kKeySectors, as --key-sectors gives them.
+  chart::SectorSet KeySectors = chart::kGauquelinSectors;
 
   friend bool operator==(const Axis&, const Axis&) = default;
 };
@@ -58,7 +60,9 @@ inline constexpr std::string_view kCrosstabHelp =
     "\n"
     "  --rows POINT[:GROUPING]\n"
     "                     the point of the rows and the levels of its positions:\n"
-    "                     sign (the default), element, modality, polarity or decan\n"
+    "                     sign (the default), element, modality, polarity, decan,\n"
+    "                     or of a datafile of 'read --full' house, angularity,\n"
+    "                     sector, sector18, sector12 or key-sectors\n"
     "  --cols POINT[:GROUPING]\n"
     "                     the point of the columns, another than the rows'; both\n"
     "                     options must be given\n"
@@ -69,6 +73,9 @@ inline constexpr std::string_view kCrosstabHelp =
     "                     be given more than once: all must hold)\n"
     "  --control-where EXPR\n"
     "                     the same for the control's records\n"
+    "  --key-sectors SET  the key sectors of key-sectors and of 'in key sectors':\n"
+    "                     gauquelin (the default), enlarged, plus or a list such\n"
+    "                     as 1-3,10-12\n"
     "  --unique           leave out each record that is an exact duplicate (same\n"
     "                     name, same 19 entries) of an earlier record of its group:\n"
     "                     the default\n"

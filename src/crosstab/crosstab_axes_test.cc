@@ -23,6 +23,12 @@ TEST(CrosstabAxesTest, ReadsPointsAndGroupingsInAnyCase) {
       {"venus:Polarity", 3, Grouping::kPolarity},
       {"poseido:decan", 18, Grouping::kDecan},
       {"Proserpina:sign", 17, Grouping::kSign},
+      {"Mars:sector12", 4, Grouping::kSector12},
+      {"node:HOUSE", 19, Grouping::kHouse},
+      {"Midheaven:angularity", 21, Grouping::kAngularity},
+      {"Ascendant:Sector18", 20, Grouping::kSector18},
+      {"sun:key-sectors", 0, Grouping::kKeySectors},
+      {"Venus:sector", 3, Grouping::kSector},
   };
   for (const Case& c : cases) {
     Axis axis;
@@ -42,7 +48,9 @@ constexpr std::string_view kValidPoints =
     "(valid: Sun, Moon, Mercury, Venus, Mars, Jupiter, Saturn, Uranus, Neptune, Pluto, Cupido, "
     "Hades, Zeus, Kronos, Apollon, Admetos, Vulkanus, Proserpina, Poseido, Node, Ascendant, "
     "Midheaven)";
-constexpr std::string_view kValidGroupings = "(valid: sign, element, modality, polarity, decan)";
+constexpr std::string_view kValidGroupings =
+    "(valid: sign, element, modality, polarity, decan, house, angularity, sector, sector18, "
+    "sector12, key-sectors)";
 
 TEST(CrosstabAxesTest, UsageErrorsInTheirOrder) {
   const std::optional<std::string_view> none;
@@ -59,8 +67,10 @@ TEST(CrosstabAxesTest, UsageErrorsInTheirOrder) {
       {":sign", "Moon", "invalid point '' for '--rows' " + std::string(kValidPoints)},
       {"", "Moon", "invalid point '' for '--rows' " + std::string(kValidPoints)},
       {"Sun ", "Moon", "invalid point 'Sun ' for '--rows' " + std::string(kValidPoints)},
-      {"Sun", "Moon:house",
-       "invalid grouping 'house' for '--cols' " + std::string(kValidGroupings)},
+      {"Sun", "Moon:houses",
+       "invalid grouping 'houses' for '--cols' " + std::string(kValidGroupings)},
+      {"Sun", "Moon:key_sectors",
+       "invalid grouping 'key_sectors' for '--cols' " + std::string(kValidGroupings)},
       {"Sun:", "Moon", "invalid grouping '' for '--rows' " + std::string(kValidGroupings)},
       {"Sun:sign:decan", "Moon",
        "invalid grouping 'sign:decan' for '--rows' " + std::string(kValidGroupings)},

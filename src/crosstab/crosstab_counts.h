@@ -32,15 +32,16 @@ inline CrosstabCounts EmptyCounts(const CrosstabAxes& axes) {
 }
 
 // Counts person and its details (null for none) when both positions are
-// known. A position is not known where chart::LevelOf says -1: no sign (a
-// sign code other than 1 to 12), or for decans a degree outside 0 to 29.
+// known. A position is not known where chart::PointLevelOf says -1: no sign
+// (a sign code other than 1 to 12), for decans a degree outside 0 to 29, no
+// house or no sector.
 inline void AddRecord(CrosstabCounts& counts, const chart::PersonRecord& person,
                       const chart::ChartDetails* details = nullptr) {
   const Axis& rows = counts.Axes.Rows;
   const Axis& cols = counts.Axes.Cols;
   ++counts.Records;
-  const int row = chart::LevelOf(rows.By, chart::PointEntry(person, details, rows.Point));
-  const int col = chart::LevelOf(cols.By, chart::PointEntry(person, details, cols.Point));
+  const int row = chart::PointLevelOf(rows.By, rows.KeySectors, person, details, rows.Point);
+  const int col = chart::PointLevelOf(cols.By, cols.KeySectors, person, details, cols.Point);
   if ((row | col) < 0) return;
   ++counts.Cells[row][col];
   ++counts.N;

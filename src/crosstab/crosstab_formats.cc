@@ -221,7 +221,12 @@ Grid CountGrid(const CrosstabResult& result, std::string title, bool control) {
 }
 
 std::string AxisText(const Axis& axis) {
-  return std::string(PointName(axis.Point)) + " by " + std::string(chart::GroupingName(axis.By));
+  std::string text =
+      std::string(PointName(axis.Point)) + " by " + std::string(chart::GroupingName(axis.By));
+  // Which sectors are the key ones.
+  if (axis.By == chart::Grouping::kKeySectors)
+    text += " (" + count::SectorSetText(axis.KeySectors) + ")";
+  return text;
 }
 
 void AppendKnown(std::string& out, std::string_view label, std::uint64_t known,

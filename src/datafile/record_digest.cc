@@ -8,6 +8,7 @@
 #include <cstring>
 #include <future>
 #include <new>
+#include <string_view>
 #include <vector>
 
 // Header-only: nothing to link, nothing needed at run time.
@@ -82,9 +83,49 @@ std::uint64_t RunSeed() {
   return seed;
 }
 
+// Appends a value's bytes to a key at size.
+template <typename T>
+void AppendBytes(unsigned char* key, std::size_t& size, const T& value) {
+  std::memcpy(key + size, &value, sizeof value);
+  size += sizeof value;
+}
+
+// Appends the fields of details, one by one (a struct's padding holds no
+// defined bytes), texts up to their terminators and with their lengths.
+void AppendDetails(unsigned char* key, std::size_t& size, const chart::ChartDetails& details) {
+  const chart::BirthData& birth = details.Birth;
+  for (const bool flag : {birth.Known, birth.Daylight, birth.LocalMeanTime}) {
+    key[size++] = flag ? 1 : 0;
+  }
+  for (const std::int32_t field :
+       {birth.Year, birth.ZoneMinutes, birth.LongitudeMinutes, birth.LatitudeMinutes}) {
+    AppendBytes(key, size, field);
+  }
+  for (const std::int8_t field : {birth.Month, birth.Day, birth.Hour, birth.Minute}) {
+    AppendBytes(key, size, field);
+  }
+  for (const std::string_view text :
+       {std::string_view(birth.Place, ::strnlen(birth.Place, sizeof birth.Place)),
+        std::string_view(details.HouseSystem,
+                         ::strnlen(details.HouseSystem, sizeof details.HouseSystem))}) {
+    std::memcpy(key + size, text.data(), text.size());
+    size += text.size();
+    key[size++] = static_cast<unsigned char>(text.size());
+  }
+  for (const chart::PlanetEntry& entry : details.Cusps) AppendBytes(key, size, entry);
+  for (const chart::PlanetEntry& entry : details.Angles) AppendBytes(key, size, entry);
+  AppendBytes(key, size, details.House);
+  AppendBytes(key, size, details.Sector);
+}
+
+// The most bytes that AppendDetails appends.
+constexpr std::size_t kMostDetailBytes =
+    3 + 4 * 4 + 4 + chart::kPlaceSize + chart::kHouseSystemSize +
+    sizeof(chart::PlanetEntry) * (chart::kHouseCount + chart::kAngleCount) + 2 * chart::kPointCount;
+
 }  // namespace
 
-RecordDigest DigestRecord(const chart::PersonRecord& person) {
+RecordDigest DigestRecord(const chart::PersonRecord& person, const chart::ChartDetails* details) {
   // The entries, then the name up to its terminator and its length: bytes
   // after a name's terminator never count. Entries whose fields all fit in a
   // byte, as every entry that the reader makes does, take a byte a field:
@@ -93,7 +134,7 @@ RecordDigest DigestRecord(const chart::PersonRecord& person) {
   // a key's length tells where its name ends.
   constexpr std::size_t kFields = chart::PlanetCount * 4;
   static_assert(sizeof(chart::PlanetEntry) == 4 * sizeof(std::int32_t));
-  unsigned char key[sizeof person.Planets + chart::kPersonNameMax + 1];
+  unsigned char key[sizeof person.Planets + chart::kPersonNameMax + 1 + kMostDetailBytes + 1];
   std::int32_t fields[kFields];
   std::memcpy(fields, person.Planets, sizeof fields);
   std::uint32_t wide = 0;  // bits above a byte, once -128 to 127 are moved to 0 to 255
@@ -110,6 +151,11 @@ RecordDigest DigestRecord(const chart::PersonRecord& person) {
   std::memcpy(key + size, person.PersonName, name_length);
   size += name_length;
   key[size++] = static_cast<unsigned char>(name_length);
+  // A key with details ends in 0xFF, which no name's length is.
+  if (details != nullptr && chart::HasAnyDetail(*details)) {
+    AppendDetails(key, size, *details);
+    key[size++] = 0xFF;
+  }
   const XXH128_hash_t hash = XXH3_128bits_withSeed(key, size, RunSeed());
   return {hash.high64, hash.low64};
 }

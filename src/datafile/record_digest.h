@@ -11,6 +11,7 @@
 #include <mutex>
 #include <span>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "work/work_queue.h"
 
@@ -24,10 +25,14 @@ struct RecordDigest {
 };
 
 // Equal for records with the same name (up to its terminator) and the same 19
-// entries; different otherwise but with a chance of about 2^-128. XXH3's
+// entries, and the same details where a record has any (null or all zero:
+// none); different otherwise but with a chance of about 2^-128. XXH3's
 // 128-bit hash with a seed drawn for each run: digests of one run compare,
-// those of different runs do not.
-RecordDigest DigestRecord(const chart::PersonRecord& person);
+// those of different runs do not. A record without details has the digest
+// it always had; records whose details differ are no duplicates, so that
+// which of them is counted never depends on the order they come in.
+RecordDigest DigestRecord(const chart::PersonRecord& person,
+                          const chart::ChartDetails* details = nullptr);
 
 // The sets below keep 70 of a digest's 128 bits, in 8 bytes: the top 6 bits
 // of High pick one of 64 tables, which keeps Low (0 taken as 1). A set takes

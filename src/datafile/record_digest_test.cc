@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/chart_details.h"
 #include "chart/person_test_util.h"
 
 namespace skyl::datafile {
@@ -53,6 +54,44 @@ TEST(RecordDigestTest, SameNameAndEntriesGiveTheSameDigest) {
 
 // Words equal to constants that a hash mixes in once made the state before
 // them drop out: names that differ only before such words must still differ.
+// Records whose details differ are no duplicates, whatever their struct's
+// padding and the bytes after a text's terminator hold; all-zero details are
+// none at all.
+TEST(RecordDigestTest, DetailsTellRecordsApart) {
+  const PersonRecord anna = Person("Anna", {{0, {1, 21, 14, 0}}});
+  chart::ChartDetails none;
+  std::memset(&none, 0, sizeof none);
+  EXPECT_EQ(DigestRecord(anna, &none), DigestRecord(anna));
+  EXPECT_EQ(DigestRecord(anna, nullptr), DigestRecord(anna));
+  chart::ChartDetails houses;
+  std::memset(&houses, 0xAB, sizeof houses);  // padding with bytes of its own
+  houses = chart::ChartDetails{};
+  houses.House[4] = 10;
+  std::strcpy(houses.HouseSystem, "Koch");
+  chart::ChartDetails copy;
+  std::memset(&copy, 0x5C, sizeof copy);
+  copy = houses;
+  copy.HouseSystem[8] = 'x';  // after the terminator
+  EXPECT_EQ(DigestRecord(anna, &houses), DigestRecord(anna, &copy));
+  EXPECT_NE(DigestRecord(anna, &houses), DigestRecord(anna));
+  chart::ChartDetails other = houses;
+  other.House[4] = 11;
+  EXPECT_NE(DigestRecord(anna, &houses), DigestRecord(anna, &other));
+  other = houses;
+  other.Sector[21] = 1;
+  EXPECT_NE(DigestRecord(anna, &houses), DigestRecord(anna, &other));
+  other = houses;
+  std::strcpy(other.HouseSystem, "Koc");
+  EXPECT_NE(DigestRecord(anna, &houses), DigestRecord(anna, &other));
+  other = houses;
+  other.Angles[1] = {7, 0, 0, 0};
+  EXPECT_NE(DigestRecord(anna, &houses), DigestRecord(anna, &other));
+  other = houses;
+  other.Birth.Known = true;
+  other.Birth.Year = 1986;
+  EXPECT_NE(DigestRecord(anna, &houses), DigestRecord(anna, &other));
+}
+
 TEST(RecordDigestTest, NamesMadeToCancelTheStateStillDiffer) {
   const std::uint64_t words[] = {0xa0761d6478bd642full, 0x8ebc6af09c88c6e3ull,
                                  0xe7037ed1a0b428dbull, 0x589965cc75374cc3ull};

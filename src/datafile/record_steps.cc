@@ -28,7 +28,9 @@ void InsertInRuns(SharedDigestSet& set, std::span<const RecordDigest> digests,
 
 void DigestBatch(RecordBatch& batch) {
   batch.Digests.resize(batch.size());
-  for (std::size_t i = 0; i < batch.size(); ++i) batch.Digests[i] = DigestRecord(batch.Records[i]);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    batch.Digests[i] = DigestRecord(batch.Records[i], batch.DetailsOf(i));
+  }
 }
 
 SharedRepeats::SharedRepeats(bool leave_out, std::size_t lookup)

@@ -71,6 +71,9 @@ class Crosstab {
     const std::string problem = crosstab::ParseCrosstabAxes(
         cli::LastValue(options, Option::kRows), cli::LastValue(options, Option::kCols), axes_);
     if (!problem.empty()) return problem;
+    const std::string sectors = KeySectorsOf(options, axes_.Rows.KeySectors);
+    if (!sectors.empty()) return sectors;
+    axes_.Cols.KeySectors = axes_.Rows.KeySectors;
     const std::optional<std::string_view> range = cli::LastValue(options, Option::kColorRange);
     if (range.has_value()) {
       const std::string range_problem = cli::ParseColorRange(*range, color_range_);

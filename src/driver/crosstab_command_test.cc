@@ -271,8 +271,9 @@ TEST_F(CrosstabTest, UsageErrorsAreExact) {
        "'--rows' and '--cols' name the same point, Sun; a table needs two"},
       {{"--rows", "Sol", "--cols", "Moon", "hand.dat"},
        "invalid point 'Sol' for '--rows' (valid: " + points + ")"},
-      {{"--rows", "Sun", "--cols", "Moon:house", "hand.dat"},
-       "invalid grouping 'house' for '--cols' (valid: sign, element, modality, polarity, decan)"},
+      {{"--rows", "Sun", "--cols", "Moon:houses", "hand.dat"},
+       "invalid grouping 'houses' for '--cols' (valid: sign, element, modality, polarity, decan, "
+       "house, angularity, sector, sector18, sector12, key-sectors)"},
       {{"--rows", "Sun", "--cols", "Moon", "--format", "jsonl", "hand.dat"},
        "invalid argument 'jsonl' for '--format' (valid: text, csv, json, svg)"},
       {{"--rows", "Sun", "hand.dat", "--cols"}, "option '--cols' requires an argument"},

@@ -493,6 +493,54 @@ TEST_F(HousesTest, AspectsAndCrosstabTakeThePointsOfTheDetails) {
   }
 }
 
+// crosstab on either axis by any grouping of houses and sectors, counted as
+// the listings print them; the table's test is R's.
+TEST_F(HousesTest, CrosstabTakesHousesAndSectorsOnEitherAxis) {
+  const std::vector<Printed> listings = ReadFull("stream-24-sectors.txt", "s.dat");
+  const testing::Outcome run = Direct(
+      {"crosstab", "--rows", "Mars:sector12", "--cols", "Sun:sign", "--format", "csv", "s.dat"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<NamedRow> rows = NamedCsvRows(run.out);
+  ASSERT_EQ(rows.size(), 12u * 12);
+  for (const NamedRow& row : rows) {
+    int observed = 0;
+    for (const Printed& l : listings) {
+      observed += std::to_string((l[4].Sector + 2) / 3) == row.at("row_level") &&
+                  kSignNames[static_cast<std::size_t>(l[0].Sign - 1)] == row.at("col_level");
+    }
+    EXPECT_EQ(row.at("observed"), std::to_string(observed))
+        << row.at("row_level") << " " << row.at("col_level");
+  }
+  // Mars in the key sectors or not, by the Sun's angularity: 3 3 0 and
+  // 6 6 6; chisq.test(matrix(c(3, 3, 0, 6, 6, 6), 2, byrow = TRUE)).
+  const testing::Outcome key = Direct({"crosstab", "--rows", "Mars:KEY-SECTORS", "--cols",
+                                       "sun:angularity", "--format", "csv", "s.dat"});
+  ASSERT_EQ(key.status, 0) << key.err;
+  const std::vector<NamedRow> cells = NamedCsvRows(key.out);
+  ASSERT_EQ(cells.size(), 6u);
+  EXPECT_EQ(cells[0].at("row_level"), "key");
+  EXPECT_EQ(cells[0].at("col_level"), "Angular");
+  const char* const observed[] = {"3", "3", "0", "6", "6", "6"};
+  for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i].at("observed"), observed[i]);
+  EXPECT_NEAR(Real(cells[0], "table_chi2"), 2.6666666666666665, 1e-12);
+  EXPECT_EQ(cells[0].at("table_df"), "2");
+  EXPECT_NEAR(Real(cells[0], "table_p"), 0.26359713811572677, 1e-12);
+  // The axis tells which sectors are the key ones.
+  const testing::Outcome text = Direct({"crosstab", "--rows", "Mars:key-sectors", "--key-sectors",
+                                        "9-12,1-3", "--cols", "Node:house", "s.dat"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\nrows:     Mars by key-sectors (1-3, 9-12)\ncolumns:  Node by house\n"),
+            std::string::npos)
+      << text.out;
+  // A bad set is a usage error, as for every command.
+  const testing::Outcome bad = Direct(
+      {"crosstab", "--rows", "Mars:key-sectors", "--cols", "Sun", "--key-sectors", "0", "s.dat"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err,
+            "skyl: invalid argument '0' for '--key-sectors': sector 0 is outside 1 to 36\nTry "
+            "'skyl crosstab --help'.\n");
+}
+
 TEST_F(HousesTest, TheSameOnAnyNumberOfThreads) {
   std::string many;
   for (const char* name : {"stream-24-sectors.txt", "assorted-sectors.txt", "stream-24-koch.txt"}) {
@@ -506,6 +554,8 @@ TEST_F(HousesTest, TheSameOnAnyNumberOfThreads) {
       {"count", "--format", "csv", "many.dat"},
       {"aspects", "--format", "csv", "many.dat"},
       {"crosstab", "--rows", "Ascendant", "--cols", "Node:decan", "--format", "csv", "many.dat"},
+      {"crosstab", "--rows", "Mars:sector", "--cols", "Sun:house", "--format", "csv", "many.dat"},
+      {"count", "--by", "key-sectors", "--where", "Venus in angular", "many.dat"},
   };
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[0]);
