@@ -1,7 +1,11 @@
 // Writes seeded, reproducible test inputs for the benchmarks: a datafile of N
-// people with positions for all 19 planets, or N Astrolog chart listings.
+// people with positions for all 19 planets, the same with the detail lines
+// of read --full (birth, cusps, the Node, Ascendant and Midheaven, every
+// point's house and sector but the two angles' sectors), or N Astrolog chart
+// listings.
 //
 //   skyl_generate datafile <path> <count> [seed]
+//   skyl_generate datafile-full <path> <count> [seed]
 //   skyl_generate charts <directory> <count> [seed]
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "datafile/datafile_writer.h"
 
@@ -36,12 +41,49 @@ PersonRecord RandomPerson(std::mt19937& random, long index) {
   return person;
 }
 
-bool WriteDatafile(const char* path, long count, std::mt19937& random) {
+skyl::chart::ChartDetails RandomDetails(std::mt19937& random) {
+  skyl::chart::ChartDetails details{};
+  skyl::chart::BirthData& birth = details.Birth;
+  birth.Known = true;
+  birth.Year = static_cast<std::int32_t>(1900 + random() % 120);
+  birth.Month = static_cast<std::int8_t>(random() % 12 + 1);
+  birth.Day = static_cast<std::int8_t>(random() % 28 + 1);
+  birth.Hour = static_cast<std::int8_t>(random() % 24);
+  birth.Minute = static_cast<std::int8_t>(random() % 60);
+  birth.ZoneMinutes = 60;
+  birth.LongitudeMinutes = static_cast<std::int32_t>(random() % 600);
+  birth.LatitudeMinutes = static_cast<std::int32_t>(2000 + random() % 1000);
+  std::snprintf(birth.Place, sizeof birth.Place, "Paris");
+  std::snprintf(details.HouseSystem, sizeof details.HouseSystem, "Placidus");
+  for (skyl::chart::PlanetEntry& cusp : details.Cusps) {
+    cusp = {static_cast<std::int32_t>(random() % 12 + 1), static_cast<std::int32_t>(random() % 30),
+            static_cast<std::int32_t>(random() % 60), 0};
+  }
+  for (skyl::chart::PlanetEntry& angle : details.Angles) {
+    angle = {static_cast<std::int32_t>(random() % 12 + 1), static_cast<std::int32_t>(random() % 30),
+             static_cast<std::int32_t>(random() % 60), 0};
+  }
+  for (int p = 0; p < skyl::chart::kPointCount; ++p) {
+    details.House[p] = static_cast<std::int8_t>(random() % 12 + 1);
+    // The Ascendant and the Midheaven have no sector.
+    const bool angle = p == skyl::chart::kAscendant || p == skyl::chart::kMidheaven;
+    details.Sector[p] = angle ? 0 : static_cast<std::int8_t>(random() % 36 + 1);
+  }
+  return details;
+}
+
+bool WriteDatafile(const char* path, long count, bool full, std::mt19937& random) {
   std::FILE* out = std::fopen(path, "w");
   if (out == nullptr) return false;
   std::string text;
   for (long i = 0; i < count; ++i) {
-    skyl::datafile::FormatPersonRecord(RandomPerson(random, i), text);
+    const PersonRecord person = RandomPerson(random, i);
+    if (full) {
+      const skyl::chart::ChartDetails details = RandomDetails(random);
+      skyl::datafile::FormatPersonRecord(person, text, &details);
+    } else {
+      skyl::datafile::FormatPersonRecord(person, text);
+    }
     if (text.size() > (1 << 20)) {
       std::fwrite(text.data(), 1, text.size(), out);
       text.clear();
@@ -93,14 +135,17 @@ bool WriteCharts(const char* directory, long count, std::mt19937& random) {
 
 int main(int argc, char* argv[]) {
   if (argc < 4 || argc > 5) {
-    std::fprintf(stderr, "usage: skyl_generate datafile|charts <path> <count> [seed]\n");
+    std::fprintf(stderr,
+                 "usage: skyl_generate datafile|datafile-full|charts <path> <count> [seed]\n");
     return 2;
   }
   const long count = std::strtol(argv[3], nullptr, 10);
   std::mt19937 random(argc == 5 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 1);
   bool ok;
   if (std::strcmp(argv[1], "datafile") == 0) {
-    ok = WriteDatafile(argv[2], count, random);
+    ok = WriteDatafile(argv[2], count, false, random);
+  } else if (std::strcmp(argv[1], "datafile-full") == 0) {
+    ok = WriteDatafile(argv[2], count, true, random);
   } else if (std::strcmp(argv[1], "charts") == 0) {
     ok = WriteCharts(argv[2], count, random);
   } else {

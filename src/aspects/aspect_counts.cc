@@ -17,6 +17,7 @@ AspectTally NewTally(const AspectPlan& plan) {
   AspectTally tally;
   tally.Known.assign(plan.Pairs.size(), 0);
   tally.Observed.assign(plan.Pairs.size() * (plan.Aspects.size() + 1), 0);
+  tally.PlanetObserved.assign(plan.PlanetPairs.size() * (plan.Aspects.size() + 1), 0);
   return tally;
 }
 
@@ -58,12 +59,13 @@ void AddRecord(AspectTally& tally, const AspectPlan& plan, const chart::PersonRe
   const std::uint32_t planets = plan.Points & chart::kPlanetPoints;
   if (details == nullptr && !plan.PlanetPairs.empty() && (known & planets) == planets) {
     ++tally.PlanetsKnown;
-    for (const std::uint32_t i : plan.PlanetPairs) {
-      const int separation = Separation(longitude[pair[i].A], longitude[pair[i].B]);
+    std::uint64_t* cells = tally.PlanetObserved.data();
+    for (const PointPair& planet_pair : plan.PlanetPairPoints) {
+      const int separation = Separation(longitude[planet_pair.A], longitude[planet_pair.B]);
       const std::uint32_t hit = hits[separation];
-      std::uint64_t* const cells = observed + i * stride;
       ++cells[hit & kSlotMask];
       if ((hit & kMoreHits) != 0) AddMore(cells, plan, separation);
+      cells += stride;
     }
     return;
   }
@@ -82,6 +84,9 @@ void Merge(AspectTally& into, const AspectTally& from) {
   into.Records += from.Records;
   into.FullyKnown += from.FullyKnown;
   into.PlanetsKnown += from.PlanetsKnown;
+  for (std::size_t i = 0; i < into.PlanetObserved.size(); ++i) {
+    into.PlanetObserved[i] += from.PlanetObserved[i];
+  }
   into.KnownPoints |= from.KnownPoints;
   for (std::size_t i = 0; i < into.Known.size(); ++i) into.Known[i] += from.Known[i];
   for (std::size_t i = 0; i < into.Observed.size(); ++i) into.Observed[i] += from.Observed[i];
@@ -89,7 +94,15 @@ void Merge(AspectTally& into, const AspectTally& from) {
 
 void FoldPlanetsKnown(AspectTally& tally, const AspectPlan& plan) {
   if (tally.PlanetsKnown == 0) return;
-  for (const std::uint32_t i : plan.PlanetPairs) tally.Known[i] += tally.PlanetsKnown;
+  const std::size_t stride = plan.Aspects.size() + 1;
+  for (std::size_t k = 0; k < plan.PlanetPairs.size(); ++k) {
+    const std::size_t i = plan.PlanetPairs[k];
+    tally.Known[i] += tally.PlanetsKnown;
+    for (std::size_t s = 0; s < stride; ++s) {
+      tally.Observed[i * stride + s] += tally.PlanetObserved[k * stride + s];
+      tally.PlanetObserved[k * stride + s] = 0;
+    }
+  }
   tally.PlanetsKnown = 0;
 }
 
@@ -115,12 +128,13 @@ void KeepKnownPairs(AspectPlan& plan, AspectTally& group, AspectTally* control) 
     ++to;
   }
   plan.Pairs.resize(to);
+  PreparePlan(plan);
   for (AspectTally* tally : {&group, control}) {
     if (tally == nullptr) continue;
     tally->Known.resize(to);
     tally->Observed.resize(to * stride);
+    tally->PlanetObserved.assign(plan.PlanetPairs.size() * stride, 0);
   }
-  PreparePlan(plan);
 }
 
 }  // namespace skyl::aspects

@@ -19,8 +19,10 @@ namespace skyl::aspects {
 // is counted once in FullyKnown rather than in each pair's Known: most
 // records are, and one increment is cheaper than one per pair. So is a
 // record without details that knows every planet of the pairs, in
-// PlanetsKnown for the plan's PlanetPairs, until FoldPlanetsKnown adds it to
-// their Known. PairN and PairObserved read the sums.
+// PlanetsKnown and PlanetObserved for the plan's PlanetPairs (kept apart so
+// that their loop is as short as the planets' alone), until FoldPlanetsKnown
+// adds them to their Known and Observed. PairN and PairObserved read the
+// sums.
 struct AspectTally {
   std::uint64_t Records = 0;         // records added
   std::uint64_t FullyKnown = 0;      // of them, those with every point of the pairs known
@@ -30,6 +32,9 @@ struct AspectTally {
   // Per pair, one slot per aspect and a last one for the records (with both
   // positions known) in none of them: [pair * (aspects + 1) + slot].
   std::vector<std::uint64_t> Observed;
+  // The same slots for the plan's PlanetPairs: [planet pair * (aspects + 1)
+  // + slot].
+  std::vector<std::uint64_t> PlanetObserved;
 };
 
 // An empty tally sized for plan.
@@ -44,7 +49,8 @@ void AddRecord(AspectTally& tally, const AspectPlan& plan, const chart::PersonRe
 // Adds from's counts to into's; both sized for one plan.
 void Merge(AspectTally& into, const AspectTally& from);
 
-// Adds PlanetsKnown to the Known of the plan's PlanetPairs, and empties it.
+// Adds PlanetsKnown and PlanetObserved to the Known and Observed of the
+// plan's PlanetPairs, and empties them.
 void FoldPlanetsKnown(AspectTally& tally, const AspectPlan& plan);
 
 // Leaves out of a plan made of all pairs, and of the tallies counted with it
@@ -54,7 +60,7 @@ void FoldPlanetsKnown(AspectTally& tally, const AspectPlan& plan);
 void KeepKnownPairs(AspectPlan& plan, AspectTally& group, AspectTally* control);
 
 // n of a pair: the records with both of its positions known, in a tally
-// whose PlanetsKnown is folded in.
+// whose PlanetsKnown is folded in (so too for PairObserved).
 inline std::uint64_t PairN(const AspectTally& tally, std::size_t pair) {
   return tally.FullyKnown + tally.Known[pair];
 }

@@ -200,7 +200,9 @@ TEST(AspectCountsTest, CountsAgreeWithAModelOfOneTestAtATime) {
   EXPECT_EQ(tally.KnownPoints, chart::kAllPoints);
   const AspectTally model = Model(plan, records);
   ExpectSameTally(tally, model, plan);
-  // The slot of no aspect too.
+  // The slot of no aspect too, once the planets' pairs are folded in.
+  FoldPlanetsKnown(tally, plan);
+  EXPECT_EQ(tally.PlanetsKnown, 0u);
   for (std::size_t pair = 0; pair < plan.Pairs.size(); ++pair) {
     const std::size_t none = pair * (plan.Aspects.size() + 1) + plan.Aspects.size();
     ASSERT_EQ(tally.Observed[none], model.Observed[none]) << pair;
@@ -264,6 +266,7 @@ TEST(AspectCountsTest, MergedPartsEqualOnePass) {
   EXPECT_EQ(merged.KnownPoints, whole.KnownPoints);
   EXPECT_EQ(merged.Known, whole.Known);
   EXPECT_EQ(merged.Observed, whole.Observed);
+  EXPECT_EQ(merged.PlanetObserved, whole.PlanetObserved);
 }
 
 }  // namespace

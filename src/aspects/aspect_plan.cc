@@ -199,10 +199,12 @@ void PreparePlan(AspectPlan& plan) {
   plan.Points = 0;
   for (const PointPair& pair : plan.Pairs) plan.Points |= (1u << pair.A) | (1u << pair.B);
   plan.PlanetPairs.clear();
+  plan.PlanetPairPoints.clear();
   if ((plan.Points & chart::kAnglePoints) != 0) {
     for (std::size_t i = 0; i < plan.Pairs.size(); ++i) {
       if (plan.Pairs[i].B < chart::PlanetCount) {
         plan.PlanetPairs.push_back(static_cast<std::uint32_t>(i));
+        plan.PlanetPairPoints.push_back(plan.Pairs[i]);
       }
     }
   }

@@ -73,8 +73,10 @@ struct AspectPlan {
   // Derived by PreparePlan from the above.
   std::uint32_t Points = 0;  // bit p: point p is in a pair
   // With a point of the details among Points: the pairs of two planets, by
-  // index, which a record without details is counted in alone.
+  // their index in Pairs and themselves, which a record without details is
+  // counted in alone.
   std::vector<std::uint32_t> PlanetPairs;
+  std::vector<PointPair> PlanetPairPoints;
   std::vector<std::uint32_t> Hits;       // by separation, 0 to kHalfCircleMinutes
   std::vector<std::uint32_t> MoreBegin;  // by separation, one more entry than Hits
   std::vector<std::uint32_t> More;       // aspect indices after each first one

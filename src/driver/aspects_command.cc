@@ -30,7 +30,8 @@ class AspectCounting {
 
   void Reset(Tally& tally) const {
     if (tally.Known.size() != plan_->Pairs.size() ||
-        tally.Observed.size() != plan_->Pairs.size() * (plan_->Aspects.size() + 1)) {
+        tally.Observed.size() != plan_->Pairs.size() * (plan_->Aspects.size() + 1) ||
+        tally.PlanetObserved.size() != plan_->PlanetPairs.size() * (plan_->Aspects.size() + 1)) {
       tally = aspects::NewTally(*plan_);
       return;
     }
@@ -40,6 +41,7 @@ class AspectCounting {
     tally.KnownPoints = 0;
     std::fill(tally.Known.begin(), tally.Known.end(), 0);
     std::fill(tally.Observed.begin(), tally.Observed.end(), 0);
+    std::fill(tally.PlanetObserved.begin(), tally.PlanetObserved.end(), 0);
   }
   void Add(Tally& tally, const chart::PersonRecord& person,
            const chart::ChartDetails* details) const {
