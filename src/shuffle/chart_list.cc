@@ -1,0 +1,173 @@
+#include "shuffle/chart_list.h"
+
+#include <array>
+#include <cassert>
+#include <cstring>
+
+namespace skyl::shuffle {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// The limits of the datafile's +birth line.
+constexpr std::int32_t kMostYear = 999999;
+constexpr std::int32_t kMostZone = 24 * 60 + 59;
+
+// A text being put together in a fixed field.
+class Field {
+ public:
+  explicit Field(char* at) : start_(at), at_(at) {}
+  void Add(std::string_view text) {
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  void Add(char c) { *at_++ = c; }
+  // A number of at least width digits, padded with spaces before.
+  void Number(unsigned long long value, int width = 1) {
+    char digits[20];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    for (int pad = count; pad < width; ++pad) Add(' ');
+    while (count > 0) Add(digits[--count]);
+  }
+  void TwoDigits(int value) {
+    Add(static_cast<char>('0' + value / 10));
+    Add(static_cast<char>('0' + value % 10));
+  }
+  // Degrees and minutes of an arc, then its side: "126:59E".
+  void Arc(std::int32_t minutes, char positive, char negative) {
+    const std::int32_t size = minutes < 0 ? -minutes : minutes;
+    Number(static_cast<unsigned long long>(size / 60));
+    Add(':');
+    TwoDigits(size % 60);
+    Add(minutes < 0 ? negative : positive);
+  }
+  std::uint8_t Size() const { return static_cast<std::uint8_t>(at_ - start_); }
+
+ private:
+  char* start_;
+  char* at_;
+};
+
+// Copies text into out with what Astrolog's quoted texts cannot hold
+// replaced; returns the size.
+std::uint8_t CopyQuoteSafe(std::string_view text, char* out) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    out[i] = c == '"' ? '\'' : (c < 0x20 && c != '\t') ? ' ' : text[i];
+  }
+  return static_cast<std::uint8_t>(text.size());
+}
+
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+}  // namespace
+
+bool UsableBirth(const chart::BirthData& birth) {
+  const auto within = [](std::int32_t value, std::int32_t most) {
+    return value >= -most && value <= most;
+  };
+  return birth.Known && birth.Month >= 1 && birth.Month <= 12 && birth.Day >= 1 &&
+         birth.Day <= 31 && birth.Hour >= 0 && birth.Hour <= 23 && birth.Minute >= 0 &&
+         birth.Minute <= 59 && within(birth.Year, kMostYear) &&
+         within(birth.ZoneMinutes, kMostZone) && within(birth.LongitudeMinutes, 180 * 60) &&
+         within(birth.LatitudeMinutes, 90 * 60) &&
+         std::memchr(birth.Place, '\0', sizeof birth.Place) != nullptr;
+}
+
+int StandardMinuteOfDay(const chart::BirthData& birth) {
+  const int clock = birth.Hour * 60 + birth.Minute;
+  return birth.Daylight ? (clock + 23 * 60) % (24 * 60) : clock;
+}
+
+BirthText MakeBirthText(std::string_view name, const chart::BirthData& birth) {
+  assert(UsableBirth(birth) && name.size() <= chart::kPersonNameMax);
+  BirthText text{};
+
+  Field date(text.Date);
+  date.Add(kMonths[static_cast<std::size_t>(birth.Month - 1)]);
+  date.Add(' ');
+  date.Number(static_cast<unsigned long long>(birth.Day), 2);
+  date.Add(' ');
+  if (birth.Year < 0) date.Add('-');
+  date.Number(static_cast<unsigned long long>(birth.Year < 0 ? -birth.Year : birth.Year));
+  text.DateSize = date.Size();
+
+  const int minute = StandardMinuteOfDay(birth);
+  const int hour = minute / 60;
+  Field clock(text.Clock);
+  clock.Number(static_cast<unsigned long long>(hour % 12 == 0 ? 12 : hour % 12));
+  clock.Add(':');
+  clock.TwoDigits(minute % 60);
+  clock.Add(hour < 12 ? "am" : "pm");
+  text.ClockSize = clock.Size();
+
+  Field where(text.Where);
+  if (birth.LocalMeanTime) {
+    where.Add("LMT");
+  } else {
+    // Greenwich is 0W, as Astrolog writes it.
+    const std::int32_t zone = birth.ZoneMinutes;
+    const std::int32_t size = zone < 0 ? -zone : zone;
+    where.Number(static_cast<unsigned long long>(size / 60));
+    if (size % 60 != 0) {
+      where.Add(':');
+      where.TwoDigits(size % 60);
+    }
+    where.Add(zone > 0 ? 'E' : 'W');
+  }
+  where.Add(' ');
+  where.Arc(birth.LongitudeMinutes, 'E', 'W');
+  where.Add(' ');
+  where.Arc(birth.LatitudeMinutes, 'N', 'S');
+  text.WhereSize = where.Size();
+
+  text.NameSize = CopyQuoteSafe(name, text.Name);
+  text.PlaceSize = CopyQuoteSafe({birth.Place, std::strlen(birth.Place)}, text.Place);
+  return text;
+}
+
+char* WriteChartLine(char* out, std::string_view prefix, const BirthText& date,
+                     const BirthText& clock, const BirthText& place) {
+  assert(prefix.size() <= kCopyPrefixMax);
+  out = Put(out, "-qcl ");
+  out = Put(out, date.DateText());
+  *out++ = ' ';
+  out = Put(out, clock.ClockText());
+  out = Put(out, " ST ");
+  out = Put(out, place.WhereText());
+  out = Put(out, " \"");
+  const std::string_view name = place.NameText();
+  if (prefix.size() + name.size() <= chart::kPersonNameMax) {
+    out = Put(out, prefix);
+    out = Put(out, name);
+  } else {
+    char whole[kCopyPrefixMax + chart::kPersonNameMax];
+    std::memcpy(whole, prefix.data(), prefix.size());
+    std::memcpy(whole + prefix.size(), name.data(), name.size());
+    const std::string_view joined(whole, prefix.size() + name.size());
+    out = Put(out, joined.substr(0, chart::NameCutLength(joined)));
+  }
+  out = Put(out, "\" \"");
+  out = Put(out, place.PlaceText());
+  return Put(out, "\"\n");
+}
+
+std::string ChartListHeader(std::string_view comment) {
+  std::string line = "@AL780  ; ";
+  for (const char c : comment) {
+    line += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  }
+  line += '\n';
+  return line;
+}
+
+}  // namespace skyl::shuffle

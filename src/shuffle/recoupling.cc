@@ -1,0 +1,159 @@
+#include "shuffle/recoupling.h"
+
+#include <algorithm>
+#include <cassert>
+#include <memory>
+#include <utility>
+
+#include "shuffle/permutations.h"
+#include "work/ordered_pipeline.h"
+
+namespace skyl::shuffle {
+
+bool FindMethod(std::string_view name, Method& method) {
+  for (const MethodName& known : kMethods) {
+    if (known.Name == name) {
+      method = known.Value;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string_view NameOf(Method method) {
+  for (const MethodName& known : kMethods) {
+    if (known.Value == method) return known.Name;
+  }
+  return "";
+}
+
+std::string MethodNames(std::string_view separator) {
+  std::string names;
+  for (const MethodName& known : kMethods) {
+    if (!names.empty()) names += separator;
+    names += known.Name;
+  }
+  return names;
+}
+
+void DrawCopy(Method method, std::uint64_t seed, std::uint64_t copy, std::size_t members,
+              CopyPermutations& drawn) {
+  assert(members >= kFewestMembers && members <= 0xffffffffu);
+  const auto draw = [&](std::vector<std::uint32_t>& order, Draw what, bool derange) {
+    order.resize(members);
+    Generator generator(seed, copy, what);
+    derange ? Derange(generator, order) : Shuffle(generator, order);
+  };
+  drawn.Dates.clear();
+  drawn.Times.clear();
+  drawn.Places.clear();
+  switch (method) {
+    case Method::kTimes:
+      draw(drawn.Times, Draw::kTimes, true);
+      break;
+    case Method::kDates:
+      draw(drawn.Dates, Draw::kDates, true);
+      break;
+    case Method::kAll:
+      draw(drawn.Dates, Draw::kDates, false);
+      draw(drawn.Times, Draw::kTimes, false);
+      draw(drawn.Places, Draw::kPlaces, false);
+      break;
+  }
+}
+
+char* WriteCopyLines(char* out, std::span<const BirthText> births, const CopyPermutations& drawn,
+                     std::uint64_t copy, std::size_t begin, std::size_t end) {
+  // "3/": the copy's number and a slash.
+  char prefix[kCopyPrefixMax];
+  std::size_t prefix_size = 0;
+  {
+    char digits[20];
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + copy % 10);
+      copy /= 10;
+    } while (copy != 0);
+    while (count > 0) prefix[prefix_size++] = digits[--count];
+    prefix[prefix_size++] = '/';
+  }
+  const std::string_view name(prefix, prefix_size);
+  const auto from = [](const std::vector<std::uint32_t>& order, std::size_t i) {
+    return order.empty() ? i : order[i];
+  };
+  for (std::size_t i = begin; i < end; ++i) {
+    out = WriteChartLine(out, name, births[from(drawn.Dates, i)], births[from(drawn.Times, i)],
+                         births[from(drawn.Places, i)]);
+  }
+  return out;
+}
+
+namespace {
+
+// The permutations of one copy, drawn on a worker.
+struct CopyJob {
+  std::uint64_t Copy = 0;
+  std::shared_ptr<const CopyPermutations> Drawn;
+};
+
+// The lines of a run of members of one copy, written on a worker.
+struct SliceJob {
+  std::shared_ptr<const CopyPermutations> Drawn;
+  std::uint64_t Copy = 0;
+  std::size_t Begin = 0;
+  std::size_t End = 0;
+  std::string Text;  // the lines in [0, Used)
+  std::size_t Used = 0;
+};
+
+}  // namespace
+
+void WriteCopies(std::span<const BirthText> births, Method method, std::uint64_t seed,
+                 std::uint64_t copies, work::WorkQueue& queue, const CopyTuning& tuning,
+                 const std::function<void(std::string_view)>& write) {
+  const std::size_t members = births.size();
+  work::OrderedPipeline<CopyJob> draws(queue, tuning.CopyWindow, [&](CopyJob& job) {
+    auto drawn = std::make_shared<CopyPermutations>();
+    DrawCopy(method, seed, job.Copy, members, *drawn);
+    job.Drawn = std::move(drawn);
+  });
+  work::OrderedPipeline<SliceJob> slices(queue, tuning.SliceWindow, [&](SliceJob& job) {
+    // Sized for the longest lines once; a job object keeps its room.
+    const std::size_t room = (job.End - job.Begin) * kChartLineMax;
+    if (job.Text.size() < room) job.Text.resize(room);
+    char* const start = job.Text.data();
+    const char* const end = WriteCopyLines(start, births, *job.Drawn, job.Copy, job.Begin, job.End);
+    job.Used = static_cast<std::size_t>(end - start);
+  });
+  // Hands on the oldest slice's lines, and lets go of its permutations.
+  const auto write_oldest = [&] {
+    SliceJob& done = slices.Wait();
+    write({done.Text.data(), done.Used});
+    done.Drawn.reset();
+    slices.Pop();
+  };
+  const std::size_t slice_members = std::max<std::size_t>(tuning.SliceMembers, 1);
+  std::uint64_t drawing = 0;  // copies handed to the draws
+  for (std::uint64_t copy = 1; copy <= copies; ++copy) {
+    while (drawing < copies && !draws.full()) {
+      CopyJob& job = draws.Prepare();
+      job.Copy = ++drawing;
+      job.Drawn.reset();
+      draws.Submit();
+    }
+    std::shared_ptr<const CopyPermutations> drawn = std::move(draws.Wait().Drawn);
+    draws.Pop();
+    for (std::size_t begin = 0; begin < members; begin += slice_members) {
+      if (slices.full()) write_oldest();
+      SliceJob& job = slices.Prepare();
+      job.Drawn = drawn;
+      job.Copy = copy;
+      job.Begin = begin;
+      job.End = std::min(members, begin + slice_members);
+      slices.Submit();
+    }
+  }
+  while (slices.size() != 0) write_oldest();
+}
+
+}  // namespace skyl::shuffle
