@@ -25,6 +25,7 @@
 #include "driver/read_messages.h"
 #include "driver/run_policy.h"
 #include "driver/select_command.h"
+#include "driver/shuffle_command.h"
 #include "files/file_output.h"
 #include "files/pattern_search.h"
 #include "files/same_file.h"
@@ -61,6 +62,7 @@ constexpr std::string_view kOverview =
     "  select PATTERN...       write the records that hold conditions as a datafile\n"
     "  aspects PATTERN...      count aspects between pairs of points and test them\n"
     "  crosstab PATTERN...     cross-tabulate two points and test the table\n"
+    "  shuffle PATTERN...      write the births recoupled as an Astrolog chart list\n"
     "\n"
     "Run 'skyl COMMAND --help' for its options.\n";
 
@@ -272,7 +274,7 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   if (const int status = HelpOrVersion(argc, argv); status >= 0) return status;
   const std::string_view word = argc >= 2 ? argv[1] : "";
   const bool data_command = word == "count" || word == "export" || word == "select" ||
-                            word == "aspects" || word == "crosstab";
+                            word == "aspects" || word == "crosstab" || word == "shuffle";
   if (!KeepMemoryReserve()) {
     std::fputs(data_command ? "skyl: out of memory\n" : "out of memory\n",
                data_command ? stderr : console);
@@ -296,6 +298,9 @@ int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   }
   if (argc >= 2 && std::string_view(argv[1]) == "crosstab") {
     return CrosstabCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "shuffle") {
+    return ShuffleCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
   }
   // doc/compatibility.md#banner and, below, #command-words.
   std::fputs("\nSkyledger v1.00 -- Jan 11 1998\n", console);

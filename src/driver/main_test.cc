@@ -55,6 +55,7 @@ TEST_F(SkylTest, HelpAndVersionAreOneExactArgumentEach) {
       "  select PATTERN...       write the records that hold conditions as a datafile\n"
       "  aspects PATTERN...      count aspects between pairs of points and test them\n"
       "  crosstab PATTERN...     cross-tabulate two points and test the table\n"
+      "  shuffle PATTERN...      write the births recoupled as an Astrolog chart list\n"
       "\n"
       "Run 'skyl COMMAND --help' for its options.\n";
   for (const std::string word : {"--help", "-h", "help"}) {
