@@ -137,7 +137,7 @@ class Shuffle {
         return false;
       }
     }
-    const std::vector<shuffle::BirthText>& births = collector.births();
+    const shuffle::BirthTable& births = collector.births();
     if (collector.without_birth() > 0) {
       std::fprintf(run.Err, "skyl: %lld of %lld records have no birth data; left out\n",
                    collector.without_birth(), collector.kept());

@@ -135,17 +135,21 @@ BirthText MakeBirthText(std::string_view name, const chart::BirthData& birth) {
   return text;
 }
 
-char* WriteChartLine(char* out, std::string_view prefix, const BirthText& date,
-                     const BirthText& clock, const BirthText& place) {
-  assert(prefix.size() <= kCopyPrefixMax);
+LinePieces OwnPieces(const BirthText& birth) {
+  return {birth.DateText(), birth.ClockText(), birth.WhereText(), birth.NameText(),
+          birth.PlaceText()};
+}
+
+char* WriteChartLine(char* out, std::string_view prefix, const LinePieces& pieces) {
+  assert(prefix.size() <= kCopyPrefixMax && pieces.Name.size() <= chart::kPersonNameMax);
   out = Put(out, "-qcl ");
-  out = Put(out, date.DateText());
+  out = Put(out, pieces.Date);
   *out++ = ' ';
-  out = Put(out, clock.ClockText());
+  out = Put(out, pieces.Clock);
   out = Put(out, " ST ");
-  out = Put(out, place.WhereText());
+  out = Put(out, pieces.Where);
   out = Put(out, " \"");
-  const std::string_view name = place.NameText();
+  const std::string_view name = pieces.Name;
   if (prefix.size() + name.size() <= chart::kPersonNameMax) {
     out = Put(out, prefix);
     out = Put(out, name);
@@ -157,8 +161,33 @@ char* WriteChartLine(char* out, std::string_view prefix, const BirthText& date,
     out = Put(out, joined.substr(0, chart::NameCutLength(joined)));
   }
   out = Put(out, "\" \"");
-  out = Put(out, place.PlaceText());
+  out = Put(out, pieces.Place);
   return Put(out, "\"\n");
+}
+
+void BirthTable::Add(const BirthText& birth) {
+  Date date{};
+  std::memcpy(date.Text, birth.Date, birth.DateSize);
+  date.Size = birth.DateSize;
+  Clock clock{};
+  std::memcpy(clock.Text, birth.Clock, birth.ClockSize);
+  clock.Size = birth.ClockSize;
+  place_at_.push_back(places_.size());
+  for (const std::string_view text : {birth.WhereText(), birth.NameText(), birth.PlaceText()}) {
+    places_ += static_cast<char>(text.size());
+    places_ += text;
+  }
+  dates_.push_back(date);
+  clocks_.push_back(clock);
+}
+
+void BirthTable::TakePlace(std::size_t i, LinePieces& line) const {
+  const char* at = places_.data() + place_at_[i];
+  for (std::string_view* piece : {&line.Where, &line.Name, &line.Place}) {
+    const auto size = static_cast<unsigned char>(*at);
+    *piece = {at + 1, size};
+    at += 1 + size;
+  }
 }
 
 std::string ChartListHeader(std::string_view comment) {

@@ -9,8 +9,12 @@
 // and such a control character as a space.
 //
 // A member's birth is made into its pieces once (BirthText), and each line
-// is put together from the pieces of up to three members. Pure functions on
-// flat values, for any thread.
+// is put together from the pieces of up to three members. A group's pieces
+// are kept in a BirthTable, the clocks, the dates and the places each packed
+// apart, so that the pieces that a copy takes in a member's own order and
+// those it takes by a permutation's stay in the caches. Pure functions on
+// flat values, for any thread; a table is read by any number of threads once
+// it is filled.
 #ifndef SKYL_SHUFFLE_CHART_LIST_H_
 #define SKYL_SHUFFLE_CHART_LIST_H_
 
@@ -18,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chart/chart_details.h"
 #include "chart/person.h"
@@ -61,15 +66,62 @@ inline constexpr std::size_t kChartLineMax =
     5 + sizeof(BirthText::Date) + 1 + sizeof(BirthText::Clock) + 4 + sizeof(BirthText::Where) + 2 +
     chart::kPersonNameMax + 3 + chart::kPlaceMax + 2;
 
-// Bytes of the longest copy number's prefix, "10000/".
+// Bytes of the longest prefix of a name, a copy's number and a slash.
 inline constexpr std::size_t kCopyPrefixMax = 21;
 
-// Writes the chart line of a birth on date's date, at clock's time, at
-// place's zone, coordinates and place, named prefix (the copy's "3/") and
-// place's name, cut to 51 bytes (never inside a UTF-8 character), at out;
-// returns its end. At most kChartLineMax bytes.
-char* WriteChartLine(char* out, std::string_view prefix, const BirthText& date,
-                     const BirthText& clock, const BirthText& place);
+// The pieces of one line, each from the member it is taken from: the date,
+// the clock, and the zone and coordinates, name and place.
+struct LinePieces {
+  std::string_view Date, Clock, Where, Name, Place;
+};
+
+// A line of one member's own pieces.
+LinePieces OwnPieces(const BirthText& birth);
+
+// Writes the chart line of pieces, named prefix (the copy's "3/") and the
+// name, cut to 51 bytes (never inside a UTF-8 character), at out; returns
+// its end. At most kChartLineMax bytes, for pieces of BirthText's sizes.
+char* WriteChartLine(char* out, std::string_view prefix, const LinePieces& pieces);
+
+// The pieces of a group's births, by member.
+class BirthTable {
+ public:
+  // Throws std::bad_alloc.
+  void Add(const BirthText& birth);
+  std::size_t size() const { return clocks_.size(); }
+
+  // The pieces of member i's date, clock and place into line.
+  void TakeDate(std::size_t i, LinePieces& line) const {
+    line.Date = {dates_[i].Text, dates_[i].Size};
+  }
+  void TakeClock(std::size_t i, LinePieces& line) const {
+    line.Clock = {clocks_[i].Text, clocks_[i].Size};
+  }
+  void TakePlace(std::size_t i, LinePieces& line) const;
+  // Asks the caches for the pieces that TakeDate(date), TakeClock(clock)
+  // and TakePlace(place) will read.
+  void Prefetch(std::size_t date, std::size_t clock, std::size_t place) const {
+    __builtin_prefetch(&dates_[date]);
+    __builtin_prefetch(&clocks_[clock]);
+    __builtin_prefetch(places_.data() + place_at_[place]);
+  }
+
+ private:
+  struct Date {
+    char Text[sizeof(BirthText::Date)];
+    std::uint8_t Size;
+  };
+  struct Clock {
+    char Text[sizeof(BirthText::Clock)];
+    std::uint8_t Size;
+  };
+  std::vector<Date> dates_;
+  std::vector<Clock> clocks_;
+  // Each member's zone and coordinates, name and place, one after another,
+  // each after a byte of its size; place_at_[i] is where member i's begin.
+  std::string places_;
+  std::vector<std::size_t> place_at_;
+};
 
 // The first line: "@AL780  ; " and comment, whose control characters are
 // written as spaces, then a newline.

@@ -29,7 +29,7 @@ chart::BirthData Birth(int year, int month, int day, int hour, int minute, bool 
 
 std::string Line(const std::string& prefix, const BirthText& birth) {
   char line[kChartLineMax];
-  return std::string(line, WriteChartLine(line, prefix, birth, birth, birth));
+  return std::string(line, WriteChartLine(line, prefix, OwnPieces(birth)));
 }
 
 TEST(ChartListTest, LinesTakeTheFormOfTheListsThatAstrologReads) {
@@ -88,18 +88,24 @@ TEST(ChartListTest, EachPieceComesFromItsOwnMemberAndTheNameIsCutWhole) {
       MakeBirthText("Åsa", Birth(1946, 9, 28, 19, 22, false, 60, 141, 2931, "Paris"));
   const BirthText lisbon =
       MakeBirthText("Kwame", Birth(1924, 9, 5, 10, 47, false, 0, -548, 2323, "Lisbon"));
+  BirthTable table;
+  for (const BirthText* birth : {&seoul, &paris, &lisbon}) table.Add(*birth);
+  LinePieces pieces;
+  table.TakeDate(0, pieces);
+  table.TakeClock(1, pieces);
+  table.TakePlace(2, pieces);
   char line[kChartLineMax];
-  EXPECT_EQ(std::string(line, WriteChartLine(line, "12/", seoul, paris, lisbon)),
+  EXPECT_EQ(std::string(line, WriteChartLine(line, "12/", pieces)),
             "-qcl Jul  9 1986 7:22pm ST 0W 9:08W 38:43N \"12/Kwame\" \"Lisbon\"\n");
   // 51 bytes with the copy's number: "10000/" and 45 more, the last of them
   // the first byte of a two-byte character, which goes whole.
   const std::string long_name = std::string(44, 'n') + "\xC3\xA9zz";
   const BirthText named =
       MakeBirthText(long_name, Birth(1986, 7, 9, 11, 30, false, 540, 7619, 2254, "Seoul"));
-  EXPECT_EQ(std::string(line, WriteChartLine(line, "10000/", named, named, named)),
+  EXPECT_EQ(std::string(line, WriteChartLine(line, "10000/", OwnPieces(named))),
             "-qcl Jul  9 1986 11:30am ST 9E 126:59E 37:34N \"10000/" + std::string(44, 'n') +
                 "\" \"Seoul\"\n");
-  EXPECT_EQ(std::string(line, WriteChartLine(line, "1/", named, named, named)),
+  EXPECT_EQ(std::string(line, WriteChartLine(line, "1/", OwnPieces(named))),
             "-qcl Jul  9 1986 11:30am ST 9E 126:59E 37:34N \"1/" + long_name + "\" \"Seoul\"\n");
 }
 

@@ -22,7 +22,7 @@ void BirthCollector::Step(const datafile::RecordBatch& batch, Result& result) co
 
 std::size_t BirthCollector::Join(datafile::RecordBatch&, Result& result) {
   if (result.Births.size() > 0xffffffffu - births_.size()) throw std::bad_alloc();
-  births_.insert(births_.end(), result.Births.begin(), result.Births.end());
+  for (const BirthText& birth : result.Births) births_.Add(birth);
   kept_ += static_cast<long long>(result.Kept);
   return result.Records;
 }

@@ -30,14 +30,14 @@ class BirthCollector {
   std::size_t Join(datafile::RecordBatch& batch, Result& result);
 
   // The births gathered, in load order.
-  std::vector<BirthText>& births() { return births_; }
+  const BirthTable& births() const { return births_; }
   // Records kept by the read's steps (the group), and of them those without
   // usable birth data.
   long long kept() const { return kept_; }
   long long without_birth() const { return kept_ - static_cast<long long>(births_.size()); }
 
  private:
-  std::vector<BirthText> births_;
+  BirthTable births_;
   long long kept_ = 0;
 };
 

@@ -62,7 +62,7 @@ void DrawCopy(Method method, std::uint64_t seed, std::uint64_t copy, std::size_t
   }
 }
 
-char* WriteCopyLines(char* out, std::span<const BirthText> births, const CopyPermutations& drawn,
+char* WriteCopyLines(char* out, const BirthTable& births, const CopyPermutations& drawn,
                      std::uint64_t copy, std::size_t begin, std::size_t end) {
   // "3/": the copy's number and a slash.
   char prefix[kCopyPrefixMax];
@@ -81,9 +81,19 @@ char* WriteCopyLines(char* out, std::span<const BirthText> births, const CopyPer
   const auto from = [](const std::vector<std::uint32_t>& order, std::size_t i) {
     return order.empty() ? i : order[i];
   };
+  LinePieces line;
+  // A permutation's pieces lie anywhere in the table: those of the lines a
+  // little ahead are asked for while this one is written.
+  constexpr std::size_t kAhead = 16;
   for (std::size_t i = begin; i < end; ++i) {
-    out = WriteChartLine(out, name, births[from(drawn.Dates, i)], births[from(drawn.Times, i)],
-                         births[from(drawn.Places, i)]);
+    if (i + kAhead < end) {
+      const std::size_t next = i + kAhead;
+      births.Prefetch(from(drawn.Dates, next), from(drawn.Times, next), from(drawn.Places, next));
+    }
+    births.TakeDate(from(drawn.Dates, i), line);
+    births.TakeClock(from(drawn.Times, i), line);
+    births.TakePlace(from(drawn.Places, i), line);
+    out = WriteChartLine(out, name, line);
   }
   return out;
 }
@@ -108,8 +118,8 @@ struct SliceJob {
 
 }  // namespace
 
-void WriteCopies(std::span<const BirthText> births, Method method, std::uint64_t seed,
-                 std::uint64_t copies, work::WorkQueue& queue, const CopyTuning& tuning,
+void WriteCopies(const BirthTable& births, Method method, std::uint64_t seed, std::uint64_t copies,
+                 work::WorkQueue& queue, const CopyTuning& tuning,
                  const std::function<void(std::string_view)>& write) {
   const std::size_t members = births.size();
   work::OrderedPipeline<CopyJob> draws(queue, tuning.CopyWindow, [&](CopyJob& job) {

@@ -22,7 +22,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +65,7 @@ void DrawCopy(Method method, std::uint64_t seed, std::uint64_t copy, std::size_t
 
 // Writes the lines of members [begin, end) of copy at out; returns their
 // end. At most (end - begin) * kChartLineMax bytes.
-char* WriteCopyLines(char* out, std::span<const BirthText> births, const CopyPermutations& drawn,
+char* WriteCopyLines(char* out, const BirthTable& births, const CopyPermutations& drawn,
                      std::uint64_t copy, std::size_t begin, std::size_t end);
 
 // How WriteCopies cuts its work: the members whose lines one job writes,
@@ -79,8 +78,8 @@ struct CopyTuning {
 
 // Writes copies 1 to copies of births (at least kFewestMembers) by method
 // under seed, handing the bytes to write in order. Throws std::bad_alloc.
-void WriteCopies(std::span<const BirthText> births, Method method, std::uint64_t seed,
-                 std::uint64_t copies, work::WorkQueue& queue, const CopyTuning& tuning,
+void WriteCopies(const BirthTable& births, Method method, std::uint64_t seed, std::uint64_t copies,
+                 work::WorkQueue& queue, const CopyTuning& tuning,
                  const std::function<void(std::string_view)>& write);
 
 }  // namespace skyl::shuffle

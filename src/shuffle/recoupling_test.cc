@@ -69,15 +69,15 @@ const Parsed kOwn[] = {
 };
 constexpr std::size_t kMembers = 7;
 
-std::vector<BirthText> Texts() {
-  std::vector<BirthText> texts;
-  for (std::size_t i = 0; i < kMembers; ++i) texts.push_back(MakeBirthText(kNames[i], kBirths[i]));
+BirthTable Texts() {
+  BirthTable texts;
+  for (std::size_t i = 0; i < kMembers; ++i) texts.Add(MakeBirthText(kNames[i], kBirths[i]));
   return texts;
 }
 
 std::string Copies(Method method, std::uint64_t seed, std::uint64_t copies, int workers = 0,
                    CopyTuning tuning = {}) {
-  const std::vector<BirthText> births = Texts();
+  const BirthTable births = Texts();
   work::WorkQueue queue(workers);
   std::string out;
   WriteCopies(births, method, seed, copies, queue, tuning,
@@ -176,7 +176,7 @@ TEST(RecouplingTest, TheBytesDependOnTheSeedAndTheCopyAloneNotOnHowTheWorkIsCut)
     // Copy c is the one that the permutations of (seed, c) make.
     CopyPermutations drawn;
     DrawCopy(method, 7, 30, kMembers, drawn);
-    const std::vector<BirthText> births = Texts();
+    const BirthTable births = Texts();
     char lines[kMembers * kChartLineMax];
     const std::string last(lines, WriteCopyLines(lines, births, drawn, 30, 0, kMembers));
     EXPECT_TRUE(plain.ends_with(last));
