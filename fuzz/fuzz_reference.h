@@ -15,6 +15,7 @@
 
 #include "chart/person.h"
 #include "datafile/datafile_writer.h"
+#include "datafile/detail_lines.h"
 #include "datafile/record_reader.h"
 #include "testing/record_models.h"
 #include "testing/reference_models.h"
@@ -128,7 +129,21 @@ inline Reference ReferenceLoad(std::string_view text) {
       default: {
         const int planet = testing::ReferenceFindKeyword(line, chart::PlanetNameTable);
         const int sign = testing::ReferenceFindKeyword(line, chart::SignAbbrevTable);
-        if (planet < 0 || sign < 0 || equals == std::string::npos) break;
+        if (planet < 0 || sign < 0) {
+          // A detail line of the open record that does not follow its form
+          // is told, after the positions before it, by the data commands
+          // alone. Which forms are whole is the detail lines' own test's.
+          chart::ChartDetails scratch{};
+          if (active && !line.empty() && line[0] == datafile::kDetailMark &&
+              datafile::TakeDetailLine(line, scratch) == datafile::DetailStatus::kDamaged) {
+            ReferenceTellPositions(ref, out_of_range);
+            const std::string_view word = datafile::DetailLineWord(line);
+            ref.warnings += "warning: damaged +" + std::string(word.substr(0, 7)) +
+                            " line skipped (line " + std::to_string(number) + ")\n";
+          }
+          break;
+        }
+        if (equals == std::string::npos) break;
         chart::PlanetEntry& entry = working.Planets[planet];
         entry = {sign + 1, testing::ReferenceNumber(line, equals + 1),
                  testing::ReferenceNumber(line, equals + 6),

@@ -254,8 +254,8 @@ TEST(AspectFormatsTest, JsonCarriesTheSameKeys) {
   EXPECT_NE(alone.find("\n  \"tested_cells\": 0,\n"), std::string::npos);
 }
 
-TEST(AspectFormatsTest, RegistryHasTextFirstThenCsvAndJson) {
-  ASSERT_EQ(kAspectFormats.size(), 3u);
+TEST(AspectFormatsTest, RegistryHasTextFirstThenCsvJsonAndSvg) {
+  ASSERT_EQ(kAspectFormats.size(), 4u);
   EXPECT_EQ(kAspectFormats[0].Name, "text");
   EXPECT_EQ(kAspectFormats[0].Extension, "");
   EXPECT_EQ(kAspectFormats[0].Writer, &FormatAspectsText);
@@ -265,7 +265,11 @@ TEST(AspectFormatsTest, RegistryHasTextFirstThenCsvAndJson) {
   EXPECT_EQ(kAspectFormats[2].Name, "json");
   EXPECT_EQ(kAspectFormats[2].Extension, ".json");
   EXPECT_EQ(kAspectFormats[2].Writer, &FormatAspectsJson);
-  EXPECT_EQ(text::FormatChoices(kAspectFormats), "text (the default), csv or json");
+  EXPECT_EQ(kAspectFormats[3].Name, "svg");
+  EXPECT_EQ(kAspectFormats[3].Extension, ".svg");
+  EXPECT_EQ(kAspectFormats[3].Writer, &FormatAspectsSvg);
+  EXPECT_EQ(text::FormatChoices(kAspectFormats),
+            "text (the default), csv, json or svg (a heatmap)");
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ namespace {
 
 constexpr OptionEntry kCount[] = {
     {"by", '\0', true, Option::kBy},
+    {"color-range", '\0', true, Option::kColorRange},
     {"confidence", '\0', true, Option::kConfidence},
     {"control", '\0', true, Option::kControl},
     {"control-where", '\0', true, Option::kControlWhere},
@@ -120,6 +121,7 @@ constexpr OptionEntry kAspects[] = {
     {"unique", '\0', false, Option::kUnique},
     {"confidence", '\0', true, Option::kConfidence},
     {"format", '\0', true, Option::kFormat},
+    {"color-range", '\0', true, Option::kColorRange},
     {"output", 'o', true, Option::kOutput},
     {"help", 'h', false, Option::kHelp},
 };
@@ -132,6 +134,7 @@ constexpr OptionEntry kCrosstab[] = {
     {"unique", '\0', false, Option::kUnique},
     {"confidence", '\0', true, Option::kConfidence},
     {"format", '\0', true, Option::kFormat},
+    {"color-range", '\0', true, Option::kColorRange},
     {"output", 'o', true, Option::kOutput},
     {"help", 'h', false, Option::kHelp},
 };

@@ -20,6 +20,7 @@ namespace skyl::cli {
 enum class Option {
   kAspects,
   kBy,
+  kColorRange,
   kCols,
   kConfidence,
   kControl,

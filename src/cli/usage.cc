@@ -1,6 +1,7 @@
 #include "cli/usage.h"
 
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 namespace skyl::cli {
@@ -54,6 +55,34 @@ std::string ParseConfidence(std::string_view value, double& level) {
   const auto [stop, error] = std::from_chars(value.data(), end, read);
   if (error != std::errc() || stop != end || !(read > 0 && read < 1)) return problem;
   level = read;
+  return "";
+}
+
+std::string ParseColorRange(std::string_view value, double& range) {
+  const std::string problem = InvalidChoice(
+      "color-range", value, "0.25, or a whole or half number from 0.5 to 4, such as 2 or 1.5");
+  // Decimal digits and at most one point: no sign, exponent, "inf" or "nan".
+  bool point = false;
+  bool digit = false;
+  for (const char c : value) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      digit = true;
+    } else {
+      return problem;
+    }
+  }
+  if (!digit) return problem;
+  double read = 0;
+  const char* const end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, read);
+  // Halves and quarters are exact in binary: the tests below compare exactly.
+  if (error != std::errc() || stop != end || read < 0.25 || read > 4 ||
+      (read != 0.25 && read * 2 != std::floor(read * 2))) {
+    return problem;
+  }
+  range = read;
   return "";
 }
 

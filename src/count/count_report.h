@@ -32,6 +32,8 @@ struct CountReport {
   // The file of the given proportions, as named; empty for none (then the
   // baseline is uniform or the control's).
   std::string ExpectedFile;
+  // The heatmap's colour scale: log2 O/E at full red (--color-range).
+  double ColorRange = 1.0;
   CountResult Result;
 };
 

@@ -22,15 +22,30 @@ TEST(SvgFormatTest, GroupLineNamesPatternsRecordsFilesSelectionAndDuplicates) {
        "Group: a.dat b*.dat: 5 records in 3 files, 1 duplicate counted"},
       {{{"a.dat"}, {"a.dat"}, {1, 0, 0, 1, 1}, {"Sun in fire"}},
        false,
-       "Group: a.dat: 1 record in 1 file, 1 selected"},
-      {{{"x"}, {"x", "y"}, {9, 2, 0, 4, 6}, {"Sun in fire", "Moon known"}},
+       "Group: a.dat: 1 record in 1 file, 1 selected where Sun in fire"},
+      {{{"x"}, {"x", "y"}, {9, 2, 0, 4, 6}, {"Sun in fire or Moon known", "Mars direct"}},
        true,
-       "Group: x: 9 records in 2 files, 6 selected, 2 duplicates left out"},
+       "Group: x: 9 records in 2 files, 6 selected where (Sun in fire or Moon known) and (Mars "
+       "direct), 2 duplicates left out"},
       {{{"e*"}, {}, {0, 0, 0, 0}}, true, "Group: e*: 0 records in 0 files"},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(HeatmapGroupLine("Group:", c.group, c.unique), c.expected);
+    EXPECT_EQ(LineText(HeatmapGroupLine("Group:", c.group, c.unique)), c.expected);
   }
+}
+
+TEST(SvgFormatTest, AGroupLineTooLongCutsItsPatternsFirstAndKeepsItsConditions) {
+  GroupDescription group{{}, {"a.dat"}, {40, 0, 0, 40, 12}, {"Sun in fire"}};
+  group.Patterns.assign(30, "data/pattern*.dat");
+  const TitleLine line = HeatmapGroupLine("Group:", group, false);
+  // At 16 units a line of 1140: "Group:" and the counts and condition after
+  // the patterns are kept whole, of the patterns as many as fit.
+  const std::string fitted = FitLine(line, 16, 1140);
+  EXPECT_TRUE(fitted.starts_with("Group: data/pattern*.dat data/pattern*.dat ")) << fitted;
+  EXPECT_TRUE(fitted.ends_with("...: 40 records in 1 file, 12 selected where Sun in fire"))
+      << fitted;
+  EXPECT_LE(TextWidthEm(fitted) * 16, 1140);
+  EXPECT_GT(TextWidthEm(fitted) * 16, 1140 - 16 * 9);  // no more cut than a pattern's width
 }
 
 TEST(SvgFormatTest, TitleLinesNameTheGroupAndTheBaseline) {
@@ -64,8 +79,8 @@ TEST(SvgFormatTest, TitleLinesNameTheGroupAndTheBaseline) {
   for (const auto& c : kCases) {
     const HeatmapInput input = HeatmapOf(c.report);
     EXPECT_EQ(input.By, c.report.Result.By);
-    EXPECT_EQ(input.Group, c.group);
-    EXPECT_EQ(input.Baseline, c.baseline);
+    EXPECT_EQ(LineText(input.Group), c.group);
+    EXPECT_EQ(LineText(input.Baseline), c.baseline);
   }
 }
 

@@ -23,6 +23,8 @@ struct CrosstabReport {
   count::GroupDescription Group;
   count::GroupDescription Control;  // empty without a control
   bool Unique = false;              // duplicates were left out of the counts
+  // The heatmap's colour scale: log2 O/E at full red (--color-range).
+  double ColorRange = 1.0;
   CrosstabResult Result;
 };
 

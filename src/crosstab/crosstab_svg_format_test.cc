@@ -20,8 +20,8 @@ TEST(CrosstabSvgFormatTest, IndependenceTableWithItsTestAndTotals) {
   EXPECT_EQ(input.ColsBy, chart::Grouping::kPolarity);
   EXPECT_EQ(input.RowPoint, "Sun");
   EXPECT_EQ(input.ColPoint, "Moon");
-  EXPECT_EQ(input.Group, "Group: g.dat: 24 records in 1 file");
-  EXPECT_EQ(input.Baseline,
+  EXPECT_EQ(count::LineText(input.Group), "Group: g.dat: 24 records in 1 file");
+  EXPECT_EQ(count::LineText(input.Baseline),
             "Baseline: independence, E = R_i \xC3\x97 C_j / n (no null hypothesis for points "
             "that move together: give a control group)");
   EXPECT_EQ(input.TableLines,
@@ -44,10 +44,15 @@ TEST(CrosstabSvgFormatTest, IndependenceTableWithItsTestAndTotals) {
 
 TEST(CrosstabSvgFormatTest, ControlTableNamesTheControlAndWarnsOfLowExpectedCounts) {
   // The values of crosstab_analysis_reference.R.
-  const count::GridHeatmapInput input = HeatmapOf(ControlReport());
+  CrosstabReport report = ControlReport();
+  report.ColorRange = 1.5;
+  const count::GridHeatmapInput input = HeatmapOf(report);
+  EXPECT_EQ(input.ColorRange, 1.5);
+  EXPECT_EQ(HeatmapOf(ControlReport()).ColorRange, 1.0);
   EXPECT_EQ(input.RowsBy, chart::Grouping::kElement);
-  EXPECT_EQ(input.Group, "Group: g*.dat: 31 records in 2 files; 1 also in the control");
-  EXPECT_EQ(input.Baseline,
+  EXPECT_EQ(count::LineText(input.Group),
+            "Group: g*.dat: 31 records in 2 files; 1 also in the control");
+  EXPECT_EQ(count::LineText(input.Baseline),
             "Baseline: the control c.dat: 152 records in 1 file; E = n \xC3\x97 K_ij / K from "
             "its own table");
   EXPECT_EQ(input.TableLines,
@@ -67,7 +72,7 @@ TEST(CrosstabSvgFormatTest, ATableNotTestedSaysWhy) {
   const count::GridHeatmapInput input = HeatmapOf(report);
   EXPECT_EQ(input.RowPoint, "Mercury");
   EXPECT_EQ(input.ColPoint, "Venus");
-  EXPECT_EQ(input.Group, "Group: g.dat: 1 record in 1 file");
+  EXPECT_EQ(count::LineText(input.Group), "Group: g.dat: 1 record in 1 file");
   EXPECT_EQ(input.TableLines,
             (std::vector<std::string>{"chi-square test of independence",
                                       "not tested: no record with both positions known"}));

@@ -1,6 +1,7 @@
 #include "datafile/detail_lines.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -84,8 +85,8 @@ void AppendTwoDigits(int value, std::string& out) {
 
 void AppendNumber(long long value, std::string& out) {
   char text[24];
-  const int length = std::snprintf(text, sizeof text, "%lld", value);
-  out.append(text, static_cast<std::size_t>(length));
+  out.append(text,
+             static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
 }
 
 // A position as its longitude, "181:00"; "-" when unknown.
@@ -402,12 +403,11 @@ bool FitDetailLines(ChartDetails& details) {
   std::string_view place(birth.Place, strnlen(birth.Place, sizeof birth.Place));
   const std::size_t fixed = line.size() - 1 - EscapedSize(place, false);
   while (!place.empty() && fixed + EscapedSize(place, false) > kDetailLineMax) {
-    place.remove_suffix(1);
+    // One character off the end: its continuation bytes, then its lead.
     while (!place.empty() && text::IsUtf8Continuation(static_cast<unsigned char>(place.back()))) {
       place.remove_suffix(1);
     }
-    // The lead byte of the character just cut short goes too.
-    if (!place.empty() && static_cast<unsigned char>(place.back()) >= 0xC0) place.remove_suffix(1);
+    if (!place.empty()) place.remove_suffix(1);
   }
   const std::size_t kept = place.size();
   std::memset(birth.Place + kept, 0, sizeof birth.Place - kept);

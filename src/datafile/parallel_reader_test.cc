@@ -28,6 +28,19 @@ std::string DamagedDatafile(std::mt19937& random, int people) {
                       std::to_string(static_cast<int>(random() % 50) - 9) + signs[random() % 4] +
                       std::to_string(random() % 70) + (random() % 2 ? " R" : " "));
     }
+    // Detail lines, whole, damaged or of a kind yet unknown.
+    const char* const details[] = {
+        "+birth 1986-07-09 11:30 ST +09:00 126:59E 37:34N Ost\\145nd",
+        "+birth 1976-07-04 15:15 DT -05:00 74:00W 40:43N",
+        "+cusps Placidus 181:00 207:39 238:08 271:07 304:05 334:29 1:00 27:39 58:08 91:07 "
+        "124:05 154:29",
+        "+points 25:48R 181:00 -",
+        "+houses 10 11 11 11 4 6 3 3 4 2 2 2 9 12 9 1 8 10 1 7 1 10",
+        "+sectors 8 6 6 4 26 20 30 29 27 33 32 12 1 11 35 14 8 - 34 16 - -",
+        "+sectors 8 6 6",
+        "+birth 1986-13-09 11:30 ST +09:00 126:59E 37:34N",
+        "+later 1 2 3"};
+    for (int i = random() % 4; i > 0; --i) lines.push_back(details[random() % 9]);
     lines.push_back("End");
     for (std::string& line : lines) {
       switch (random() % 12) {
@@ -63,11 +76,15 @@ TEST(ParallelReaderTest, ReadsExactlyAsOnePassWhereverTheChunksAreCut) {
   work::WorkQueue queue(3);
   // A size of 0 reads as 1.
   const std::size_t sizes[] = {0, 1, 7, 50, 333, 1 << 20};
+  bool saw_details = false;
+  bool saw_damaged_detail = false;
   for (int round = 0; round < 40; ++round) {
     const std::string text = DamagedDatafile(random, 1 + random() % 30);
     testing::WriteFile(path, text);
     const int refuse_at = round % 4 == 0 ? 1 + random() % 5 : 0;
     const Recording expected = RecordFile(path, nullptr, refuse_at, true);
+    saw_details |= expected.Events.find("|+houses ") != std::string::npos;
+    saw_damaged_detail |= expected.Warned.find("damaged +") != std::string::npos;
     for (const std::size_t size : sizes) {
       const Recording got = RecordFile(path, &queue, refuse_at, true, ChunksOf(size));
       ASSERT_EQ(got.Status, expected.Status) << round << " " << size;
@@ -76,6 +93,8 @@ TEST(ParallelReaderTest, ReadsExactlyAsOnePassWhereverTheChunksAreCut) {
       EXPECT_EQ(got.Error, 0);
     }
   }
+  EXPECT_TRUE(saw_details);
+  EXPECT_TRUE(saw_damaged_detail);
 }
 
 TEST(ParallelReaderTest, PositionWarningsComeInFileOrderWhereverTheChunksAreCut) {

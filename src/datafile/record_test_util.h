@@ -8,11 +8,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "chart/person.h"
+#include "datafile/detail_lines.h"
 #include "datafile/parallel_reader.h"
 #include "datafile/record_batch.h"
 #include "datafile/record_reader.h"
@@ -60,7 +62,10 @@ class Recorder final : public WarningSink {
            ++next_warning) {
         const BatchWarning& warning = batch.Warnings[next_warning];
         events += "warn " + Place(batch.File, batch.LinesBefore + warning.Line) + " " +
-                  Text(warning.What, warning.Planet) + "\n";
+                  (warning.What == Warning::kDamagedDetail
+                       ? "damaged +" + std::string(warning.Word, strnlen(warning.Word, 8))
+                       : Text(warning.What, warning.Planet)) +
+                  "\n";
       }
       if (taken == batch.size() || ++records_ == refuse_at_) break;
       Write(batch, taken);
@@ -74,6 +79,9 @@ class Recorder final : public WarningSink {
   void WarnPosition(int planet, long long line) override {
     warned +=
         "warn " + std::to_string(line) + " " + Text(Warning::kPositionOutOfRange, planet) + "\n";
+  }
+  void WarnDetail(std::string_view word, long long line) override {
+    warned += "warn " + std::to_string(line) + " damaged +" + std::string(word) + "\n";
   }
 
   std::string events;
@@ -100,6 +108,17 @@ class Recorder final : public WarningSink {
         events += " " + std::to_string(e.SignCode) + "," + std::to_string(e.Degree) + "," +
                   std::to_string(e.Minute) + "," + std::to_string(e.Retrograde);
       }
+      // The details as the writer puts them, one field a line.
+      const chart::ChartDetails* details = batch.DetailsOf(i);
+      if (details != nullptr && chart::HasAnyDetail(*details)) {
+        std::string lines;
+        AppendDetailLines(*details, lines);
+        for (char& c : lines) c = c == '\n' ? '|' : c;
+        events += " " + lines;
+      }
+      std::string raw(batch.DetailLinesOf(i));
+      for (char& c : raw) c = c == '\n' ? '|' : c;
+      if (!raw.empty()) events += " as read " + raw;
     }
     events += "\n";
   }

@@ -58,7 +58,7 @@ class Aspects {
   static const auto& Formats() { return aspects::kAspectFormats; }
   std::string Help() const {
     return std::string(aspects::kAspectsHelpHead) + cli::FormatOptionHelp(Formats()) +
-           cli::WithConditionHelp(aspects::kAspectsHelpTail);
+           std::string(cli::kColorRangeHelp) + cli::WithConditionHelp(aspects::kAspectsHelpTail);
   }
 
   std::string CheckOwnOptions(const cli::DataOptions& options) {
@@ -72,6 +72,11 @@ class Aspects {
     report_ = std::make_unique<aspects::AspectReport>();
     const std::string problem = aspects::ParseAspectPlan(arguments, report_->Plan);
     if (!problem.empty()) return problem;
+    const std::optional<std::string_view> range = cli::LastValue(options, Option::kColorRange);
+    if (range.has_value()) {
+      const std::string range_problem = cli::ParseColorRange(*range, report_->ColorRange);
+      if (!range_problem.empty()) return range_problem;
+    }
     const std::optional<std::string_view> level = cli::LastValue(options, Option::kConfidence);
     return level.has_value() ? cli::ParseConfidence(*level, confidence_) : "";
   }

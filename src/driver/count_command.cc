@@ -101,7 +101,8 @@ std::string CountHelp() {
                          "element (fire, earth, air, water), modality (cardinal, fixed, mutable), "
                          "polarity (positive, negative) or decan (Aries 1 to Pisces 3, of ten "
                          "degrees each)") +
-         std::string(kHelpOptions) + cli::FormatOptionHelp(kFormats) + std::string(kHelpTail) +
+         std::string(kHelpOptions) + cli::FormatOptionHelp(kFormats) +
+         std::string(cli::kColorRangeHelp) + std::string(kHelpTail) +
          std::string(cli::kConditionHelp) + std::string(kHelpStatus);
 }
 
@@ -180,6 +181,11 @@ class Count {
       const std::string problem = cli::ParseConfidence(*confidence, analysis_.Confidence);
       if (!problem.empty()) return problem;
     }
+    const std::optional<std::string_view> range = cli::LastValue(options, Option::kColorRange);
+    if (range.has_value()) {
+      const std::string problem = cli::ParseColorRange(*range, color_range_);
+      if (!problem.empty()) return problem;
+    }
     const std::optional<std::string_view> simulate = cli::LastValue(options, Option::kSimulate);
     if (simulate.has_value() &&
         (!ParseWhole(*simulate, analysis_.Simulations) || analysis_.Simulations == 0 ||
@@ -220,6 +226,7 @@ class Count {
     report.Unique = unique;
     report.HasControl = run.HasControl;
     report.ExpectedFile = expected_.value_or("");
+    report.ColorRange = color_range_;
     report.Group = std::move(run.Group);
     report.Control = std::move(run.Control);
 
@@ -269,6 +276,7 @@ class Count {
   count::AnalysisOptions analysis_;
   count::GivenProportions given_;
   std::optional<std::string_view> expected_;
+  double color_range_ = count::kDefaultColorRange;
 };
 
 }  // namespace

@@ -536,6 +536,40 @@ TEST_F(CountTest, HeatmapBaselineSaysTheLevels) {
   }
 }
 
+// The title lines say which records the conditions chose, and the legend
+// the range of the colours.
+TEST_F(CountTest, HeatmapStatesItsConditionsAndItsColourRange) {
+  if (!testing::HaveTool("xmllint") || !testing::HaveTool("rsvg-convert") ||
+      !testing::HaveTool("pngtopnm")) {
+    GTEST_SKIP() << "needs xmllint (libxml2-utils), rsvg-convert (librsvg2-bin), pngtopnm (netpbm)";
+  }
+  Put("sun.dat", SkewedSun());
+  const Outcome run = Direct({"count", "--where", "Sun in Aries, Taurus, Gemini", "--control",
+                              "sun.dat", "--control-where", "not Sun in Taurus", "--color-range",
+                              "2", "-o", "map.svg", "sun.dat"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
+  // 30 + 3 + 10 selected, of which the 40 not in Taurus are in the control
+  // too, whose 117 are all but Taurus's 3.
+  EXPECT_EQ(SvgText("map.svg", 2),
+            "Group: sun.dat: 120 records in 1 file, 43 selected where Sun in Aries, Taurus, "
+            "Gemini; 40 also in the control\n");
+  EXPECT_EQ(SvgText("map.svg", 3),
+            "Baseline: the control sun.dat: 120 records in 1 file, 117 selected where not Sun in "
+            "Taurus; E = N \xC3\x97 C_ps / C_p\n");
+  const std::string svg = File("map.svg");
+  for (const std::string legend : {">1/4 or fewer<", ">4\xC3\x97 or more<",
+                                   ">(colour by log2 O/E, clamped at \xC2\xB1"
+                                   "2)<"}) {
+    EXPECT_NE(svg.find(legend), std::string::npos) << legend;
+  }
+  // The Sun in Aries: O = 30 against E = 43 x 30 / 117, a ratio of 117 / 43:
+  // log2 1.444, 0.722 of the way to red on a range of 2 (full red on 1).
+  const testing::Image image = Drawn("map.svg");
+  const count::Box aries = count::HeatmapCellBox(0, 0);
+  EXPECT_TRUE(testing::Near(image.At(aries.X + 8, aries.Y + 8), {199, 88, 102}));
+}
+
 // ---- Intervals, exact tests, given proportions and simulations -------------
 
 // The fields of the row of planet and level in a count's CSV, by column name.

@@ -1,5 +1,6 @@
 #include "driver/crosstab_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "cli/help.h"
 #include "cli/options.h"
 #include "cli/usage.h"
+#include "count/heatmap_drawing.h"
 #include "crosstab/crosstab_analysis.h"
 #include "crosstab/crosstab_axes.h"
 #include "crosstab/crosstab_counts.h"
@@ -56,13 +58,23 @@ class Crosstab {
   static constexpr std::string_view kName = "crosstab";
   static std::span<const cli::OptionEntry> Options() { return cli::kCrosstabOptions; }
   static const auto& Formats() { return kFormats; }
-  std::string Help() const { return cli::WithConditionHelp(crosstab::kCrosstabHelp); }
+  std::string Help() const {
+    // --color-range's entry, which count's and aspects' helps share, before -o's.
+    std::string help(crosstab::kCrosstabHelp);
+    help.insert(std::min(help.find("  -o, --output"), help.size()), cli::kColorRangeHelp);
+    return cli::WithConditionHelp(help);
+  }
 
   std::string CheckOwnOptions(const cli::DataOptions& options) {
     using cli::Option;
     const std::string problem = crosstab::ParseCrosstabAxes(
         cli::LastValue(options, Option::kRows), cli::LastValue(options, Option::kCols), axes_);
     if (!problem.empty()) return problem;
+    const std::optional<std::string_view> range = cli::LastValue(options, Option::kColorRange);
+    if (range.has_value()) {
+      const std::string range_problem = cli::ParseColorRange(*range, color_range_);
+      if (!range_problem.empty()) return range_problem;
+    }
     const std::optional<std::string_view> level = cli::LastValue(options, Option::kConfidence);
     return level.has_value() ? cli::ParseConfidence(*level, confidence_) : "";
   }
@@ -73,6 +85,7 @@ class Crosstab {
     const work::RunPolicy& policy = run.Policy;
     auto report = std::make_unique<crosstab::CrosstabReport>();
     report->Unique = unique;
+    report->ColorRange = color_range_;
     report->Group = std::move(run.Group);
     report->Control = std::move(run.Control);
 
@@ -105,6 +118,7 @@ class Crosstab {
  private:
   crosstab::CrosstabAxes axes_;
   double confidence_ = 0.95;
+  double color_range_ = count::kDefaultColorRange;
 };
 
 }  // namespace

@@ -272,7 +272,8 @@ TEST_F(CrosstabTest, DecansMakeAGridOfThirtySixByThirtySix) {
   ASSERT_EQ(run.status, 0) << run.err;
   Put("map.svg", run.out);
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-  EXPECT_EQ(SvgText("map.svg", 2), "Group: hand.dat: 6 records in 1 file, 4 selected\n");
+  EXPECT_EQ(SvgText("map.svg", 2),
+            "Group: hand.dat: 6 records in 1 file, 4 selected where Moon in fire\n");
   EXPECT_EQ(Shell("xmllint --xpath 'count(//*[local-name()=\"rect\"][@width=\"26\"][@height="
                   "\"16\"])' map.svg")
                 .out,

@@ -138,6 +138,7 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
       {"aspects", "text", "group:    g.dat\n"},
       {"aspects", "csv", kAspectsCsvHeader + "Sun-Moon,Sun,Moon,conjunction,0,8,1,3,"},
       {"aspects", "json", "{\n  \"group\": "},
+      {"aspects", "svg", svg},
       {"crosstab", "text", "group:    g.dat\n"},
       {"crosstab", "csv", kCrosstabCsvHeader + "Sun,Aries,Moon,Aries,1,3,"},
       {"crosstab", "json", "{\n  \"group\": "},
@@ -180,7 +181,8 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
       {"aspects", {"-o", "x.csv"}, "x.csv", "csv"},
       {"aspects", {"-o", "x.json"}, "x.json", "json"},
       {"aspects", {"-o", "x.txt"}, "x.txt", "text"},
-      {"aspects", {"-o", "map.svg"}, "map.svg", "text"},  // not a format of aspects
+      {"aspects", {"-o", "map.svg"}, "map.svg", "svg"},
+      {"aspects", {"-o", "x.SVG"}, "x.SVG", "text"},  // the extension as written
       {"aspects", {"--format=csv", "-o", "y.json"}, "y.json", "csv"},
       {"aspects", {"--format", "json", "--format", "csv"}, "", "csv"},
       {"crosstab", {"-o", "x.csv"}, "x.csv", "csv"},
@@ -217,7 +219,7 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
       "--where 'x': column 1: expected a planet, 'count', 'not' or '('";
   const std::string bad_control_condition =
       "--control-where 'Sun in Arie': column 8: expected a sign, an element, a modality or a "
-      "polarity";
+      "polarity; did you mean 'Aries'?";
   const auto bad_format = [](const std::string& value, const std::string& valid) {
     return "invalid argument '" + value + "' for '--format' (valid: " + valid + ")";
   };
@@ -259,21 +261,21 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
         "option '--format' requires an argument"}},
       {{"--format", "xml", "a.dat"},
        {bad_format("xml", "text, csv, json, svg"), bad_format("xml", "csv, jsonl"),
-        "unrecognized option '--format'", bad_format("xml", "text, csv, json"),
+        "unrecognized option '--format'", bad_format("xml", "text, csv, json, svg"),
         bad_format("xml", "text, csv, json, svg")}},
       {{"--format=", "a.dat"},
        {bad_format("", "text, csv, json, svg"), bad_format("", "csv, jsonl"),
-        "unrecognized option '--format='", bad_format("", "text, csv, json"),
+        "unrecognized option '--format='", bad_format("", "text, csv, json, svg"),
         bad_format("", "text, csv, json, svg")}},
       {{"--format=CSV", "a.dat"},
        {bad_format("CSV", "text, csv, json, svg"), bad_format("CSV", "csv, jsonl"),
-        "unrecognized option '--format=CSV'", bad_format("CSV", "text, csv, json"),
+        "unrecognized option '--format=CSV'", bad_format("CSV", "text, csv, json, svg"),
         bad_format("CSV", "text, csv, json, svg")}},
       // A bad --format is told before a bad condition, and that before a
       // missing operand.
       {{"--where", "x", "--format", "xml"},
        {bad_format("xml", "text, csv, json, svg"), bad_format("xml", "csv, jsonl"),
-        "unrecognized option '--format'", bad_format("xml", "text, csv, json"),
+        "unrecognized option '--format'", bad_format("xml", "text, csv, json, svg"),
         bad_format("xml", "text, csv, json, svg")}},
       {{"--where", "x"}, {no_condition, no_condition, no_condition, no_condition, no_condition}},
       {{"--where", "Sun known", "--where", "x", "a.dat"},
@@ -289,11 +291,13 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
        {"missing operand", "unrecognized option '--control'", "unrecognized option '--control'",
         "missing operand", "missing operand"}},
       {{"--co", "a.dat", "a.dat"},
-       {"option '--co' is ambiguous; possibilities: '--confidence' '--control' '--control-where'",
+       {"option '--co' is ambiguous; possibilities: '--color-range' '--confidence' '--control' "
+        "'--control-where'",
         "unrecognized option '--co'", "unrecognized option '--co'",
-        "option '--co' is ambiguous; possibilities: '--control' '--control-where' '--confidence'",
+        "option '--co' is ambiguous; possibilities: '--control' '--control-where' '--confidence' "
+        "'--color-range'",
         "option '--co' is ambiguous; possibilities: '--cols' '--control' '--control-where' "
-        "'--confidence'"}},
+        "'--confidence' '--color-range'"}},
       {{"--con", "0.9", "a.dat"},
        {"option '--con' is ambiguous; possibilities: '--confidence' '--control' '--control-where'",
         "unrecognized option '--con'", "unrecognized option '--con'",
@@ -460,10 +464,16 @@ TEST_F(DataCommandTest, GroupsAreToldWithTheirDuplicatesOverlapAndSelection) {
 // --- Failures ---
 
 TEST_F(DataCommandTest, FailuresAreToldOnceAndLeaveTheOutputAsItWas) {
-  Prepare({{"a.dat", kExamples}, {"c.dat", "\nName=Cleo\nEnd\n\n"}, {"out.csv", "EARLIER\n"}});
+  Prepare({{"a.dat", kExamples},
+           {"c.dat", "\nName=Cleo\nEnd\n\n"},
+           {"out.csv", "EARLIER\n"},
+           {"anna.txt", Chart("Anna")}});
   MakeDirectory("dir.dat");
   const std::string listing = Listing();
   const std::string full_stdout = "skyl: write error on standard output: No space left on device\n";
+  const std::string chart =
+      "skyl: anna.txt: no records; this looks like an Astrolog listing: read it with 'skyl read' "
+      "first\n";
   // IN stands for a datafile that the command reads well.
   const struct {
     std::vector<std::string> args;
@@ -487,6 +497,9 @@ TEST_F(DataCommandTest, FailuresAreToldOnceAndLeaveTheOutputAsItWas) {
       {{"-o", "", "IN"}, "skyl: cannot create '': No such file or directory\n"},
       {{"IN", "-o", "/dev/full"}, "skyl: write error on /dev/full: No space left on device\n"},
       {{"IN"}, full_stdout, "/dev/full"},
+      {{"-o", "out.csv", "IN", "anna.txt"}, chart},
+      {{"-o", "out.csv", "anna.txt"}, chart},
+      {{"-o", "out.csv", "--control", "anna.txt", "IN"}, chart},
       {{"--help"}, full_stdout, "/dev/full"},
   };
   for (const Command& command : kCommands) {
@@ -510,6 +523,26 @@ TEST_F(DataCommandTest, FailuresAreToldOnceAndLeaveTheOutputAsItWas) {
     }
   }
   EXPECT_EQ(Listing(), listing);
+}
+
+// Only a file without records whose first line is a listing's is taken for
+// one: an empty datafile, and one that begins so but holds a record, are read.
+TEST_F(DataCommandTest, OnlyAFileWithoutRecordsIsTakenForAChartListing) {
+  const std::string anna = "\nName=Anna\nSun=21Ari14 \nEnd\n\n";
+  Prepare({{"empty.dat", ""},
+           {"begins.dat", "Astrolog 7.80 chart for Anna\n" + anna},
+           {"later.dat", "notes\nAstrolog 7.80 chart for Anna\n"},
+           {"case.dat", "Astrolog 7.80 Chart For Anna\n"}});
+  for (const Command& command : kCommands) {
+    for (const std::string file : {"empty.dat", "begins.dat", "later.dat", "case.dat"}) {
+      SCOPED_TRACE(command.name + " " + file);
+      const Outcome run = Direct(Line(command.name, {file}));
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err.find("Astrolog listing"), std::string::npos) << run.err;
+    }
+  }
+  const Outcome selected = Direct({"select", "begins.dat"});
+  EXPECT_EQ(selected.out, anna);
 }
 
 TEST_F(DataCommandTest, FileThatCannotBeReadStopsTheRunBeforeTheOutputIsReplaced) {
@@ -661,11 +694,12 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
 
 TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
   Prepare({{"a.dat", kExamples}});
-  // The --format entry, made from the command's list of formats.
+  // The --format entry, made from the command's list of formats, and the
+  // heatmap's colours after it.
   const std::string heatmap_formats =
       "\n  --format FORMAT    text (the default), csv, json or svg (a heatmap); with -o\n"
       "                     and no --format, an extension .csv, .json or .svg picks it\n"
-      "  -o, --output FILE  ";
+      "  --color-range L    ";
   const struct {
     std::string command;
     std::string usage;
@@ -691,9 +725,7 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
       {"aspects",
        "Usage: skyl aspects [OPTION]... PATTERN...\n",
        "\n  -o, --output FILE  ",
-       "\n  --format FORMAT    text (the default), csv or json; with -o and no --format,\n"
-       "                     an extension .csv or .json picks it\n"
-       "  -o, --output FILE  ",
+       heatmap_formats,
        {"--pairs=x"}},
       {"crosstab",
        "Usage: skyl crosstab --rows POINT[:GROUPING] --cols POINT[:GROUPING]\n",
@@ -742,18 +774,28 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
 
 TEST_F(DataCommandTest, OnlyTheExactCommandWords) {
   Prepare({{"a.dat", kExamples}});
-  // Every other word keeps its old meaning (doc/compatibility.md#command-words).
-  for (const std::string word :
-       {"Count", "counts", "COUNT", "recount", "Export", "exports", " export", "Select", "Aspects",
-        "ASPECTS", "aspect", "Crosstab", "crosstabs"}) {
+  // Every other word keeps its old meaning (doc/compatibility.md#command-words),
+  // and standard error names the command it is close to.
+  const struct {
+    std::string word;
+    std::string meant;
+  } slips[] = {{"Count", "count"},       {"counts", "count"},   {"COUNT", "count"},
+               {"recount", "count"},     {"Export", "export"},  {"exports", "export"},
+               {" export", "export"},    {"Select", "select"},  {"Aspects", "aspects"},
+               {"ASPECTS", "aspects"},   {"aspect", "aspects"}, {"Crosstab", "crosstab"},
+               {"crosstabs", "crosstab"}};
+  for (const auto& [word, meant] : slips) {
     SCOPED_TRACE(word);
+    const std::string suggestion = "skyl: did you mean '" + meant + "'?\n";
     const Outcome run = Direct({word, "a.dat", "out.csv"});
     EXPECT_EQ(run.out, kBanner + "You're typing jibberish.  What's `" + word +
                            "' supposed to mean anyway?\n");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, suggestion);
+    EXPECT_EQ(run.status, 2);
     const Outcome alone = Direct({word});
     EXPECT_TRUE(alone.out.starts_with(kBanner + "Skyledger -- ")) << alone.out;
+    EXPECT_EQ(alone.err, suggestion);
+    EXPECT_EQ(alone.status, 2);
   }
   EXPECT_EQ(Listing(), "a.dat ");
   // Each exact word alone is a usage error, not the usage text.

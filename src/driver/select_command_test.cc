@@ -261,7 +261,12 @@ TEST_F(SelectTest, AConditionThatCannotBeParsedIsAUsageErrorThatNamesItsColumn) 
   } cases[] = {
       {"select",
        {"--where", "Marz in Ari & Leo", "a.dat"},
-       "--where 'Marz in Ari & Leo': column 1: expected a planet, 'count', 'not' or '('"},
+       "--where 'Marz in Ari & Leo': column 1: expected a planet, 'count', 'not' or '('; did "
+       "you mean 'Mars'?"},
+      {"count",
+       {"a.dat", "--where", "Sun in Aries or Leo"},
+       "--where 'Sun in Aries or Leo': column 17: expected a planet, 'count', 'not' or '('; to "
+       "list signs write 'Sun in Aries, Leo'"},
       {"count",
        {"a.dat", "--where", "Sun in Ari & Leo"},
        "--where 'Sun in Ari & Leo': column 12: expected 'and', 'or' or the end"},
@@ -355,7 +360,8 @@ TEST_F(SelectTest, CountSaysWhatItsConditionsSelected) {
   }
   // The heatmap's title says it too.
   const Outcome svg = Direct({"count", "--format=svg", "--unique", "--where", kFire, "a.dat"});
-  EXPECT_NE(svg.out.find(">Group: a.dat: 5 records in 1 file, 3 selected, 1 duplicate left out<"),
+  EXPECT_NE(svg.out.find(">Group: a.dat: 5 records in 1 file, 3 selected where Sun in fire or "
+                         "Moon in fire, 1 duplicate left out<"),
             std::string::npos)
       << svg.out.substr(0, 2000);
   const Outcome json = Direct({"count", "--format=json", "--where", kFire, "b.dat"});
