@@ -330,6 +330,19 @@ TEST_F(ShuffleTest, HelpTellsTheOptionsMethodsAndConditions) {
   EXPECT_EQ(Listing(), "g.dat ");
 }
 
+TEST_F(ShuffleTest, OnlyTheExactWordAndASlipOfItIsToldWhatWasMeant) {
+  Put("g.dat", kGroup);
+  for (const std::string word : {"Shuffle", "shufle", "shuffles"}) {
+    SCOPED_TRACE(word);
+    const Outcome run = Direct({word, "g.dat", "out.as"});
+    EXPECT_EQ(run.out, kBanner + "You're typing jibberish.  What's `" + word +
+                           "' supposed to mean anyway?\n");
+    EXPECT_EQ(run.err, "skyl: did you mean 'shuffle'?\n");
+    EXPECT_EQ(run.status, 2);
+  }
+  EXPECT_EQ(Listing(), "g.dat ");
+}
+
 // Births enough for many chunks of the readers and many slices of a copy.
 std::string ManyBirths(int people, unsigned seed) {
   static const char* const kSigns[] = {"Ari", "Tau", "Leo", "Pis"};
