@@ -147,11 +147,13 @@ class Shuffle {
       return false;
     }
     run.Out.Write(shuffle::ChartListHeader(Comment(run, births.size())));
-    // A copy's permutations are drawn a few copies ahead, its lines written
-    // in slices that keep every thread busy.
+    // A copy's permutations are drawn a copy per thread ahead, and its lines
+    // written in slices of some hundreds of kilobytes, one per thread and two
+    // more under way: slices much smaller spend the run waking threads, much
+    // larger hold memory for nothing.
     const auto threads = static_cast<std::size_t>(policy.Workers) + 1;
     const shuffle::CopyTuning tuning{
-        .SliceMembers = 2048, .SliceWindow = 2 * threads, .CopyWindow = threads};
+        .SliceMembers = 4096, .SliceWindow = threads + 2, .CopyWindow = threads};
     shuffle::WriteCopies(births, method_, seed_, copies_, queue, tuning,
                          [&run](std::string_view bytes) { run.Out.Write(bytes); });
     return true;

@@ -1,5 +1,6 @@
 #include "shuffle/chart_list.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -179,6 +180,17 @@ void BirthTable::Add(const BirthText& birth) {
   }
   dates_.push_back(date);
   clocks_.push_back(clock);
+  date_max_ = std::max<std::size_t>(date_max_, birth.DateSize);
+  clock_max_ = std::max<std::size_t>(clock_max_, birth.ClockSize);
+  where_max_ = std::max<std::size_t>(where_max_, birth.WhereSize);
+  name_max_ = std::max<std::size_t>(name_max_, birth.NameSize);
+  place_max_ = std::max<std::size_t>(place_max_, birth.PlaceSize);
+}
+
+std::size_t BirthTable::LineMax() const {
+  // As WriteChartLine puts it together.
+  return 5 + date_max_ + 1 + clock_max_ + 4 + where_max_ + 2 +
+         std::min(chart::kPersonNameMax, kCopyPrefixMax + name_max_) + 3 + place_max_ + 2;
 }
 
 void BirthTable::TakePlace(std::size_t i, LinePieces& line) const {

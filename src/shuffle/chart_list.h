@@ -89,6 +89,9 @@ class BirthTable {
   // Throws std::bad_alloc.
   void Add(const BirthText& birth);
   std::size_t size() const { return clocks_.size(); }
+  // Bytes that a line of these pieces takes at most, whatever its prefix;
+  // at most kChartLineMax.
+  std::size_t LineMax() const;
 
   // The pieces of member i's date, clock and place into line.
   void TakeDate(std::size_t i, LinePieces& line) const {
@@ -121,6 +124,12 @@ class BirthTable {
   // each after a byte of its size; place_at_[i] is where member i's begin.
   std::string places_;
   std::vector<std::size_t> place_at_;
+  // The longest of each piece.
+  std::size_t date_max_ = 0;
+  std::size_t clock_max_ = 0;
+  std::size_t where_max_ = 0;
+  std::size_t name_max_ = 0;
+  std::size_t place_max_ = 0;
 };
 
 // The first line: "@AL780  ; " and comment, whose control characters are

@@ -107,6 +107,21 @@ TEST(ChartListTest, EachPieceComesFromItsOwnMemberAndTheNameIsCutWhole) {
                 "\" \"Seoul\"\n");
   EXPECT_EQ(std::string(line, WriteChartLine(line, "1/", OwnPieces(named))),
             "-qcl Jul  9 1986 11:30am ST 9E 126:59E 37:34N \"1/" + long_name + "\" \"Seoul\"\n");
+  // Every line of a table's pieces fits the room it tells, the longest
+  // prefix of a name included.
+  table.Add(named);
+  for (std::size_t date = 0; date < table.size(); ++date) {
+    for (std::size_t place = 0; place < table.size(); ++place) {
+      table.TakeDate(date, pieces);
+      table.TakeClock(place, pieces);
+      table.TakePlace(place, pieces);
+      for (const char* prefix : {"1/", "10000/", "18446744073709551615/"}) {
+        const auto size = static_cast<std::size_t>(WriteChartLine(line, prefix, pieces) - line);
+        EXPECT_LE(size, table.LineMax()) << prefix;
+        EXPECT_LE(table.LineMax(), kChartLineMax);
+      }
+    }
+  }
 }
 
 TEST(ChartListTest, OnlyKnownBirthsWithinTheDatafilesLimitsAreUsable) {

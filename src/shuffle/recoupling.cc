@@ -128,8 +128,8 @@ void WriteCopies(const BirthTable& births, Method method, std::uint64_t seed, st
     job.Drawn = std::move(drawn);
   });
   work::OrderedPipeline<SliceJob> slices(queue, tuning.SliceWindow, [&](SliceJob& job) {
-    // Sized for the longest lines once; a job object keeps its room.
-    const std::size_t room = (job.End - job.Begin) * kChartLineMax;
+    // Sized for the group's longest lines once; a job object keeps its room.
+    const std::size_t room = (job.End - job.Begin) * births.LineMax();
     if (job.Text.size() < room) job.Text.resize(room);
     char* const start = job.Text.data();
     const char* const end = WriteCopyLines(start, births, *job.Drawn, job.Copy, job.Begin, job.End);

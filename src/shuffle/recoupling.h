@@ -64,7 +64,7 @@ void DrawCopy(Method method, std::uint64_t seed, std::uint64_t copy, std::size_t
               CopyPermutations& drawn);
 
 // Writes the lines of members [begin, end) of copy at out; returns their
-// end. At most (end - begin) * kChartLineMax bytes.
+// end. At most (end - begin) * births.LineMax() bytes.
 char* WriteCopyLines(char* out, const BirthTable& births, const CopyPermutations& drawn,
                      std::uint64_t copy, std::size_t begin, std::size_t end);
 
