@@ -249,6 +249,10 @@ TEST_F(ShuffleTest, FewerThanTwoBirthsIsAnErrorThatWritesNothing) {
   Put("g.dat", kGroup);
   Put("none.dat", "\nName=No Birth\nSun=21Ari14 \nEnd\n\n\nName=Cleo\nEnd\n\n");
   Put("empty.dat", "");
+  // Anna's birth line damaged: a month of 13.
+  Put("damaged.dat",
+      "\nName=Anna\n+birth 1986-13-09 11:30 ST +09:00 126:59E 37:34N Seoul\nEnd\n\n"
+      "\nName=Ben\n+birth 1986-07-09 11:30 ST +09:00 126:59E 37:34N Seoul\nEnd\n\n");
   Put("out.as", "EARLIER\n");
   const std::string fewer = "skyl: fewer than 2 records have birth data; nothing to shuffle\n";
   const struct {
@@ -257,6 +261,10 @@ TEST_F(ShuffleTest, FewerThanTwoBirthsIsAnErrorThatWritesNothing) {
   } cases[] = {
       {{"none.dat"}, "skyl: 2 of 2 records have no birth data; left out\n" + fewer},
       {{"empty.dat"}, fewer},
+      {{"damaged.dat"},
+       "skyl: damaged.dat: warning: damaged +birth line skipped (line 3)\n"
+       "skyl: 1 of 2 records have no birth data; left out\n" +
+           fewer},
       {{"--where", "Sun in Pisces", "g.dat"}, fewer},  // Elle alone
       {{"--where", "Sun in Aries", "g.dat", "none.dat"},
        "skyl: 2 of 2 records have no birth data; left out\n" + fewer},
@@ -274,7 +282,7 @@ TEST_F(ShuffleTest, FewerThanTwoBirthsIsAnErrorThatWritesNothing) {
       EXPECT_EQ(File("out.as"), "EARLIER\n");
     }
   }
-  EXPECT_EQ(Listing(), "empty.dat g.dat none.dat out.as ");
+  EXPECT_EQ(Listing(), "damaged.dat empty.dat g.dat none.dat out.as ");
 }
 
 TEST_F(ShuffleTest, FailuresAreToldAndLeaveTheOutputAsItWas) {
