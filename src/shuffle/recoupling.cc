@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <memory>
 #include <utility>
 
 #include "shuffle/permutations.h"
@@ -100,18 +99,20 @@ char* WriteCopyLines(char* out, const BirthTable& births, const CopyPermutations
 
 namespace {
 
-// The permutations of one copy, drawn on a worker.
+// The permutations of one copy, drawn on a worker; a job object keeps the
+// room of its permutations for the copies after.
 struct CopyJob {
   std::uint64_t Copy = 0;
-  std::shared_ptr<const CopyPermutations> Drawn;
+  CopyPermutations Drawn;
 };
 
 // The lines of a run of members of one copy, written on a worker.
 struct SliceJob {
-  std::shared_ptr<const CopyPermutations> Drawn;
+  const CopyPermutations* Drawn = nullptr;  // its copy's, in the draws' pipeline
   std::uint64_t Copy = 0;
   std::size_t Begin = 0;
   std::size_t End = 0;
+  bool LastOfCopy = false;
   std::string Text;  // the lines in [0, Used)
   std::size_t Used = 0;
 };
@@ -123,9 +124,7 @@ void WriteCopies(const BirthTable& births, Method method, std::uint64_t seed, st
                  const std::function<void(std::string_view)>& write) {
   const std::size_t members = births.size();
   work::OrderedPipeline<CopyJob> draws(queue, tuning.CopyWindow, [&](CopyJob& job) {
-    auto drawn = std::make_shared<CopyPermutations>();
-    DrawCopy(method, seed, job.Copy, members, *drawn);
-    job.Drawn = std::move(drawn);
+    DrawCopy(method, seed, job.Copy, members, job.Drawn);
   });
   work::OrderedPipeline<SliceJob> slices(queue, tuning.SliceWindow, [&](SliceJob& job) {
     // Sized for the group's longest lines once; a job object keeps its room.
@@ -135,31 +134,44 @@ void WriteCopies(const BirthTable& births, Method method, std::uint64_t seed, st
     const char* const end = WriteCopyLines(start, births, *job.Drawn, job.Copy, job.Begin, job.End);
     job.Used = static_cast<std::size_t>(end - start);
   });
-  // Hands on the oldest slice's lines, and lets go of its permutations.
+  // The oldest draws are those of the copies whose slices are under way, a
+  // copy's kept until its last slice is written; after them, the copies
+  // drawn ahead.
+  std::uint64_t drawing = 0;      // copies handed to the draws
+  std::size_t being_written = 0;  // copies whose slices are all under way
+  const auto draw_ahead = [&] {
+    while (drawing < copies && !draws.full()) {
+      draws.Prepare().Copy = ++drawing;
+      draws.Submit();
+    }
+  };
+  // Hands on the oldest slice's lines; after a copy's last, lets go of its
+  // permutations.
   const auto write_oldest = [&] {
     SliceJob& done = slices.Wait();
     write({done.Text.data(), done.Used});
-    done.Drawn.reset();
+    if (done.LastOfCopy) {
+      draws.Pop();
+      --being_written;
+      draw_ahead();
+    }
     slices.Pop();
   };
   const std::size_t slice_members = std::max<std::size_t>(tuning.SliceMembers, 1);
-  std::uint64_t drawing = 0;  // copies handed to the draws
   for (std::uint64_t copy = 1; copy <= copies; ++copy) {
-    while (drawing < copies && !draws.full()) {
-      CopyJob& job = draws.Prepare();
-      job.Copy = ++drawing;
-      job.Drawn.reset();
-      draws.Submit();
-    }
-    std::shared_ptr<const CopyPermutations> drawn = std::move(draws.Wait().Drawn);
-    draws.Pop();
+    // A copy is drawn while the draws have room beside those being written.
+    while (being_written != 0 && being_written >= draws.window()) write_oldest();
+    draw_ahead();
+    const CopyPermutations& drawn = draws.Wait(being_written).Drawn;
+    ++being_written;
     for (std::size_t begin = 0; begin < members; begin += slice_members) {
       if (slices.full()) write_oldest();
       SliceJob& job = slices.Prepare();
-      job.Drawn = drawn;
+      job.Drawn = &drawn;
       job.Copy = copy;
       job.Begin = begin;
       job.End = std::min(members, begin + slice_members);
+      job.LastOfCopy = job.End == members;
       slices.Submit();
     }
   }
