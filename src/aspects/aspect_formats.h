@@ -27,6 +27,9 @@ struct AspectReport {
   bool Unique = false;              // duplicates were left out of the counts
   // The heatmap's colour scale: log2 O/E at full red (--color-range).
   double ColorRange = 1.0;
+  // The control's records that are also in the group were counted in it
+  // (else left out of it).
+  bool KeepOverlap = false;
   AspectPlan Plan;
   AspectResult Result;
 };
@@ -54,7 +57,7 @@ using AspectFormat = text::OutputFormat<AspectWriter>;
 
 // The formats of an aspect count, the default first.
 inline constexpr std::array<AspectFormat, 4> kAspectFormats = {{
-    {"text", "", "", &FormatAspectsText},
+    {"text", ".txt", "", &FormatAspectsText},
     {"csv", ".csv", "", &FormatAspectsCsv},
     {"json", ".json", "", &FormatAspectsJson},
     {"svg", ".svg", "a heatmap", &FormatAspectsSvg},

@@ -29,6 +29,8 @@ enum class Option {
   kExpected,
   kFormat,
   kHelp,
+  kKeepDuplicates,
+  kKeepOverlap,
   kOrb,
   kOrbs,
   kOutput,
@@ -37,6 +39,7 @@ enum class Option {
   kRows,
   kSeed,
   kSimulate,
+  kUniform,
   kUnique,
   kWhere,
 };

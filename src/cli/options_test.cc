@@ -240,6 +240,14 @@ TEST(OptionsTest, EverySpellingHasOneMeaning) {
       {"simulate", '\0', Option::kSimulate},
       {"unique", '\0', Option::kUnique},
       {"where", '\0', Option::kWhere},
+      {"uniform", '\0', Option::kUniform},
+      {"keep-duplicates", '\0', Option::kKeepDuplicates},
+      {"keep-overlap", '\0', Option::kKeepOverlap},
+  };
+  // The options that take no value.
+  const auto is_flag = [](Option meaning) {
+    return meaning == Option::kUnique || meaning == Option::kHelp || meaning == Option::kUniform ||
+           meaning == Option::kKeepDuplicates || meaning == Option::kKeepOverlap;
   };
   for (const std::span<const OptionEntry> table : tables) {
     for (const OptionEntry& entry : table) {
@@ -250,7 +258,7 @@ TEST(OptionsTest, EverySpellingHasOneMeaning) {
         ++found;
         EXPECT_EQ(entry.Meaning, k.meaning);
         EXPECT_EQ(entry.Short, k.short_name);
-        EXPECT_EQ(entry.TakesValue, k.meaning != Option::kUnique && k.meaning != Option::kHelp);
+        EXPECT_EQ(entry.TakesValue, !is_flag(k.meaning));
       }
       EXPECT_EQ(found, 1);
     }

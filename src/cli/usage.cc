@@ -4,6 +4,9 @@
 #include <cmath>
 #include <system_error>
 
+#include "text/escapes.h"
+#include "text/format_registry.h"
+
 namespace skyl::cli {
 
 namespace {
@@ -18,8 +21,11 @@ std::string ConditionProblem(std::string_view option, std::string_view text,
 }  // namespace
 
 int UsageError(std::FILE* err, std::string_view command, std::string_view message) {
-  std::fprintf(err, "skyl: %.*s\nTry 'skyl %.*s --help'.\n", static_cast<int>(message.size()),
-               message.data(), static_cast<int>(command.size()), command.data());
+  // The message holds the user's words (an option, a value, a condition):
+  // each byte of them shown, none of them reaching the terminal as it is.
+  const std::string shown = text::ShownInMessage(message);
+  std::fprintf(err, "skyl: %s\nTry 'skyl %.*s --help'.\n", shown.c_str(),
+               static_cast<int>(command.size()), command.data());
   return 2;
 }
 
@@ -30,6 +36,17 @@ std::string InvalidChoice(std::string_view option, std::string_view value, std::
 
 std::string InvalidFormat(std::string_view value, std::string_view valid) {
   return InvalidChoice("format", value, valid);
+}
+
+std::string UnknownExtension(std::string_view output, std::string_view formats,
+                             bool format_option) {
+  const std::string extension(text::FileExtension(output));
+  if (format_option) {
+    return "unknown extension '" + extension + "' of '" + std::string(output) +
+           "' (formats: " + std::string(formats) + "); use one, or --format";
+  }
+  return "unknown extension '" + extension + "' of '" + std::string(output) +
+         "' (formats: " + std::string(formats) + ")";
 }
 
 std::string ParseConditions(std::string_view option, std::span<const std::string_view> texts,

@@ -23,6 +23,11 @@ std::string InvalidChoice(std::string_view option, std::string_view value, std::
 // The same for --format.
 std::string InvalidFormat(std::string_view value, std::string_view valid);
 
+// "unknown extension '.EXT' of 'OUTPUT' (formats: FORMATS)", the -o file's
+// extension naming none of the formats; for a command with --format, "; use
+// one, or --format" after it.
+std::string UnknownExtension(std::string_view output, std::string_view formats, bool format_option);
+
 // Parses each of texts, the values of --option, and joins them with "and"
 // into condition. Returns "", or the usage message of the first that is no
 // condition: "--OPTION 'TEXT': column N: REASON". Throws std::bad_alloc.

@@ -36,9 +36,14 @@ HeatmapInput HeatmapOf(const CountReport& report) {
   input.By = by;
   input.Group = HeatmapGroupLine("Group:", report.Group, report.Unique);
   if (report.HasControl) {
-    input.Group.push_back(
-        {"; " + std::to_string(report.Group.Tally.Overlap) + " also in the control"});
     input.Baseline = HeatmapGroupLine("Baseline: the control", report.Control, report.Unique);
+    if (report.KeepOverlap) {
+      input.Group.push_back(
+          {"; " + std::to_string(report.Group.Tally.Overlap) + " also in the control"});
+    } else if (report.Control.Tally.Overlap != 0) {
+      input.Baseline.push_back(
+          {", " + std::to_string(report.Control.Tally.Overlap) + " also in the group left out"});
+    }
     input.Baseline.push_back({by == chart::Grouping::kSign ? "; E = N \xC3\x97 C_ps / C_p"
                                                            : "; E = N \xC3\x97 C_pl / C_p"});
   } else if (report.Result.Base == Baseline::kGiven) {
@@ -48,7 +53,10 @@ HeatmapInput HeatmapOf(const CountReport& report) {
         {by == chart::Grouping::kSign ? "; E = N \xC3\x97 P_ps" : "; E = N \xC3\x97 P_pl"}};
   } else {
     input.Baseline = {{"Baseline: uniform, E = N/" + std::to_string(report.Result.Levels) +
-                       " per " + level + " (a weak one: planets do not cross the signs evenly)"}};
+                       " per " + level +
+                       (report.Result.Marked
+                            ? "; --uniform marks (valid only where planets cross the signs evenly)"
+                            : "; no cell is marked: compare with --control or --expected")}};
   }
   input.ColorRange = report.ColorRange;
   input.Alpha = kAlpha;

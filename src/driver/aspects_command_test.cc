@@ -162,11 +162,37 @@ TEST_F(AspectsTest, EveryPairOfTheNineteenPointsByDefault) {
 
 // The values of src/driver/aspects_crosstab_reference.R, from R's prop.test,
 // fisher.test and p.adjust on the Sun-Moon counts of kHand (3, 0, 1, 0, 2 of
-// 8) and kControl (1, 0, 2, 0, 1 of 10).
+// 8) and kControl (1, 0, 2, 0, 1 of 10, P2 kept with --keep-overlap; of 9
+// without it, P2 being in the group).
 TEST_F(AspectsTest, AgainstAControlTheStatisticsAreRs) {
   Put("hand.dat", kHand);
   Put("control.dat", kControl);
-  const Outcome run = Csv({"--pairs", "Sun-Moon", "--control", "control.dat", "hand.dat"});
+  const NamedRow apart =
+      NamedCsvRows(Csv({"--pairs", "Sun-Moon", "--control", "control.dat", "hand.dat"}).out)[0];
+  EXPECT_EQ(apart.at("control_observed"), "1");
+  EXPECT_EQ(apart.at("control_n"), "9");
+  EXPECT_NEAR(Real(apart, "expected"), 8.0 / 9, 1e-12);
+  EXPECT_NEAR(Real(apart, "ratio"), 3.375, 1e-12);
+  EXPECT_NEAR(Real(apart, "ratio_low"), 0.43316562655086188, 1e-9);
+  EXPECT_NEAR(Real(apart, "ratio_high"), 26.296234746739586, 1e-7);
+  EXPECT_NEAR(Real(apart, "z"), 1.2802952717658467, 1e-9);
+  EXPECT_NEAR(Real(apart, "p"), 0.20044130996949769, 1e-9);
+  EXPECT_NEAR(Real(apart, "p_exact"), 0.29411764705882343, 1e-9);
+  EXPECT_NEAR(Real(apart, "p_exact_bonferroni"), 0.88235294117647034, 1e-9);
+  // The text ends with the significant cells: none here.
+  const Outcome text =
+      Direct({"aspects", "--pairs", "Sun-Moon", "--control", "control.dat", "hand.dat"});
+  EXPECT_TRUE(text.out.ends_with(
+      "\np_bh: the exact p after Benjamini-Hochberg's correction over the same tests\n"
+      "\n"
+      "no cell is significant\n"))
+      << text.out;
+  EXPECT_NE(text.out.find("\n          10 records in 1 file; 0 duplicates; 1 also in the group, "
+                          "left out\n"),
+            std::string::npos);
+
+  const Outcome run =
+      Csv({"--pairs", "Sun-Moon", "--keep-overlap", "--control", "control.dat", "hand.dat"});
   EXPECT_EQ(run.err, "");
   const std::vector<NamedRow> rows = NamedCsvRows(run.out);
   ASSERT_EQ(rows.size(), 5u);
@@ -204,9 +230,10 @@ TEST_F(AspectsTest, AgainstAControlTheStatisticsAreRs) {
   EXPECT_NEAR(Real(opposition, "p_bh"), 0.83823529411764697, 1e-9);
 
   // At 90%, the conjunction's Wilson interval.
-  const std::vector<NamedRow> ninety = NamedCsvRows(
-      Csv({"--pairs", "Sun-Moon", "--confidence", ".9", "--control", "control.dat", "hand.dat"})
-          .out);
+  const std::vector<NamedRow> ninety =
+      NamedCsvRows(Csv({"--pairs", "Sun-Moon", "--confidence", ".9", "--keep-overlap", "--control",
+                        "control.dat", "hand.dat"})
+                       .out);
   EXPECT_NEAR(Real(ninety[0], "percent_low"), 16.117233776067351, 1e-9);
   EXPECT_NEAR(Real(ninety[0], "percent_high"), 65.200856159526722, 1e-9);
 }
@@ -221,18 +248,21 @@ TEST_F(AspectsTest, TheTextTellsThatAControlIsNeeded) {
       << alone.out;
 }
 
-TEST_F(AspectsTest, UniqueCountsTheRecordsOfTheSecondFileOnce) {
+TEST_F(AspectsTest, TheRecordsOfTheSecondFileCountOnceUnlessKept) {
   Put("hand.dat", kHand);
   const std::vector<NamedRow> twice =
-      NamedCsvRows(Csv({"--pairs", "Sun-Moon", "hand.dat", "hand.dat"}).out);
+      NamedCsvRows(Csv({"--keep-duplicates", "--pairs", "Sun-Moon", "hand.dat", "hand.dat"}).out);
   ASSERT_FALSE(twice.empty());
   EXPECT_EQ(twice[0].at("n"), "16");
   EXPECT_EQ(twice[0].at("observed"), "6");
-  const std::vector<NamedRow> rows =
-      NamedCsvRows(Csv({"--unique", "--pairs", "Sun-Moon", "hand.dat", "hand.dat"}).out);
-  ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows[0].at("n"), "8");
-  EXPECT_EQ(rows[0].at("observed"), "3");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--pairs", "Sun-Moon", "hand.dat", "hand.dat"},
+        std::vector<std::string>{"--unique", "--pairs", "Sun-Moon", "hand.dat", "hand.dat"}}) {
+    const std::vector<NamedRow> rows = NamedCsvRows(Csv(args).out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].at("n"), "8");
+    EXPECT_EQ(rows[0].at("observed"), "3");
+  }
 }
 
 TEST_F(AspectsTest, WhereSelectsTheRecordsOfEachGroup) {

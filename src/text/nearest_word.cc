@@ -44,7 +44,11 @@ int EditDistance(std::string_view a, std::string_view b, int limit) {
 }
 
 std::string_view NearestWord(std::string_view word, std::span<const std::string_view> candidates) {
-  const int most = MostEdits(word);
+  return NearestWord(word, candidates, MostEdits(word));
+}
+
+std::string_view NearestWord(std::string_view word, std::span<const std::string_view> candidates,
+                             int most) {
   std::string_view nearest;
   int fewest = most + 1;
   for (const std::string_view candidate : candidates) {

@@ -24,6 +24,9 @@ constexpr int MostEdits(std::string_view word) {
 // first in order among as near ones; empty where none is near or word is
 // one of the candidates.
 std::string_view NearestWord(std::string_view word, std::span<const std::string_view> candidates);
+// The same within most edits (0 to 8), whatever word's length.
+std::string_view NearestWord(std::string_view word, std::span<const std::string_view> candidates,
+                             int most);
 
 }  // namespace skyl::text
 

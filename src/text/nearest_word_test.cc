@@ -64,5 +64,15 @@ TEST(NearestWordTest, TheNearestWithinTheEditsThatTheWordsLengthAllows) {
   EXPECT_EQ(NearestWord("Lex", kTied), "Leo");
 }
 
+TEST(NearestWordTest, AGivenNumberOfEditsWhateverTheWordsLength) {
+  constexpr std::string_view kCommands[] = {"read", "write", "count", "export", "select"};
+  EXPECT_EQ(NearestWord("cnt", kCommands, 2), "count");  // two edits for a word of three
+  EXPECT_EQ(NearestWord("cnt", kCommands), "");
+  EXPECT_EQ(NearestWord("exprot", kCommands, 2), "export");
+  EXPECT_EQ(NearestWord("COUNT", kCommands, 2), "");  // any case is the word itself
+  EXPECT_EQ(NearestWord("slct", kCommands, 1), "");
+  EXPECT_EQ(NearestWord("slct", kCommands, 2), "select");
+}
+
 }  // namespace
 }  // namespace skyl::text
