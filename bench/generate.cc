@@ -1,7 +1,9 @@
 // Writes seeded, reproducible test inputs for the benchmarks: a datafile of N
-// people with positions for all 19 planets, or N Astrolog chart listings.
+// people with positions for all 19 planets, the same with the birth data that
+// read --full keeps, or N Astrolog chart listings.
 //
 //   skyl_generate datafile <path> <count> [seed]
+//   skyl_generate births <path> <count> [seed]
 //   skyl_generate charts <directory> <count> [seed]
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "datafile/datafile_writer.h"
 
@@ -36,12 +39,45 @@ PersonRecord RandomPerson(std::mt19937& random, long index) {
   return person;
 }
 
-bool WriteDatafile(const char* path, long count, std::mt19937& random) {
+const char* const kPlaces[] = {"Seoul",  "Mexico City",  "Paris",  "Buenos Aires", "Malmö",
+                               "Québec", "Anchorage",    "Zürich", "Kathmandu",    "Lisbon",
+                               "Tehran", "New York, NY", "Accra",  "Sydney",       "Berlin"};
+
+// A birth between 1900 and 2019 at one of the places, now and then in
+// daylight time or local mean time.
+skyl::chart::ChartDetails RandomBirth(std::mt19937& random) {
+  skyl::chart::ChartDetails details;
+  std::memset(&details, 0, sizeof details);
+  skyl::chart::BirthData& birth = details.Birth;
+  birth.Known = true;
+  birth.Year = static_cast<std::int32_t>(1900 + random() % 120);
+  birth.Month = static_cast<std::int8_t>(1 + random() % 12);
+  birth.Day = static_cast<std::int8_t>(1 + random() % 28);
+  birth.Hour = static_cast<std::int8_t>(random() % 24);
+  birth.Minute = static_cast<std::int8_t>(random() % 60);
+  birth.Daylight = random() % 4 == 0;
+  birth.LocalMeanTime = random() % 50 == 0;
+  birth.ZoneMinutes =
+      birth.LocalMeanTime ? 0 : static_cast<std::int32_t>(random() % 49) * 30 - 12 * 60;
+  birth.LongitudeMinutes = static_cast<std::int32_t>(random() % (360 * 60)) - 180 * 60;
+  birth.LatitudeMinutes = static_cast<std::int32_t>(random() % (180 * 60)) - 90 * 60;
+  const char* const place = kPlaces[random() % 15];
+  std::memcpy(birth.Place, place, std::strlen(place));
+  return details;
+}
+
+bool WriteDatafile(const char* path, long count, bool births, std::mt19937& random) {
   std::FILE* out = std::fopen(path, "w");
   if (out == nullptr) return false;
   std::string text;
   for (long i = 0; i < count; ++i) {
-    skyl::datafile::FormatPersonRecord(RandomPerson(random, i), text);
+    const PersonRecord person = RandomPerson(random, i);
+    if (births) {
+      const skyl::chart::ChartDetails details = RandomBirth(random);
+      skyl::datafile::FormatPersonRecord(person, text, &details);
+    } else {
+      skyl::datafile::FormatPersonRecord(person, text);
+    }
     if (text.size() > (1 << 20)) {
       std::fwrite(text.data(), 1, text.size(), out);
       text.clear();
@@ -93,14 +129,14 @@ bool WriteCharts(const char* directory, long count, std::mt19937& random) {
 
 int main(int argc, char* argv[]) {
   if (argc < 4 || argc > 5) {
-    std::fprintf(stderr, "usage: skyl_generate datafile|charts <path> <count> [seed]\n");
+    std::fprintf(stderr, "usage: skyl_generate datafile|births|charts <path> <count> [seed]\n");
     return 2;
   }
   const long count = std::strtol(argv[3], nullptr, 10);
   std::mt19937 random(argc == 5 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 1);
   bool ok;
-  if (std::strcmp(argv[1], "datafile") == 0) {
-    ok = WriteDatafile(argv[2], count, random);
+  if (std::strcmp(argv[1], "datafile") == 0 || std::strcmp(argv[1], "births") == 0) {
+    ok = WriteDatafile(argv[2], count, std::strcmp(argv[1], "births") == 0, random);
   } else if (std::strcmp(argv[1], "charts") == 0) {
     ok = WriteCharts(argv[2], count, random);
   } else {

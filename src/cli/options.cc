@@ -146,6 +146,12 @@ constexpr OptionEntry kCrosstab[] = {
     {"help", 'h', false, Option::kHelp},
 };
 
+constexpr OptionEntry kShuffle[] = {
+    {"copies", '\0', true, Option::kCopies}, {"recouple", '\0', true, Option::kRecouple},
+    {"seed", '\0', true, Option::kSeed},     {"where", '\0', true, Option::kWhere},
+    {"output", 'o', true, Option::kOutput},  {"help", 'h', false, Option::kHelp},
+};
+
 }  // namespace
 
 const std::span<const OptionEntry> kCountOptions = kCount;
@@ -153,6 +159,7 @@ const std::span<const OptionEntry> kExportOptions = kExport;
 const std::span<const OptionEntry> kSelectOptions = kSelect;
 const std::span<const OptionEntry> kAspectsOptions = kAspects;
 const std::span<const OptionEntry> kCrosstabOptions = kCrosstab;
+const std::span<const OptionEntry> kShuffleOptions = kShuffle;
 
 std::string ParseDataOptions(std::span<const char* const> args, std::span<const OptionEntry> table,
                              DataOptions& options) {

@@ -7,12 +7,13 @@
 #include "driver/crosstab_command.h"
 #include "driver/export_command.h"
 #include "driver/select_command.h"
+#include "driver/shuffle_command.h"
 
 namespace skyl::driver {
 
 namespace {
 
-constexpr std::array<CommandEntry, 7> kCommands = {{
+constexpr std::array<CommandEntry, 8> kCommands = {{
     {"read", "PATTERN DATAFILE", "append a record of each chart file PATTERN matches", nullptr},
     {"write", "PATTERN OUTFILE", "append the list of planets in signs of the datafiles", nullptr},
     {"count", "PATTERN...", "count people per planet and sign and test the counts", &CountCommand},
@@ -22,6 +23,8 @@ constexpr std::array<CommandEntry, 7> kCommands = {{
     {"aspects", "PATTERN...", "count aspects between pairs of points and test them",
      &AspectsCommand},
     {"crosstab", "PATTERN...", "cross-tabulate two points and test the table", &CrosstabCommand},
+    {"shuffle", "PATTERN...", "write the births recoupled as an Astrolog chart list",
+     &ShuffleCommand},
 }};
 
 // The column at which the summaries start.
