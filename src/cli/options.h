@@ -36,6 +36,7 @@ enum class Option {
   kSimulate,
   kUnique,
   kWhere,
+  kWide,
 };
 
 struct OptionEntry {

@@ -139,10 +139,16 @@ TEST(OptionsTest, WhereForEveryDataCommandAndControlWhereForCountOnly) {
             "option '--contr' is ambiguous; possibilities: '--control' '--control-where'");
   DataOptions other;
   EXPECT_EQ(ParseDataOptions(args, kExportOptions, other), "unrecognized option '--control-where'");
-  ASSERT_EQ(
+  // export's --wide shares the first letter.
+  EXPECT_EQ(
       ParseDataOptions(std::vector<const char*>{"--w", "Sun known", "a"}, kExportOptions, other),
-      "");
+      "option '--w' is ambiguous; possibilities: '--where' '--wide'");
+  ASSERT_EQ(ParseDataOptions(std::vector<const char*>{"--wh", "Sun known", "--wi", "a"},
+                             kExportOptions, other),
+            "");
   EXPECT_EQ(other.Wheres, std::vector<std::string_view>{"Sun known"});
+  EXPECT_EQ(other.Own.size(), 1u);
+  EXPECT_EQ(other.Own[0].Meaning, Option::kWide);
   DataOptions select;
   ASSERT_EQ(ParseDataOptions(
                 std::vector<const char*>{"--wh=Sun known", "--unique", "-oout.dat", "-h", "a.dat"},
@@ -205,6 +211,7 @@ TEST(OptionsTest, EverySpellingHasOneMeaning) {
       {"pairs", '\0', Option::kPairs},       {"rows", '\0', Option::kRows},
       {"seed", '\0', Option::kSeed},         {"simulate", '\0', Option::kSimulate},
       {"unique", '\0', Option::kUnique},     {"where", '\0', Option::kWhere},
+      {"wide", '\0', Option::kWide},
   };
   for (const std::span<const OptionEntry> table : tables) {
     for (const OptionEntry& entry : table) {
@@ -215,7 +222,8 @@ TEST(OptionsTest, EverySpellingHasOneMeaning) {
         ++found;
         EXPECT_EQ(entry.Meaning, k.meaning);
         EXPECT_EQ(entry.Short, k.short_name);
-        EXPECT_EQ(entry.TakesValue, k.meaning != Option::kUnique && k.meaning != Option::kHelp);
+        EXPECT_EQ(entry.TakesValue, k.meaning != Option::kUnique && k.meaning != Option::kHelp &&
+                                        k.meaning != Option::kWide);
       }
       EXPECT_EQ(found, 1);
     }

@@ -31,22 +31,23 @@ class ExportTest : public SkylTest {
 const std::string& kWarnings = kDamagedDatafileWarnings;
 
 const std::string kCsv =
-    "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
-    "1,Cleo,c.dat,2,,,,,,\n"
-    "2,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333\n"
-    "2,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667\n"
-    "3,\"Ben, \"\"B\"\"\",d/b.dat,1,Moon,Taurus,5,3,TRUE,35.0500\n";
+    "record,name,file,line,planet,sign,degree,minute,retrograde,longitude,house,sector\n"
+    "1,Cleo,c.dat,2,,,,,,,,\n"
+    "2,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333,,\n"
+    "2,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667,,\n"
+    "3,\"Ben, \"\"B\"\"\",d/b.dat,1,Moon,Taurus,5,3,TRUE,35.0500,,\n";
 
 const std::string kJsonLines =
-    "{\"record\":1,\"name\":\"Cleo\",\"file\":\"c.dat\",\"line\":2,\"planets\":{}}\n"
+    "{\"record\":1,\"name\":\"Cleo\",\"file\":\"c.dat\",\"line\":2,\"planets\":{},\"birth\":null,"
+    "\"houses\":null}\n"
     "{\"record\":2,\"name\":\"Anna\",\"file\":\"d/a.dat\",\"line\":2,\"planets\":{"
     "\"Sun\":{\"sign\":\"Aries\",\"degree\":21,\"minute\":14,\"retrograde\":false,"
-    "\"longitude\":21.2333},"
+    "\"longitude\":21.2333,\"house\":null,\"sector\":null},"
     "\"Mercury\":{\"sign\":\"Scorpio\",\"degree\":17,\"minute\":52,\"retrograde\":true,"
-    "\"longitude\":227.8667}}}\n"
+    "\"longitude\":227.8667,\"house\":null,\"sector\":null}},\"birth\":null,\"houses\":null}\n"
     "{\"record\":3,\"name\":\"Ben, \\\"B\\\"\",\"file\":\"d/b.dat\",\"line\":1,\"planets\":{"
     "\"Moon\":{\"sign\":\"Taurus\",\"degree\":5,\"minute\":3,\"retrograde\":true,"
-    "\"longitude\":35.0500}}}\n";
+    "\"longitude\":35.0500,\"house\":null,\"sector\":null}},\"birth\":null,\"houses\":null}\n";
 
 TEST_F(ExportTest, LoadOrderIsPatternOrderThenSortedMatchesThenFileOrder) {
   const testing::Outcome csv = Direct({"export", "c.dat", "d/*.dat"});
@@ -63,32 +64,32 @@ TEST_F(ExportTest, LoadOrderIsPatternOrderThenSortedMatchesThenFileOrder) {
 TEST_F(ExportTest, PositionsOutsideTheirSignHaveNoLongitudeAndAWarning) {
   Put("o.dat", kOutOfRange);
   const std::string csv =
-      "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
-      "1,Dora,o.dat,1,Sun,Aries,21,14,FALSE,21.2333\n"
-      "1,Dora,o.dat,1,Moon,Taurus,99,99,TRUE,\n"
-      "1,Dora,o.dat,1,Mars,Aries,-9,-9,FALSE,\n"
-      "2,Emil,o.dat,6,Venus,Pisces,29,59,FALSE,359.9833\n"
-      "2,Emil,o.dat,6,Jupiter,Cancer,0,60,FALSE,\n"
-      "2,Emil,o.dat,6,Saturn,Pisces,99,99,FALSE,\n"
-      "3,Finn,o.dat,12,Sun,Leo,30,0,FALSE,\n";
+      "record,name,file,line,planet,sign,degree,minute,retrograde,longitude,house,sector\n"
+      "1,Dora,o.dat,1,Sun,Aries,21,14,FALSE,21.2333,,\n"
+      "1,Dora,o.dat,1,Moon,Taurus,99,99,TRUE,,,\n"
+      "1,Dora,o.dat,1,Mars,Aries,-9,-9,FALSE,,,\n"
+      "2,Emil,o.dat,6,Venus,Pisces,29,59,FALSE,359.9833,,\n"
+      "2,Emil,o.dat,6,Jupiter,Cancer,0,60,FALSE,,,\n"
+      "2,Emil,o.dat,6,Saturn,Pisces,99,99,FALSE,,,\n"
+      "3,Finn,o.dat,12,Sun,Leo,30,0,FALSE,,,\n";
   const std::string jsonl =
       "{\"record\":1,\"name\":\"Dora\",\"file\":\"o.dat\",\"line\":1,\"planets\":{"
       "\"Sun\":{\"sign\":\"Aries\",\"degree\":21,\"minute\":14,\"retrograde\":false,"
-      "\"longitude\":21.2333},"
+      "\"longitude\":21.2333,\"house\":null,\"sector\":null},"
       "\"Moon\":{\"sign\":\"Taurus\",\"degree\":99,\"minute\":99,\"retrograde\":true,"
-      "\"longitude\":null},"
+      "\"longitude\":null,\"house\":null,\"sector\":null},"
       "\"Mars\":{\"sign\":\"Aries\",\"degree\":-9,\"minute\":-9,\"retrograde\":false,"
-      "\"longitude\":null}}}\n"
+      "\"longitude\":null,\"house\":null,\"sector\":null}},\"birth\":null,\"houses\":null}\n"
       "{\"record\":2,\"name\":\"Emil\",\"file\":\"o.dat\",\"line\":6,\"planets\":{"
       "\"Venus\":{\"sign\":\"Pisces\",\"degree\":29,\"minute\":59,\"retrograde\":false,"
-      "\"longitude\":359.9833},"
+      "\"longitude\":359.9833,\"house\":null,\"sector\":null},"
       "\"Jupiter\":{\"sign\":\"Cancer\",\"degree\":0,\"minute\":60,\"retrograde\":false,"
-      "\"longitude\":null},"
+      "\"longitude\":null,\"house\":null,\"sector\":null},"
       "\"Saturn\":{\"sign\":\"Pisces\",\"degree\":99,\"minute\":99,\"retrograde\":false,"
-      "\"longitude\":null}}}\n"
+      "\"longitude\":null,\"house\":null,\"sector\":null}},\"birth\":null,\"houses\":null}\n"
       "{\"record\":3,\"name\":\"Finn\",\"file\":\"o.dat\",\"line\":12,\"planets\":{"
       "\"Sun\":{\"sign\":\"Leo\",\"degree\":30,\"minute\":0,\"retrograde\":false,"
-      "\"longitude\":null}}}\n";
+      "\"longitude\":null,\"house\":null,\"sector\":null}},\"birth\":null,\"houses\":null}\n";
   for (const char* threads : {"SKYL_THREADS=1", "SKYL_THREADS=2", "SKYL_THREADS=16"}) {
     SCOPED_TRACE(threads);
     const testing::Outcome as_csv = Direct({"export", "o.dat"}, {.env = {threads}});
@@ -111,10 +112,10 @@ TEST_F(ExportTest, UniqueLeavesOutRepeatsAcrossFilesAndDashesEndOptions) {
   Put("-again.dat", File("d/a.dat") + "\nName=Dora\nEnd\n");
   const testing::Outcome run = Direct({"export", "--unique", "d/a.dat", "--", "-again.dat"});
   EXPECT_EQ(run.out,
-            "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
-            "1,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333\n"
-            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667\n"
-            "3,Dora,-again.dat,9,,,,,,\n");
+            "record,name,file,line,planet,sign,degree,minute,retrograde,longitude,house,sector\n"
+            "1,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333,,\n"
+            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667,,\n"
+            "3,Dora,-again.dat,9,,,,,,,,\n");
   EXPECT_EQ(run.err,
             "skyl: d/a.dat: warning: misplaced END marker detected (line 7)\n"
             "skyl: -again.dat: warning: misplaced END marker detected (line 7)\n");
@@ -122,8 +123,8 @@ TEST_F(ExportTest, UniqueLeavesOutRepeatsAcrossFilesAndDashesEndOptions) {
   // Without it, the same file twice is exported twice.
   const testing::Outcome twice = Direct({"export", "c.dat", "c.dat"});
   EXPECT_EQ(twice.out,
-            "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
-            "1,Cleo,c.dat,2,,,,,,\n2,Cleo,c.dat,2,,,,,,\n");
+            "record,name,file,line,planet,sign,degree,minute,retrograde,longitude,house,sector\n"
+            "1,Cleo,c.dat,2,,,,,,,,\n2,Cleo,c.dat,2,,,,,,,,\n");
 }
 
 TEST_F(ExportTest, MemoryDoesNotGrowWithTheNumberOfRecords) {
@@ -240,7 +241,8 @@ std::string DatafileOf(std::vector<Person>& people) {
 std::vector<std::vector<std::string>> ExpectedRows(const std::vector<Person>& people,
                                                    const std::string& file) {
   std::vector<std::vector<std::string>> rows = {{"record", "name", "file", "line", "planet", "sign",
-                                                 "degree", "minute", "retrograde", "longitude"}};
+                                                 "degree", "minute", "retrograde", "longitude",
+                                                 "house", "sector"}};
   for (std::size_t i = 0; i < people.size(); ++i) {
     const Person& person = people[i];
     const std::vector<std::string> start = {std::to_string(i + 1), person.kept, file,
@@ -257,13 +259,14 @@ std::vector<std::vector<std::string>> ExpectedRows(const std::vector<Person>& pe
                       (sign - 1) * 30 + degree + minute / 60.0);
       }
       std::vector<std::string> row = start;
-      row.insert(row.end(), {kPlanets[p], kSigns[sign - 1], std::to_string(degree),
-                             std::to_string(minute), retrograde ? "TRUE" : "FALSE", longitude});
+      row.insert(row.end(),
+                 {kPlanets[p], kSigns[sign - 1], std::to_string(degree), std::to_string(minute),
+                  retrograde ? "TRUE" : "FALSE", longitude, "", ""});
       rows.push_back(row);
     }
     if (!any) {
       std::vector<std::string> row = start;
-      row.resize(10);
+      row.resize(12);
       rows.push_back(row);
     }
   }
@@ -363,7 +366,9 @@ for row in rows[1:]:
     if row[4]:
         records[int(row[0])][3][row[4]] = {'sign': row[5], 'degree': int(row[6]),
             'minute': int(row[7]), 'retrograde': row[8] == 'TRUE',
-            'longitude': float(row[9]) if row[9] else None}
+            'longitude': float(row[9]) if row[9] else None,
+            'house': int(row[10]) if row[10] else None,
+            'sector': int(row[11]) if row[11] else None}
 lines = 0
 with open(sys.argv[2], 'rb') as f:
     for raw in f:
@@ -373,7 +378,8 @@ with open(sys.argv[2], 'rb') as f:
         assert obj['name'] == name.decode('utf-8', errors='each'), (obj['name'], name)
         assert obj['file'] == file and obj['line'] == line
         assert obj['planets'] == planets, (obj['planets'], planets)
-        assert list(obj) == ['record', 'name', 'file', 'line', 'planets']
+        assert list(obj) == ['record', 'name', 'file', 'line', 'planets', 'birth', 'houses']
+        assert obj['birth'] is None and obj['houses'] is None
         lines += 1
 assert lines == len(records)
 print('json lines', lines)

@@ -72,41 +72,44 @@ std::string Export(Format format, bool unique, std::string_view file = "d/a.dat"
 
 TEST(RecordExporterTest, CsvRowsPerPersonAndKnownPlanet) {
   EXPECT_EQ(Export(Format::kCsv, false),
-            "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
-            "1,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333\n"
-            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667\n"
-            "2,\"Lind, \"\"Bo\"\"\",d/a.dat,7,Poseido,Pisces,0,1,FALSE,330.0167\n"
-            "3,Cleo,d/a.dat,10,,,,,,\n"
-            "4,Anna,d/a.dat,12,Sun,Aries,21,14,FALSE,21.2333\n"
-            "4,Anna,d/a.dat,12,Mercury,Scorpio,17,52,TRUE,227.8667\n");
+            "record,name,file,line,planet,sign,degree,minute,retrograde,longitude,house,sector\n"
+            "1,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333,,\n"
+            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667,,\n"
+            "2,\"Lind, \"\"Bo\"\"\",d/a.dat,7,Poseido,Pisces,0,1,FALSE,330.0167,,\n"
+            "3,Cleo,d/a.dat,10,,,,,,,,\n"
+            "4,Anna,d/a.dat,12,Sun,Aries,21,14,FALSE,21.2333,,\n"
+            "4,Anna,d/a.dat,12,Mercury,Scorpio,17,52,TRUE,227.8667,,\n");
 }
 
 TEST(RecordExporterTest, JsonLinePerPerson) {
-  EXPECT_EQ(Export(Format::kJsonLines, false),
-            "{\"record\":1,\"name\":\"Anna\",\"file\":\"d/a.dat\",\"line\":2,\"planets\":{"
-            "\"Sun\":{\"sign\":\"Aries\",\"degree\":21,\"minute\":14,\"retrograde\":false,"
-            "\"longitude\":21.2333},"
-            "\"Mercury\":{\"sign\":\"Scorpio\",\"degree\":17,\"minute\":52,\"retrograde\":true,"
-            "\"longitude\":227.8667}}}\n"
-            "{\"record\":2,\"name\":\"Lind, \\\"Bo\\\"\",\"file\":\"d/a.dat\",\"line\":7,"
-            "\"planets\":{\"Poseido\":{\"sign\":\"Pisces\",\"degree\":0,\"minute\":1,"
-            "\"retrograde\":false,\"longitude\":330.0167}}}\n"
-            "{\"record\":3,\"name\":\"Cleo\",\"file\":\"d/a.dat\",\"line\":10,\"planets\":{}}\n"
-            "{\"record\":4,\"name\":\"Anna\",\"file\":\"d/a.dat\",\"line\":12,\"planets\":{"
-            "\"Sun\":{\"sign\":\"Aries\",\"degree\":21,\"minute\":14,\"retrograde\":false,"
-            "\"longitude\":21.2333},"
-            "\"Mercury\":{\"sign\":\"Scorpio\",\"degree\":17,\"minute\":52,\"retrograde\":true,"
-            "\"longitude\":227.8667}}}\n");
+  EXPECT_EQ(
+      Export(Format::kJsonLines, false),
+      "{\"record\":1,\"name\":\"Anna\",\"file\":\"d/a.dat\",\"line\":2,\"planets\":{"
+      "\"Sun\":{\"sign\":\"Aries\",\"degree\":21,\"minute\":14,\"retrograde\":false,"
+      "\"longitude\":21.2333,\"house\":null,\"sector\":null},"
+      "\"Mercury\":{\"sign\":\"Scorpio\",\"degree\":17,\"minute\":52,\"retrograde\":true,"
+      "\"longitude\":227.8667,\"house\":null,\"sector\":null}},\"birth\":null,\"houses\":null}\n"
+      "{\"record\":2,\"name\":\"Lind, \\\"Bo\\\"\",\"file\":\"d/a.dat\",\"line\":7,"
+      "\"planets\":{\"Poseido\":{\"sign\":\"Pisces\",\"degree\":0,\"minute\":1,"
+      "\"retrograde\":false,\"longitude\":330.0167,\"house\":null,\"sector\":null}},\"birth\":null,"
+      "\"houses\":null}\n"
+      "{\"record\":3,\"name\":\"Cleo\",\"file\":\"d/"
+      "a.dat\",\"line\":10,\"planets\":{},\"birth\":null,\"houses\":null}\n"
+      "{\"record\":4,\"name\":\"Anna\",\"file\":\"d/a.dat\",\"line\":12,\"planets\":{"
+      "\"Sun\":{\"sign\":\"Aries\",\"degree\":21,\"minute\":14,\"retrograde\":false,"
+      "\"longitude\":21.2333,\"house\":null,\"sector\":null},"
+      "\"Mercury\":{\"sign\":\"Scorpio\",\"degree\":17,\"minute\":52,\"retrograde\":true,"
+      "\"longitude\":227.8667,\"house\":null,\"sector\":null}},\"birth\":null,\"houses\":null}\n");
 }
 
 TEST(RecordExporterTest, UniqueLeavesOutTheRepeatButKeepsTheNumbers) {
   const std::string csv = Export(Format::kCsv, true);
   EXPECT_EQ(csv,
-            "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
-            "1,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333\n"
-            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667\n"
-            "2,\"Lind, \"\"Bo\"\"\",d/a.dat,7,Poseido,Pisces,0,1,FALSE,330.0167\n"
-            "3,Cleo,d/a.dat,10,,,,,,\n");
+            "record,name,file,line,planet,sign,degree,minute,retrograde,longitude,house,sector\n"
+            "1,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333,,\n"
+            "1,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667,,\n"
+            "2,\"Lind, \"\"Bo\"\"\",d/a.dat,7,Poseido,Pisces,0,1,FALSE,330.0167,,\n"
+            "3,Cleo,d/a.dat,10,,,,,,,,\n");
   const std::string jsonl = Export(Format::kJsonLines, true);
   EXPECT_EQ(jsonl.find("\"record\":4"), std::string::npos);
   EXPECT_NE(jsonl.find("\"record\":3"), std::string::npos);
@@ -114,7 +117,7 @@ TEST(RecordExporterTest, UniqueLeavesOutTheRepeatButKeepsTheNumbers) {
 
 TEST(RecordExporterTest, FileNamesAreQuotedAndEscapedLikeNames) {
   const std::string csv = Export(Format::kCsv, false, "a,\"b\".dat");
-  EXPECT_NE(csv.find("\n3,Cleo,\"a,\"\"b\"\".dat\",10,,,,,,\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\n3,Cleo,\"a,\"\"b\"\".dat\",10,,,,,,,,\n"), std::string::npos) << csv;
   const std::string jsonl = Export(Format::kJsonLines, false, "a\\\xFF.dat");
   EXPECT_NE(jsonl.find("\"file\":\"a\\\\\xEF\xBF\xBD.dat\""), std::string::npos) << jsonl;
 }
@@ -128,7 +131,7 @@ TEST(RecordExporterTest, EveryPlanetInTableOrderWithTheLongestName) {
   ASSERT_FALSE(chart::SetPersonName(person, name));
   for (int p = 0; p < chart::PlanetCount; ++p) person.Planets[p] = {p % 12 + 1, p, 59 - p, p % 2};
   std::string csv;
-  AppendCsvRows(csv, person, 7, std::string(300, 'f'), 9);
+  AppendCsvRows(csv, person, nullptr, 7, std::string(300, 'f'), 9);
   std::string expected;
   const std::string start = "7,\"\"\"" + name.substr(1) + "\"," + std::string(300, 'f') + ",9,";
   for (int p = 0; p < chart::PlanetCount; ++p) {
@@ -136,7 +139,7 @@ TEST(RecordExporterTest, EveryPlanetInTableOrderWithTheLongestName) {
     std::snprintf(longitude, sizeof longitude, "%.4f", (p % 12) * 30 + p + (59 - p) / 60.0);
     expected += start + std::string(chart::PlanetNameTable[p]) + "," +
                 std::string(chart::SignNameTable[p % 12]) + "," + std::to_string(p) + "," +
-                std::to_string(59 - p) + (p % 2 ? ",TRUE," : ",FALSE,") + longitude + "\n";
+                std::to_string(59 - p) + (p % 2 ? ",TRUE," : ",FALSE,") + longitude + ",,\n";
   }
   EXPECT_EQ(csv, expected);
 }
