@@ -29,7 +29,7 @@ char* WriteLongitude(char* out, const chart::PlanetEntry& entry);
 char* WriteDegrees(char* out, std::int64_t arc_minutes);
 
 // Room that WriteBirthDate, WriteClockTime and WriteZone need at most.
-inline constexpr std::size_t kBirthFieldMax = 16;
+inline constexpr std::size_t kBirthFieldMax = 24;
 
 // The birth date in ISO 8601's calendar date form, YYYY-MM-DD. The year is
 // Astrolog's, numbered as ISO 8601 numbers them (0 is 1 BC, -1 is 2 BC); one
