@@ -13,8 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "datafile/datafile_writer.h"
+#include "datafile/detail_lines.h"
 #include "datafile/record_reader.h"
 #include "testing/record_models.h"
 #include "testing/reference_models.h"
@@ -62,6 +64,9 @@ inline void CheckRecordShape(const chart::PersonRecord& person) {
 struct Reference {
   std::vector<chart::PersonRecord> records;
   std::vector<long long> lines;
+  // Each record's details, from the detail lines among its lines (all zero
+  // for none), as the datafile's own parser of such a line takes them.
+  std::vector<chart::ChartDetails> details;
   std::string console;
   std::string warnings;
 };
@@ -85,6 +90,12 @@ inline Reference ReferenceLoad(std::string_view text) {
   Reference ref;
   chart::PersonRecord working;
   std::memset(&working, 0, sizeof working);
+  chart::ChartDetails working_details{};
+  // A record ends, kept.
+  const auto keep = [&] {
+    ref.records.push_back(working);
+    ref.details.push_back(working_details);
+  };
   bool active = false;
   int number = 0;
   std::map<int, int> out_of_range;  // line -> planet, of the open record
@@ -105,11 +116,12 @@ inline Reference ReferenceLoad(std::string_view text) {
         }
         if (active) {
           warn("warning: missing end marker; chart already active (line %i)\n", number);
-          ref.records.push_back(working);
+          keep();
         }
         active = true;
         ref.lines.push_back(number);
         std::memset(&working, 0, sizeof working);
+        working_details = {};
         const std::string_view name = std::string_view(line).substr(equals + 1);
         const std::size_t kept = chart::NameCutLength(name);
         std::memcpy(working.PersonName, name.data(), kept);
@@ -119,7 +131,7 @@ inline Reference ReferenceLoad(std::string_view text) {
       case 1:
         if (active) {
           ReferenceTellPositions(ref, out_of_range);
-          ref.records.push_back(working);
+          keep();
           active = false;
         } else {
           warn("warning: misplaced END marker detected (line %i)\n", number);
@@ -128,6 +140,17 @@ inline Reference ReferenceLoad(std::string_view text) {
       default: {
         const int planet = testing::ReferenceFindKeyword(line, chart::PlanetNameTable);
         const int sign = testing::ReferenceFindKeyword(line, chart::SignAbbrevTable);
+        // A line that is nothing else and starts with the mark is a detail
+        // line of the open record.
+        if ((planet < 0 || sign < 0) && active && !line.empty() &&
+            line[0] == datafile::kDetailMark) {
+          // A damaged one is a warning, which the sinks here leave untold,
+          // but the positions out of range before it are told first.
+          if (datafile::TakeDetailLine(line, working_details) == datafile::DetailStatus::kDamaged) {
+            ReferenceTellPositions(ref, out_of_range);
+          }
+          break;
+        }
         if (planet < 0 || sign < 0 || equals == std::string::npos) break;
         chart::PlanetEntry& entry = working.Planets[planet];
         entry = {sign + 1, testing::ReferenceNumber(line, equals + 1),
@@ -146,7 +169,7 @@ inline Reference ReferenceLoad(std::string_view text) {
     ReferenceTellPositions(ref, out_of_range);
     ref.console += "warning: missing END marker detected at EOF\n";
     ref.warnings += "warning: missing END marker detected at EOF\n";
-    ref.records.push_back(working);
+    keep();
   }
   return ref;
 }
