@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "chart/chart_reader.h"
+#include "chart/listing_reader.h"
 #include "chart/person.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
+#include "datafile/detail_lines.h"
 #include "datafile/record_reader.h"
 #include "datafile/record_test_util.h"
 #include "fuzz/fuzz_reference.h"
@@ -67,12 +69,14 @@ void CheckName(std::string_view raw, const PersonRecord& person, bool cut) {
   }
 }
 
-// The planets as a plain reading of the lines after the first gives them.
+// The planets as a plain reading of the lines after the first gives them,
+// up to the next line that holds "chart for", which begins the next chart.
 void ExpectedPlanets(const std::vector<std::string>& lines,
                      PlanetEntry (&planets)[chart::PlanetCount]) {
   std::memset(planets, 0, sizeof planets);
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
+    if (line.find("chart for") != std::string_view::npos) break;
     if (testing::ReferenceColumn(line, 4) != ':') continue;
     const int planet = testing::ReferenceFindKeyword(line, chart::PlanetAbbrevTable);
     if (planet < 0) continue;
@@ -112,6 +116,81 @@ void CheckRoundTrip(const PersonRecord& person) {
   lls::DeleteList(list);
 }
 
+// Every listing of the input with its details: one per line that holds
+// "chart for"; their detail lines short, free of every word that older
+// readers look for, and read back by the datafile reader to the same record
+// and details.
+void CheckListings(std::string_view input, const std::vector<std::string>& lines) {
+  text::LineCursor cursor;
+  text::OpenTextLines(cursor, input);
+  chart::ListingReader reader(cursor, true);
+  chart::Listing listing;
+  std::size_t listings = 0;
+  while (reader.Next(listing) == chart::ListingStatus::kListing) {
+    ++listings;
+    datafile::FitDetailLines(listing.Details);
+    std::string details;
+    datafile::AppendDetailLines(listing.Details, details);
+    std::size_t start = 0;
+    while (start < details.size()) {
+      const std::size_t end = details.find('\n', start);
+      const std::string_view line(details.data() + start, end - start);
+      SKYL_FUZZ_CHECK(line.size() <= datafile::kDetailLineMax, "detail line of %zu bytes",
+                      line.size());
+      for (const auto* table : {&datafile::RecordKeywordTable}) {
+        SKYL_FUZZ_CHECK(testing::ReferenceFindKeyword(line, *table) < 0,
+                        "detail line '%s' holds a record keyword", testing::Shown(line).c_str());
+      }
+      SKYL_FUZZ_CHECK(testing::ReferenceFindKeyword(line, chart::PlanetNameTable) < 0 &&
+                          testing::ReferenceFindKeyword(line, chart::SignAbbrevTable) < 0,
+                      "detail line '%s' holds a planet or a sign", testing::Shown(line).c_str());
+      start = end + 1;
+    }
+    std::string record;
+    datafile::FormatPersonRecord(listing.Person, record, &listing.Details);
+    text::LineCursor back;
+    text::OpenTextLines(back, record);
+    datafile::Recorder recorder(0, true);
+    datafile::ReadRecords(back, "x", recorder, {{}, &recorder});
+    std::string expected = "record x:2 " + std::string(listing.Person.PersonName);
+    for (const PlanetEntry& e : listing.Person.Planets) {
+      expected += " " + std::to_string(e.SignCode) + "," + std::to_string(e.Degree) + "," +
+                  std::to_string(e.Minute) + "," + std::to_string(e.Retrograde);
+    }
+    if (!details.empty()) {
+      for (char& c : details) c = c == '\n' ? '|' : c;
+      expected += " " + details;
+    }
+    // A chart's two columns can hold a degree or minute out of range, which
+    // the datafile reader tells of; nothing else may be told.
+    const auto without_range_warnings = [](const std::string& text) {
+      std::string kept;
+      std::size_t at = 0;
+      while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::string_view line(text.data() + at, end - at);
+        if (!(line.starts_with("warn ") && line.ends_with(" position out of range"))) {
+          kept.append(line);
+          kept += '\n';
+        }
+        at = end + 1;
+      }
+      return kept;
+    };
+    SKYL_FUZZ_CHECK(without_range_warnings(recorder.events) == expected + "\n" &&
+                        without_range_warnings(recorder.warned).empty(),
+                    "record '%s' read back as '%s'", testing::Shown(record).c_str(),
+                    testing::Shown(recorder.events).c_str());
+  }
+  std::size_t opening = lines.empty() || lines[0].find("chart for") == std::string::npos ? 0 : 1;
+  if (opening == 1) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      opening += lines[i].find("chart for") != std::string::npos ? 1 : 0;
+    }
+  }
+  SKYL_FUZZ_CHECK(listings == opening, "%zu listings where %zu lines open one", listings, opening);
+}
+
 }  // namespace
 }  // namespace skyl::fuzz
 
@@ -146,5 +225,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     planets[p].Degree, planets[p].Minute, planets[p].Retrograde);
   }
   CheckRoundTrip(person);
+  CheckListings(input, lines);
   return 0;
 }

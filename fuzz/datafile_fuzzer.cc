@@ -89,6 +89,10 @@ class Collector final : public datafile::WarningSink {
            " " + std::string(datafile::WarningText(datafile::Warning::kPositionOutOfRange)) +
            " (line " + std::to_string(line) + ")\n";
   }
+  void WarnDetail(std::string_view word, long long line) override {
+    all += "warning: damaged +" + std::string(word) + " line skipped (line " +
+           std::to_string(line) + ")\n";
+  }
   std::vector<PersonRecord> records;
   std::string printed;
   std::string all;

@@ -52,6 +52,10 @@ class Warnings final : public datafile::WarningSink {
     text += "warning: " + std::string(chart::PlanetNameTable[static_cast<std::size_t>(planet)]) +
             " position out of range (line " + std::to_string(line) + ")\n";
   }
+  void WarnDetail(std::string_view word, long long line) override {
+    text += "warning: damaged +" + std::string(word) + " line skipped (line " +
+            std::to_string(line) + ")\n";
+  }
   std::string text;
 };
 

@@ -140,18 +140,21 @@ inline Reference ReferenceLoad(std::string_view text) {
       default: {
         const int planet = testing::ReferenceFindKeyword(line, chart::PlanetNameTable);
         const int sign = testing::ReferenceFindKeyword(line, chart::SignAbbrevTable);
-        // A line that is nothing else and starts with the mark is a detail
-        // line of the open record.
-        if ((planet < 0 || sign < 0) && active && !line.empty() &&
-            line[0] == datafile::kDetailMark) {
-          // A damaged one is a warning, which the sinks here leave untold,
-          // but the positions out of range before it are told first.
-          if (datafile::TakeDetailLine(line, working_details) == datafile::DetailStatus::kDamaged) {
+        if (planet < 0 || sign < 0) {
+          // A detail line of the open record gives it its details (which
+          // forms are whole is the detail lines' own test's); one that does
+          // not follow its form is told, after the positions before it, by
+          // the data commands alone.
+          if (active && !line.empty() && line[0] == datafile::kDetailMark &&
+              datafile::TakeDetailLine(line, working_details) == datafile::DetailStatus::kDamaged) {
             ReferenceTellPositions(ref, out_of_range);
+            const std::string_view word = datafile::DetailLineWord(line);
+            ref.warnings += "warning: damaged +" + std::string(word.substr(0, 7)) +
+                            " line skipped (line " + std::to_string(number) + ")\n";
           }
           break;
         }
-        if (planet < 0 || sign < 0 || equals == std::string::npos) break;
+        if (equals == std::string::npos) break;
         chart::PlanetEntry& entry = working.Planets[planet];
         entry = {sign + 1, testing::ReferenceNumber(line, equals + 1),
                  testing::ReferenceNumber(line, equals + 6),

@@ -1,5 +1,6 @@
 #include "chart/listing_reader.h"
 
+#include <array>
 #include <cstring>
 
 #include "text/columns.h"
@@ -43,9 +44,29 @@ bool TwoColumns(std::string_view line, std::size_t at, long long& value) {
   return true;
 }
 
+// Up to four characters as one number, for comparisons in one step.
+constexpr std::uint32_t Key(std::string_view text) {
+  std::uint32_t key = 0;
+  for (char c : text.substr(0, 4)) key = key << 8 | static_cast<unsigned char>(c);
+  return key | static_cast<std::uint32_t>(text.size() < 4 ? text.size() : 4) << 30;
+}
+
+template <std::size_t kCount>
+constexpr std::array<std::uint32_t, kCount> Keys(
+    const std::array<std::string_view, kCount>& table) {
+  std::array<std::uint32_t, kCount> keys{};
+  for (std::size_t i = 0; i < kCount; ++i) keys[i] = Key(table[i]);
+  return keys;
+}
+
+constexpr auto kSignKeys = Keys(SignAbbrevTable);
+constexpr auto kLabelKeys = Keys(PlanetAbbrevTable);  // their first four characters
+
 int ExactSign(std::string_view text) {
+  if (text.size() != 3) return -1;
+  const std::uint32_t key = Key(text);
   for (int s = 0; s < SignCount; ++s) {
-    if (SignAbbrevTable[static_cast<std::size_t>(s)] == text) return s;
+    if (kSignKeys[static_cast<std::size_t>(s)] == key) return s;
   }
   return -1;
 }
@@ -243,13 +264,17 @@ bool ParseHouseSystem(std::string_view line, ChartDetails& details) {
 
 // The point of a label in columns 0 to 4, exactly: a planet, or the node.
 int SectorPoint(std::string_view label) {
+  if (label.size() != 5 || label[4] != ':') return -1;
+  const std::uint32_t key = Key(label);
   for (int p = 0; p < PlanetCount; ++p) {
-    if (PlanetAbbrevTable[static_cast<std::size_t>(p)] == label) return p;
+    if (kLabelKeys[static_cast<std::size_t>(p)] == key) return p;
   }
   return label == AngleAbbrevTable[0] ? kNode : -1;
 }
 
 int AnglePoint(std::string_view label) {
+  // Most lines are the planets': their first letter tells.
+  if (label.empty() || (label[0] != 'N' && label[0] != 'A' && label[0] != 'M')) return -1;
   for (int a = 0; a < kAngleCount; ++a) {
     if (AngleAbbrevTable[static_cast<std::size_t>(a)] == label) return PlanetCount + a;
   }
@@ -260,7 +285,11 @@ enum class Field { kNone, kTaken, kDamaged };
 
 // "[10th house]" or "[ 1st house]".
 Field HouseField(std::string_view line, std::int8_t& house) {
-  const std::size_t at = line.find("house]");
+  // Where Astrolog's table puts it, else wherever it is.
+  constexpr std::size_t kUsual = 28 + 6;
+  const std::size_t at = line.size() >= kUsual + 6 && line.compare(kUsual, 6, "house]") == 0
+                             ? kUsual
+                             : line.find("house]");
   if (at == std::string_view::npos) return Field::kNone;
   long long number = 0;
   if (at < 6 || line[at - 6] != '[' || line[at - 1] != ' ' || !TwoColumns(line, at - 5, number) ||
@@ -276,7 +305,11 @@ Field HouseField(std::string_view line, std::int8_t& house) {
 // "House cusp  1: 12Sag45".
 Field CuspField(std::string_view line, ChartDetails& details) {
   constexpr std::string_view kCusp = "House cusp";
-  const std::size_t at = line.find(kCusp);
+  constexpr std::size_t kUsual = 56;
+  const std::size_t at =
+      line.size() >= kUsual + kCusp.size() && line.compare(kUsual, kCusp.size(), kCusp) == 0
+          ? kUsual
+          : line.find(kCusp);
   if (at == std::string_view::npos) return Field::kNone;
   const std::size_t number_at = at + kCusp.size() + 1;
   long long number = 0;
@@ -331,16 +364,21 @@ void ListingBuilder::Begin(std::string_view piece, long long line, Listing& out)
 void ListingBuilder::Take(std::string_view piece, long long line, Listing& out) {
   const int planet = ReadPlanetLine(piece, out.Person);
   if (!details_) return;
-  if (continues_) {
-    if (whole_.size() < kWholeLineMost) {
-      whole_.append(piece.substr(0, kWholeLineMost - whole_.size()));
-    }
-  } else {
-    whole_.assign(piece);
+  const bool continued = continues_;
+  continues_ = piece.size() == kFullPiece;
+  if (!continued) {
     whole_line_ = line;
     last_planet_ = planet;
+    // Most lines are whole in one piece, read where they stand.
+    if (!continues_) {
+      TakeWhole(piece, line, out);
+      return;
+    }
+    whole_.clear();
   }
-  continues_ = piece.size() == kFullPiece;
+  if (whole_.size() < kWholeLineMost) {
+    whole_.append(piece.substr(0, kWholeLineMost - whole_.size()));
+  }
   if (!continues_) TakeWhole(whole_, whole_line_, out);
 }
 
@@ -375,7 +413,7 @@ void ListingBuilder::TakeWhole(std::string_view line, long long number, Listing&
     if (!ParseHouseSystem(line, details)) Warn(ListingProblem::kHouseSystem, number, out);
     return;
   }
-  if (line.starts_with("Body  Sector")) {
+  if (!line.empty() && line[0] == 'B' && line.starts_with("Body  Sector")) {
     in_sectors_ = true;
     return;
   }
@@ -412,6 +450,40 @@ void ListingBuilder::TakeWhole(std::string_view line, long long number, Listing&
     }
   }
   if (CuspField(line, details) == Field::kDamaged) Warn(ListingProblem::kCusp, number, out);
+}
+
+void ReadListingChunk(std::string_view body, bool details, ListingChunk& chunk) {
+  chunk.Pieces = 0;
+  chunk.HeadEnd = 0;
+  chunk.HeadPieces = 0;
+  chunk.Count = 0;
+  chunk.TailOpen = false;
+  chunk.Tail = ListingBuilder(details);
+  text::LineCursor cursor;
+  text::OpenTextLines(cursor, body);
+  std::string_view piece;
+  Listing* open = nullptr;
+  while (text::ReadLinePiece(cursor, kChartLineLimit, piece)) {
+    const long long line = ++chunk.Pieces;
+    if (OpensListing(piece)) {
+      if (open != nullptr) chunk.Tail.Finish(*open);
+      if (chunk.Listings.size() == chunk.Count) chunk.Listings.emplace_back();
+      open = &chunk.Listings[chunk.Count++];
+      chunk.Tail.Begin(piece, line, *open);
+    } else if (open != nullptr) {
+      chunk.Tail.Take(piece, line, *open);
+    } else {
+      chunk.HeadEnd = cursor.Begin;
+      chunk.HeadPieces = line;
+    }
+  }
+  chunk.TailOpen = open != nullptr;
+}
+
+void ShiftListingLines(Listing& listing, long long lines) {
+  listing.NameLine += lines;
+  if (listing.BirthLine != 0) listing.BirthLine += lines;
+  for (ListingWarning& warning : listing.Warnings) warning.Line += lines;
 }
 
 ListingReader::ListingReader(text::FileLineReader& lines, bool details)

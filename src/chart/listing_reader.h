@@ -81,6 +81,28 @@ class ListingBuilder {
   int last_planet_ = -1;  // the planet that the whole line's first piece set
 };
 
+// What a worker makes of the body of a chunk of a chart file: whole lines,
+// from a line's start, numbered from 1 at the body's start. The lines before
+// the body's first listing, its head, belong to a listing that an earlier
+// chunk opened, and are left for the caller, who reads them in order.
+struct ListingChunk {
+  long long Pieces = 0;     // line pieces of the whole body
+  std::size_t HeadEnd = 0;  // bytes of the head
+  long long HeadPieces = 0;
+  // Listings[0, Count) begun in the body; the last of them is still open at
+  // the body's end when TailOpen, and Tail goes on with it.
+  std::vector<Listing> Listings;
+  std::size_t Count = 0;
+  bool TailOpen = false;
+  ListingBuilder Tail{false};
+};
+
+// Reads the listings of body into chunk.
+void ReadListingChunk(std::string_view body, bool details, ListingChunk& chunk);
+
+// Adds lines to every line number that listing holds.
+void ShiftListingLines(Listing& listing, long long lines);
+
 enum class ListingStatus {
   kListing,    // out holds the next listing
   kEnd,        // no listing is left

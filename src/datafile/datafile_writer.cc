@@ -54,7 +54,8 @@ AppendStatus AppendPersonRecord(const char* path, const chart::PersonRecord& per
   if (fd < 0) return AppendStatus::kOpenError;
   std::string record;
   FormatPersonRecord(person, record, details);
-  const bool written = files::WriteAll(fd, record);
+  // A record that cannot be written whole is taken back.
+  const bool written = files::WriteWhole(fd, record);
   const bool closed = ::close(fd) == 0;
   return written && closed ? AppendStatus::kAppended : AppendStatus::kWriteError;
 }

@@ -1,6 +1,7 @@
 // Datafile writer: appends one person record in the datafile's text format
 // (doc/datafile-format.md). Each record reaches the file in one write, so a
-// datafile holds whole records even when runs append to it at the same time.
+// datafile holds whole records even when runs append to it at the same time,
+// and a record that cannot be written whole is taken back.
 #ifndef SKYL_DATAFILE_DATAFILE_WRITER_H_
 #define SKYL_DATAFILE_DATAFILE_WRITER_H_
 
@@ -25,7 +26,8 @@ void FormatPersonRecord(const chart::PersonRecord& person, std::string& out,
 enum class AppendStatus {
   kAppended,
   kOpenError,   // the file could not be opened or created
-  kWriteError,  // the record could not be written whole, or the close failed
+  kWriteError,  // the record could not be written whole (and was taken back), or the
+                // close failed
 };
 
 // Appends person's record to the datafile at path, creating the file if need

@@ -1,6 +1,7 @@
 #include "datafile/detail_lines.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -84,8 +85,8 @@ void AppendTwoDigits(int value, std::string& out) {
 
 void AppendNumber(long long value, std::string& out) {
   char text[24];
-  const int length = std::snprintf(text, sizeof text, "%lld", value);
-  out.append(text, static_cast<std::size_t>(length));
+  out.append(text,
+             static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
 }
 
 // A position as its longitude, "181:00"; "-" when unknown.

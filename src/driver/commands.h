@@ -13,7 +13,8 @@ namespace skyl::driver {
 inline constexpr std::array<std::string_view, 2> CommandTable = {"read", "write"};
 
 // Runs the program on its arguments (argv[0] is the program name), printing
-// everything to console. Returns the exit status: 0, or 1 after a fatal error.
+// everything to console. Returns the exit status: 0, 1 after a fatal error, or
+// 2 when the arguments name no command.
 int RunSkyledger(int argc, const char* const argv[], std::FILE* console);
 
 }  // namespace skyl::driver

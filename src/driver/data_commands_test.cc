@@ -460,10 +460,16 @@ TEST_F(DataCommandTest, GroupsAreToldWithTheirDuplicatesOverlapAndSelection) {
 // --- Failures ---
 
 TEST_F(DataCommandTest, FailuresAreToldOnceAndLeaveTheOutputAsItWas) {
-  Prepare({{"a.dat", kExamples}, {"c.dat", "\nName=Cleo\nEnd\n\n"}, {"out.csv", "EARLIER\n"}});
+  Prepare({{"a.dat", kExamples},
+           {"c.dat", "\nName=Cleo\nEnd\n\n"},
+           {"out.csv", "EARLIER\n"},
+           {"anna.txt", Chart("Anna")}});
   MakeDirectory("dir.dat");
   const std::string listing = Listing();
   const std::string full_stdout = "skyl: write error on standard output: No space left on device\n";
+  const std::string chart =
+      "skyl: anna.txt: no records; this looks like an Astrolog listing: read it with 'skyl read' "
+      "first\n";
   // IN stands for a datafile that the command reads well.
   const struct {
     std::vector<std::string> args;
@@ -487,6 +493,9 @@ TEST_F(DataCommandTest, FailuresAreToldOnceAndLeaveTheOutputAsItWas) {
       {{"-o", "", "IN"}, "skyl: cannot create '': No such file or directory\n"},
       {{"IN", "-o", "/dev/full"}, "skyl: write error on /dev/full: No space left on device\n"},
       {{"IN"}, full_stdout, "/dev/full"},
+      {{"-o", "out.csv", "IN", "anna.txt"}, chart},
+      {{"-o", "out.csv", "anna.txt"}, chart},
+      {{"-o", "out.csv", "--control", "anna.txt", "IN"}, chart},
       {{"--help"}, full_stdout, "/dev/full"},
   };
   for (const Command& command : kCommands) {
@@ -510,6 +519,26 @@ TEST_F(DataCommandTest, FailuresAreToldOnceAndLeaveTheOutputAsItWas) {
     }
   }
   EXPECT_EQ(Listing(), listing);
+}
+
+// Only a file without records whose first line is a listing's is taken for
+// one: an empty datafile, and one that begins so but holds a record, are read.
+TEST_F(DataCommandTest, OnlyAFileWithoutRecordsIsTakenForAChartListing) {
+  const std::string anna = "\nName=Anna\nSun=21Ari14 \nEnd\n\n";
+  Prepare({{"empty.dat", ""},
+           {"begins.dat", "Astrolog 7.80 chart for Anna\n" + anna},
+           {"later.dat", "notes\nAstrolog 7.80 chart for Anna\n"},
+           {"case.dat", "Astrolog 7.80 Chart For Anna\n"}});
+  for (const Command& command : kCommands) {
+    for (const std::string file : {"empty.dat", "begins.dat", "later.dat", "case.dat"}) {
+      SCOPED_TRACE(command.name + " " + file);
+      const Outcome run = Direct(Line(command.name, {file}));
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err.find("Astrolog listing"), std::string::npos) << run.err;
+    }
+  }
+  const Outcome selected = Direct({"select", "begins.dat"});
+  EXPECT_EQ(selected.out, anna);
 }
 
 TEST_F(DataCommandTest, FileThatCannotBeReadStopsTheRunBeforeTheOutputIsReplaced) {
@@ -743,18 +772,28 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
 
 TEST_F(DataCommandTest, OnlyTheExactCommandWords) {
   Prepare({{"a.dat", kExamples}});
-  // Every other word keeps its old meaning (doc/compatibility.md#command-words).
-  for (const std::string word :
-       {"Count", "counts", "COUNT", "recount", "Export", "exports", " export", "Select", "Aspects",
-        "ASPECTS", "aspect", "Crosstab", "crosstabs"}) {
+  // Every other word keeps its old meaning (doc/compatibility.md#command-words),
+  // and standard error names the command it is close to.
+  const struct {
+    std::string word;
+    std::string meant;
+  } slips[] = {{"Count", "count"},       {"counts", "count"},   {"COUNT", "count"},
+               {"recount", "count"},     {"Export", "export"},  {"exports", "export"},
+               {" export", "export"},    {"Select", "select"},  {"Aspects", "aspects"},
+               {"ASPECTS", "aspects"},   {"aspect", "aspects"}, {"Crosstab", "crosstab"},
+               {"crosstabs", "crosstab"}};
+  for (const auto& [word, meant] : slips) {
     SCOPED_TRACE(word);
+    const std::string suggestion = "skyl: did you mean '" + meant + "'?\n";
     const Outcome run = Direct({word, "a.dat", "out.csv"});
     EXPECT_EQ(run.out, kBanner + "You're typing jibberish.  What's `" + word +
                            "' supposed to mean anyway?\n");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, suggestion);
+    EXPECT_EQ(run.status, 2);
     const Outcome alone = Direct({word});
     EXPECT_TRUE(alone.out.starts_with(kBanner + "Skyledger -- ")) << alone.out;
+    EXPECT_EQ(alone.err, suggestion);
+    EXPECT_EQ(alone.status, 2);
   }
   EXPECT_EQ(Listing(), "a.dat ");
   // Each exact word alone is a usage error, not the usage text.

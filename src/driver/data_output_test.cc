@@ -293,7 +293,9 @@ TEST_F(DataOutputTest, ASignalThatEndsTheRunRemovesTheTemporaryFile) {
   std::string big;
   for (int i = 0; i < 400000; ++i) big += kCleo;
   Put("big.dat", big);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  // Every signal whose default action ends the process from outside it.
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGRTMIN + 3}) {
     SCOPED_TRACE(signal_number);
     Put("out.csv", "EARLIER\n");
     // The child would keep an ignored signal ignored.
@@ -301,8 +303,10 @@ TEST_F(DataOutputTest, ASignalThatEndsTheRunRemovesTheTemporaryFile) {
     }, before{};
     fallback.sa_handler = SIG_DFL;
     ASSERT_EQ(::sigaction(signal_number, &fallback, &before), 0);
-    const pid_t child = testing::Start(SKYL_BINARY, {"export", "-o", "out.csv", "big.dat"},
-                                       {.cwd = dir_.path().string(), .env = {"SKYL_THREADS=1"}});
+    // No core file in the directory from the signals that leave one.
+    const pid_t child = testing::Start(
+        SKYL_BINARY, {"export", "-o", "out.csv", "big.dat"},
+        {.cwd = dir_.path().string(), .env = {"SKYL_THREADS=1"}, .limits = {{RLIMIT_CORE, 0}}});
     ::sigaction(signal_number, &before, nullptr);
     ASSERT_TRUE(TemporaryAppears(dir_.path()));
     // Stopped, so that the signal surely comes in the middle of the run.

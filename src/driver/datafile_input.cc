@@ -31,6 +31,36 @@ void LeaveOutTheOutput(std::vector<files::InputFile>& inputs, std::string_view o
   inputs.resize(kept);
 }
 
+// A consumer that stops at the first record: whether a datafile holds any.
+struct FirstRecord {
+  struct Result {};
+  bool Found = false;
+  void Step(const datafile::RecordBatch&, Result&) const {}
+  std::size_t Join(datafile::RecordBatch& batch, Result&) {
+    Found = Found || batch.size() != 0;
+    return 0;
+  }
+};
+
+// Whether the file open on fd is a chart listing given where a datafile
+// belongs: its first line holds "chart for", as a listing's does, and it has
+// no record. The offset is left at the start.
+bool IsChartListing(int fd, const std::string& path, const work::Tuning& tune) {
+  char head[datafile::kDatafileLineLimit];
+  const ssize_t got = ::pread(fd, head, sizeof head, 0);
+  if (got <= 0) return false;
+  std::string_view first_line(head, static_cast<std::size_t>(got));
+  first_line = first_line.substr(0, first_line.find('\n'));
+  if (first_line.find("chart for") == std::string_view::npos) return false;
+  FirstRecord first;
+  datafile::ConsumerRun<FirstRecord> run(first, {});
+  work::WorkQueue none(0);
+  int error = 0;
+  const datafile::ReadStatus status = datafile::ReadFileBatches(fd, path, run, none, tune, error);
+  ::lseek(fd, 0, SEEK_SET);
+  return status == datafile::ReadStatus::kDone && !first.Found;
+}
+
 // Whether any input is left, after telling that none is.
 bool AnyLeft(bool empty, std::FILE* err) {
   if (!empty) return true;
@@ -125,6 +155,14 @@ bool ReadDatafileBatches(const std::string& path, datafile::BatchRun& run, std::
   int error = 0;
   datafile::ReadStatus status;
   try {
+    if (IsChartListing(fd, path, tune)) {
+      ::close(fd);
+      std::fprintf(err,
+                   "skyl: %s: no records; this looks like an Astrolog listing: read it with "
+                   "'skyl read' first\n",
+                   path.c_str());
+      return false;
+    }
     status = datafile::ReadFileBatches(fd, path, run, queue ? *queue : none, tune, error);
   } catch (...) {
     ::close(fd);

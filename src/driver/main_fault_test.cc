@@ -57,6 +57,7 @@ struct FileCase {
   // The files afterwards: their bytes, or nullopt where there is none.
   std::vector<std::pair<std::string, std::optional<std::string>>> files;
   std::vector<std::string> listed{};  // if any: who report.txt lists under Sun in Aries
+  std::string err{};                  // on standard error
 };
 
 TEST_F(FaultTest, FilesThatCannotBeOpenedReadOrWritten) {
@@ -100,8 +101,10 @@ TEST_F(FaultTest, FilesThatCannotBeOpenedReadOrWritten) {
        {"read", "b.txt", "people.dat"},
        false,
        ReadStart("b.txt", "people.dat"),
-       0,
-       {{"people.dat", std::nullopt}}},
+       1,
+       {{"people.dat", std::nullopt}},
+       {},
+       "skyl: no file matches 'b.txt'\n"},
       {"a datafile on a full disk: the first record stops the run",
        nullptr,
        {"read", "*.txt", "/dev/full"},
@@ -176,8 +179,10 @@ TEST_F(FaultTest, FilesThatCannotBeOpenedReadOrWritten) {
        {"write", "b.dat", "report.txt"},
        false,
        WriteStart("b.dat", "report.txt") + generating + "nothing to write; no data available\n",
-       0,
-       {{"report.txt", kNoDataReport}}},
+       1,
+       {{"report.txt", kNoDataReport}},
+       {},
+       "skyl: no file matches 'b.dat'\n"},
       {"a report on a full disk",
        nullptr,
        {"write", "a.dat", "/dev/full"},
@@ -236,8 +241,9 @@ TEST_F(FaultTest, FilesThatCannotBeOpenedReadOrWritten) {
     Put("a.dat", Record("A"));
     Put("c.dat", Record("C"));
     if (c.prepare != nullptr) c.prepare(*this);
-    const Outcome run = In(c.args, {.unprivileged = c.unprivileged});
+    const Outcome run = Direct(c.args, {.unprivileged = c.unprivileged});
     EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, c.status);
     for (const auto& [name, bytes] : c.files) {
       if (bytes) {
@@ -252,40 +258,56 @@ TEST_F(FaultTest, FilesThatCannotBeOpenedReadOrWritten) {
   }
 }
 
-TEST_F(FaultTest, DiskFullingUpMidRunKeepsTheRecordsBeforeWhole) {
+TEST_F(FaultTest, AFileSizeLimitMidRecordOrReportTakesItBack) {
   const std::vector<std::string> names = {"Anna", "Ben", "Cleo", "Dora"};
-  std::string full;
-  for (const std::string& name : names) {
-    Put(name + ".txt", Chart(name));
-    full += Record(name);
-  }
-  // Room for Anna's and Ben's records and "\nName=Cle" of Cleo's.
-  const std::size_t room = Record("Anna").size() + Record("Ben").size() + 9;
-  const Outcome read = In({"read", "*.txt", "people.dat"}, {.limits = {{RLIMIT_FSIZE, room}}});
-  EXPECT_EQ(read.out, ReadStart("*.txt", "people.dat") +
-                          "  Anna.txt\n  Ben.txt\n  Cleo.txt\nunable to write people.dat\n");
-  EXPECT_EQ(read.status, 1);
-  EXPECT_EQ(File("people.dat"), full.substr(0, room));
+  for (const std::string& name : names) Put(name + ".txt", Chart(name));
+  const std::string whole = Record("Zed") + Record("Anna") + Record("Ben");
+  // Room for Zed's, Anna's and Ben's records and "\nName=Cle" of Cleo's.
+  const std::size_t room = whole.size() + 9;
+  // The runner ignores SIGXFSZ under a file-size limit; env gives the
+  // program the signal's default action, as a user's shell would.
+  const bool default_signal =
+      testing::Run("/usr/bin/env", {"--default-signal=XFSZ", "true"}).status == 0;
+  for (const bool ignored : {true, false}) {
+    SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ by default");
+    if (!ignored && !default_signal) continue;
+    const std::string program = ignored ? SKYL_BINARY : "/usr/bin/env";
+    std::vector<std::string> prefix;
+    if (!ignored) prefix = {"--default-signal=XFSZ", SKYL_BINARY};
+    const auto run = [&](std::vector<std::string> args, std::size_t limit) {
+      args.insert(args.begin(), prefix.begin(), prefix.end());
+      return testing::Run(program, args,
+                          {.cwd = dir_.path().string(), .limits = {{RLIMIT_FSIZE, limit}}});
+    };
+    Put("people.dat", Record("Zed"));
+    const Outcome read = run({"read", "*.txt", "people.dat"}, room);
+    EXPECT_EQ(read.out, ReadStart("*.txt", "people.dat") +
+                            "  Anna.txt\n  Ben.txt\n  Cleo.txt\nunable to write people.dat\n");
+    EXPECT_EQ(read.err, "");
+    EXPECT_EQ(read.signal, 0);
+    EXPECT_EQ(read.status, 1);
+    EXPECT_EQ(File("people.dat"), whole);
 
-  // The whole records load, and so does what came of the cut one.
+    // A report that does not fit leaves the report file as it was.
+    Put("cut.txt", "EARLIER\n");
+    const Outcome cut = run({"write", "people.dat", "cut.txt"}, 100);
+    EXPECT_EQ(cut.out, WriteStart("people.dat", "cut.txt") +
+                           "  people.dat\nGenerating text cut.txt...\nunable to write cut.txt\n");
+    EXPECT_EQ(cut.err, "");
+    EXPECT_EQ(cut.signal, 0);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(File("cut.txt"), "EARLIER\n");
+  }
+  // What a killed run can still leave, a record cut short, loads all the
+  // same.
+  Put("people.dat", whole + Record("Cleo").substr(0, 9));
   const Outcome write = In({"write", "people.dat", "report.txt"});
   EXPECT_EQ(write.out, WriteStart("people.dat", "report.txt") +
                            "  people.dat\n"
                            "warning: missing END marker detected at EOF\n"
                            "Generating text report.txt...\n");
   EXPECT_EQ(write.status, 0);
-  EXPECT_EQ(SunInAries(File("report.txt")), (std::vector<std::string>{"Anna", "Ben"}));
-
-  // A report that does not fit: what fits is its beginning.
-  const std::string report = File("report.txt");
-  const Outcome cut = In({"write", "people.dat", "cut.txt"}, {.limits = {{RLIMIT_FSIZE, 100}}});
-  EXPECT_EQ(cut.out, WriteStart("people.dat", "cut.txt") +
-                         "  people.dat\n"
-                         "warning: missing END marker detected at EOF\n"
-                         "Generating text cut.txt...\n"
-                         "unable to write cut.txt\n");
-  EXPECT_EQ(cut.status, 1);
-  EXPECT_EQ(File("cut.txt"), report.substr(0, 100));
+  EXPECT_EQ(SunInAries(File("report.txt")), (std::vector<std::string>{"Zed", "Anna", "Ben"}));
 }
 
 // --- Killed mid-run ---

@@ -38,7 +38,7 @@ TEST_F(SkylTest, WrongArgumentCountPrintsUsage) {
            {}, {"read"}, {"read", "a.txt"}, {"read", "a.txt", "b.dat", "extra"}}) {
     const Outcome run = In(args);
     EXPECT_EQ(run.out, kBanner + kUsage);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 2);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
@@ -83,12 +83,12 @@ TEST_F(SkylTest, HelpAndVersionAreOneExactArgumentEach) {
                                              {""}}) {
     const Outcome run = In(args);
     EXPECT_EQ(run.out, kBanner + kUsage) << args[0];
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 2);
   }
   const Outcome word = In({"--help", "a.txt", "out"});
   EXPECT_EQ(word.out,
             kBanner + "You're typing jibberish.  What's `--help' supposed to mean anyway?\n");
-  EXPECT_EQ(word.status, 0);
+  EXPECT_EQ(word.status, 2);
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
@@ -99,16 +99,42 @@ TEST_F(SkylTest, CommandWordIsFoundByContainment) {
   EXPECT_EQ(In({"READ", "a.txt", "out"}).out, kBanner + read_line);
   EXPECT_EQ(In({"readwrite", "a.txt", "out"}).out, kBanner + read_line);
   EXPECT_EQ(File("out"), kAnnaRecord + kAnnaRecord);
-  const Outcome overwrite = In({"overwrite", "none", "out"});
+  const Outcome overwrite = Direct({"overwrite", "none", "out"});
   EXPECT_EQ(overwrite.out.substr(0, kBanner.size() + write_line.size()), kBanner + write_line);
-  EXPECT_EQ(overwrite.status, 0);
+  EXPECT_EQ(overwrite.err, "skyl: no file matches 'none'\n");
 
-  for (const std::string word : {"", "wr", "list"}) {
+  // Too far from every command's name for a suggestion.
+  for (const std::string word : {"", "wr", "list", "help", "reed-only"}) {
     const Outcome run = In({word, "a.txt", "out"});
     EXPECT_EQ(run.out, kBanner + "You're typing jibberish.  What's `" + word +
                            "' supposed to mean anyway?\n");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 2);
   }
+}
+
+TEST_F(SkylTest, AWordNearACommandsNameGetsASuggestion) {
+  Put("a.txt", kAnna);
+  // The nearest name within two edits, letters of any case alike.
+  const struct {
+    std::string word;
+    std::string meant;
+  } cases[] = {{"raed", "read"},     {"rwite", "write"},    {"wirte", "write"},
+               {"cuont", "count"},   {"CONT", "count"},     {"exprt", "export"},
+               {"selcet", "select"}, {"aspcts", "aspects"}, {"crostab", "crosstab"},
+               {"reda", "read"},     {"rite", "write"},     {"xport", "export"}};
+  for (const auto& [word, meant] : cases) {
+    SCOPED_TRACE(word);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{word, "a.txt", "out"}, {word}, {word, "a.txt"}}) {
+      const Outcome run = Direct(args);
+      EXPECT_EQ(run.out, kBanner + (args.size() == 3 ? "You're typing jibberish.  What's `" + word +
+                                                           "' supposed to mean anyway?\n"
+                                                     : kUsage));
+      EXPECT_EQ(run.err, "skyl: did you mean '" + meant + "'?\n");
+      EXPECT_EQ(run.status, 2);
+    }
+  }
+  EXPECT_FALSE(Exists("out"));
 }
 
 TEST_F(SkylTest, ReadAppendsOneRecordPerChartInSortedOrder) {
@@ -126,10 +152,14 @@ TEST_F(SkylTest, ReadAppendsOneRecordPerChartInSortedOrder) {
 }
 
 TEST_F(SkylTest, PatternThatMatchesNothingTouchesNoFile) {
-  const Outcome run = In({"read", "*.txt", "people.dat"});
-  EXPECT_EQ(run.out, kBanner + "Reading Astrolog chartfile(s) *.txt into people.dat...\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_FALSE(Exists("people.dat"));
+  for (const std::string pattern : {"*.txt", "missing.txt", "none/*.txt"}) {
+    const Outcome run = Direct({"read", pattern, "people.dat"});
+    EXPECT_EQ(run.out,
+              kBanner + "Reading Astrolog chartfile(s) " + pattern + " into people.dat...\n");
+    EXPECT_EQ(run.err, "skyl: no file matches '" + pattern + "'\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(Exists("people.dat"));
+  }
 }
 
 TEST_F(SkylTest, ChartWithoutANameStopsTheRunAndKeepsEarlierRecords) {
@@ -171,14 +201,17 @@ TEST_F(SkylTest, ReadThenWriteTheExamples) {
 
 TEST_F(SkylTest, WriteWithoutDataAppendsTheNoDataReport) {
   Put("empty.dat", "");
+  // A pattern that matches nothing still appends the report, and says so
+  // apart.
   for (const std::string pattern : {"*.none", "empty.dat"}) {
-    const Outcome run = In({"write", pattern, "report.txt"});
+    const bool none = pattern == "*.none";
+    const Outcome run = Direct({"write", pattern, "report.txt"});
     EXPECT_EQ(run.out, kBanner + "Generating datafile(s) " + pattern +
-                           " into text report.txt...\n" +
-                           (pattern == "empty.dat" ? "  empty.dat\n" : "") +
+                           " into text report.txt...\n" + (none ? "" : "  empty.dat\n") +
                            "Generating text report.txt...\n"
                            "nothing to write; no data available\n");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, none ? "skyl: no file matches '*.none'\n" : "");
+    EXPECT_EQ(run.status, none ? 1 : 0);
   }
   EXPECT_EQ(File("report.txt"), kNoDataReport + kNoDataReport);
 }

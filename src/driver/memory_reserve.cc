@@ -23,6 +23,8 @@ void GiveBackReserve() {
 }  // namespace
 
 bool KeepMemoryReserve() {
+  // Kept already, by an earlier run in the same process.
+  if (g_reserve.load() != nullptr) return true;
   void* reserve = std::malloc(kReserveBytes);
   if (reserve == nullptr) return false;
   g_reserve.store(reserve);

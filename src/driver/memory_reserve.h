@@ -12,8 +12,9 @@
 
 namespace skyl::driver {
 
-// Takes the reserve and installs the new-handler that gives it back. Returns
-// false when not even the reserve can be had: the run must stop at once.
+// Takes the reserve, unless it is held already, and installs the new-handler
+// that gives it back. Returns false when not even the reserve can be had: the
+// run must stop at once.
 bool KeepMemoryReserve();
 
 // Runs body, a command's work, and returns its status; an allocation that

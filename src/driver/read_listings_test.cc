@@ -1,5 +1,8 @@
 // read of chart files that hold many listings, and read --full, end to end.
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,67 @@ TEST_F(SkylTest, DataCommandsWarnOfADamagedDetailLineAndKeepTheRecord) {
   EXPECT_EQ(write.status, 0);
   EXPECT_EQ(write.out, WriteStart("people.dat", "report.txt") +
                            "  people.dat\nGenerating text report.txt...\n");
+}
+
+// The real streams, many times over so that the workers read them: the same
+// bytes on any number of threads, and each listing's record that of the
+// listing read alone.
+TEST_F(SkylTest, AStreamReadsAsItsListingsAloneOnAnyNumberOfThreads) {
+  std::string stream;
+  for (const char* name : {"stream-24-sectors.txt", "assorted-sectors.txt", "stream-24-koch.txt"}) {
+    stream += testing::ReadFile(std::string(SKYL_SOURCE_DIR "/testdata/streams/") + name);
+  }
+  std::string many;
+  for (int i = 0; i < 4; ++i) many += stream;
+  ASSERT_GT(many.size(), std::size_t{512} << 10);
+  Put("many.txt", many);
+  std::filesystem::create_directory(dir_.path() / "one");
+  std::size_t start = 0;
+  int count = 0;
+  for (;;) {
+    const std::size_t next = stream.find("Astrolog 7.80 chart for", start + 1);
+    char name[32];
+    std::snprintf(name, sizeof name, "one/%04d.txt", count++);
+    Put(name, stream.substr(start, next == std::string::npos ? next : next - start));
+    if (next == std::string::npos) break;
+    start = next;
+  }
+  ASSERT_EQ(count, 24 + 8 + 24);
+  // The names longer than 51 bytes, at their lines counted in pieces of 99
+  // characters: a line of n characters is n / 99 + 1 pieces.
+  std::string cut_names;
+  long long pieces = 0;
+  for (std::size_t at = 0; at < many.size();) {
+    const std::size_t end = many.find('\n', at);
+    const std::string_view line(many.data() + at, end - at);
+    constexpr std::string_view kFirst = "Astrolog 7.80 chart for ";
+    if (line.starts_with(kFirst) && line.size() - kFirst.size() > 51) {
+      cut_names += "warning: long name cut (line " + std::to_string(pieces + 1) + ")\n";
+    }
+    pieces += static_cast<long long>(line.size() / 99 + 1);
+    at = end + 1;
+  }
+  ASSERT_FALSE(cut_names.empty());
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full);
+    std::vector<std::string> args = {"read", "one/*.txt", "alone.dat"};
+    if (full) args.insert(args.begin() + 1, "--full");
+    std::filesystem::remove(dir_.path() / "alone.dat");
+    ASSERT_EQ(Direct(args).status, 0);
+    const std::string alone = File("alone.dat");
+    std::string expected;
+    for (int i = 0; i < 4; ++i) expected += alone;
+    for (const char* threads : {"1", "2", "16"}) {
+      std::filesystem::remove(dir_.path() / "many.dat");
+      std::vector<std::string> many_args = {"read", "many.txt", "many.dat"};
+      if (full) many_args.insert(many_args.begin() + 1, "--full");
+      const testing::Outcome run = Direct(many_args, {.env = {std::string("SKYL_THREADS=") + threads}});
+      EXPECT_EQ(run.status, 0) << threads;
+      EXPECT_EQ(run.err, "") << threads;
+      EXPECT_EQ(run.out, ReadStart("many.txt", "many.dat") + "  many.txt\n" + cut_names) << threads;
+      EXPECT_TRUE(File("many.dat") == expected) << threads;
+    }
+  }
 }
 
 }  // namespace

@@ -72,24 +72,29 @@ TEST_F(ReliabilityTest, UnreadableDirectoriesAndUnreachableFilesEndTheRun) {
        "  " + long_dir + "a.txt\nunable to open " + long_dir + "a.txt for reading\n", 1},
       {long_dir + "*.txt", false, "unable to read directory " + long_dir_shown + "\n",
        "unable to read directory " + long_dir_shown + "\n", 1},
-      // Still nothing at all: a missing directory, a file taken for one.
+      // Still nothing at all, but said on standard error: a missing
+      // directory, a file taken for one.
       {"missing/*.txt", false, "",
-       "Generating text out.txt...\nnothing to write; no data available\n", 0},
+       "Generating text out.txt...\nnothing to write; no data available\n", 1},
       {"a.txt/*.txt", false, "",
-       "Generating text out.txt...\nnothing to write; no data available\n", 0},
+       "Generating text out.txt...\nnothing to write; no data available\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern.substr(0, 80));
+    const bool nothing = c.read_tail.empty();
+    const std::string err = nothing ? "skyl: no file matches '" + c.pattern + "'\n" : "";
     const testing::Outcome read =
-        In({"read", c.pattern, "out.dat"}, {.unprivileged = c.unprivileged});
+        Direct({"read", c.pattern, "out.dat"}, {.unprivileged = c.unprivileged});
     EXPECT_EQ(read.out, ReadStart(c.pattern, "out.dat") + c.read_tail);
+    EXPECT_EQ(read.err, err);
     EXPECT_EQ(read.status, c.status);
     EXPECT_FALSE(Exists("out.dat"));
     const testing::Outcome write =
-        In({"write", c.pattern, "out.txt"}, {.unprivileged = c.unprivileged});
+        Direct({"write", c.pattern, "out.txt"}, {.unprivileged = c.unprivileged});
     EXPECT_EQ(write.out, WriteStart(c.pattern, "out.txt") + c.write_tail);
+    EXPECT_EQ(write.err, err);
     EXPECT_EQ(write.status, c.status);
-    EXPECT_EQ(Exists("out.txt"), c.status == 0);
+    EXPECT_EQ(Exists("out.txt"), nothing);
     std::filesystem::remove(Path("out.txt"));
   }
 }
@@ -112,8 +117,8 @@ TEST_F(ReliabilityTest, ConsoleWriteErrorsEndWithStatusOne) {
       {"\"$1\" read a.txt people.dat >/dev/full", full, 1},
       {"\"$1\" write a.dat report.txt >/dev/full", full, 1},
       {"\"$1\" write a.dat /dev/full >/dev/full", full, 1},  // already failing: still told
-      {"\"$1\" >/dev/full", full, 1},                        // the usage text
-      {"\"$1\" nonsense a b >/dev/full", full, 1},
+      {"\"$1\" >/dev/full", full, 2},  // the usage text: its usage status stays
+      {"\"$1\" nonsense a b >/dev/full", full, 2},
       {no_reader + "trap '' PIPE && exec \"$1\" write a.dat report.txt >&4 4>&-", broken, 1},
       {no_reader + "exec \"$1\" write a.dat report.txt >&4 4>&-", "", -1},
   };
@@ -199,6 +204,7 @@ TEST_F(ReliabilityTest, OutputThatIsStandardOutputFollowsTheConsoleText) {
   struct Case {
     std::string script;
     std::string expected;  // in rs.txt
+    std::string err = "";
   } cases[] = {
       {"\"$1\" write examples.dat /dev/stdout > rs.txt", console("/dev/stdout") + report},
       {"\"$1\" write examples.dat rs.txt > rs.txt", console("rs.txt") + report},
@@ -207,7 +213,8 @@ TEST_F(ReliabilityTest, OutputThatIsStandardOutputFollowsTheConsoleText) {
       {"\"$1\" write examples.dat /dev/stdout | cat > rs.txt", console("/dev/stdout") + report},
       {"\"$1\" write none.dat /dev/stdout > rs.txt",
        WriteStart("none.dat", "/dev/stdout") +
-           "Generating text /dev/stdout...\nnothing to write; no data available\n" + kNoDataReport},
+           "Generating text /dev/stdout...\nnothing to write; no data available\n" + kNoDataReport,
+       "skyl: no file matches 'none.dat'\n"},
       {"\"$1\" read '[ab].txt' /dev/stdout > rs.txt", charts("/dev/stdout")},
       {"\"$1\" read '[ab].txt' rs.txt >> rs.txt", "EARLIER\n" + charts("rs.txt")},
   };
@@ -219,8 +226,8 @@ TEST_F(ReliabilityTest, OutputThatIsStandardOutputFollowsTheConsoleText) {
     Put("b.txt", Chart("B"));
     Put("rs.txt", "EARLIER\n");
     const testing::Outcome run = Shell(c.script);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(File("rs.txt"), c.expected);
   }
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace skyl::files {
@@ -30,6 +31,41 @@ std::size_t WriteAllCounted(int fd, std::string_view bytes, int& error) {
 bool WriteAll(int fd, std::string_view bytes) {
   int error = 0;
   return WriteAllCounted(fd, bytes, error) == bytes.size();
+}
+
+off_t AppendStart(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return -1;
+  return (flags & O_APPEND) != 0 ? info.st_size : ::lseek(fd, 0, SEEK_CUR);
+}
+
+bool TakeBackAppend(int fd, off_t start) {
+  if (start < 0) return false;
+  const int error = errno;
+  // The offset follows this descriptor's last byte written; a file longer
+  // than that has another writer's bytes after them.
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  struct stat info;
+  bool as_it_was = false;
+  if (end >= 0 && ::fstat(fd, &info) == 0) {
+    as_it_was = info.st_size == start;
+    if (info.st_size > start && info.st_size == end && ::ftruncate(fd, start) == 0) {
+      as_it_was = ::lseek(fd, start, SEEK_SET) == start;
+    }
+  }
+  errno = error;
+  return as_it_was;
+}
+
+bool WriteWhole(int fd, std::string_view bytes) {
+  const off_t start = AppendStart(fd);
+  int error = 0;
+  if (WriteAllCounted(fd, bytes, error) == bytes.size()) return true;
+  TakeBackAppend(fd, start);
+  errno = error;
+  return false;
 }
 
 }  // namespace skyl::files

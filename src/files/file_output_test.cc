@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "testing/test_util.h"
+
 namespace skyl::files {
 namespace {
 
@@ -46,6 +48,53 @@ TEST(WriteAllTest, EveryByteOrTheFailureKnown) {
   EXPECT_EQ(error, 0);
   EXPECT_TRUE(WriteAll(-1, ""));
   EXPECT_FALSE(WriteAll(-1, "x"));
+}
+
+TEST(TakeBackAppendTest, CutsBackWhatThisDescriptorAppendedAndNoOneElses) {
+  testing::TempDir dir;
+  const std::string path = dir / "people.dat";
+  testing::WriteFile(path, "EARLIER\n");
+  const int fd = OpenForAppending(path.c_str());
+  ASSERT_GE(fd, 0);
+  off_t start = AppendStart(fd);
+  EXPECT_EQ(start, 8);
+  ASSERT_TRUE(WriteAll(fd, "half a rec"));
+  EXPECT_TRUE(TakeBackAppend(fd, start));
+  EXPECT_EQ(testing::ReadFile(path), "EARLIER\n");
+  // The next append goes where the cut one began.
+  ASSERT_TRUE(WriteAll(fd, "whole\n"));
+  EXPECT_EQ(testing::ReadFile(path), "EARLIER\nwhole\n");
+
+  // Another writer's bytes after this one's stay, and so do this one's.
+  start = AppendStart(fd);
+  ASSERT_TRUE(WriteAll(fd, "mine"));
+  const int other = OpenForAppending(path.c_str());
+  ASSERT_GE(other, 0);
+  ASSERT_TRUE(WriteAll(other, "theirs\n"));
+  EXPECT_FALSE(TakeBackAppend(fd, start));
+  EXPECT_EQ(testing::ReadFile(path), "EARLIER\nwhole\nminetheirs\n");
+  ::close(other);
+  ::close(fd);
+
+  // A descriptor that writes at its offset, as a shell's '>' opens one.
+  const int at_offset = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  ASSERT_GE(at_offset, 0);
+  ASSERT_TRUE(WriteAll(at_offset, "first\n"));
+  start = AppendStart(at_offset);
+  EXPECT_EQ(start, 6);
+  ASSERT_TRUE(WriteAll(at_offset, "cut"));
+  EXPECT_TRUE(TakeBackAppend(at_offset, start));
+  ASSERT_TRUE(WriteAll(at_offset, "second\n"));
+  EXPECT_EQ(testing::ReadFile(path), "first\nsecond\n");
+  ::close(at_offset);
+
+  // Nothing can be taken back from a pipe.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_EQ(AppendStart(ends[1]), -1);
+  EXPECT_FALSE(TakeBackAppend(ends[1], -1));
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 }  // namespace

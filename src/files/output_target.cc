@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/ending_signals.h"
 #include "files/file_output.h"
 #include "files/same_file.h"
 #include "files/standard_descriptors.h"
@@ -21,10 +22,6 @@
 namespace skyl::files {
 
 namespace {
-
-// The signals that end a run from outside; each one removes the temporary
-// file first.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The temporary file being written, for the signal handler: a fixed buffer,
 // which nothing changes while the path is marked pending.
@@ -35,43 +32,7 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 // Only async-signal-safe calls: it may run on any thread, at any moment.
 void RemoveTemporaryAndDie(int signal_number) {
   if (path_pending.load()) ::unlink(pending_path);
-  // Dies of the same signal, so that whoever started the run sees how it
-  // ended.
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  ::sigemptyset(&fallback.sa_mask);
-  ::sigaction(signal_number, &fallback, nullptr);
-  sigset_t this_one;
-  ::sigemptyset(&this_one);
-  ::sigaddset(&this_one, signal_number);
-  ::pthread_sigmask(SIG_UNBLOCK, &this_one, nullptr);
-  ::raise(signal_number);
-  ::_exit(128 + signal_number);
-}
-
-sigset_t EndingSignals() {
-  sigset_t set;
-  ::sigemptyset(&set);
-  for (const int signal_number : kEndingSignals) ::sigaddset(&set, signal_number);
-  return set;
-}
-
-void CatchEndingSignals() {
-  static bool caught = false;
-  if (caught) return;
-  caught = true;
-  struct sigaction action {};
-  action.sa_handler = RemoveTemporaryAndDie;
-  action.sa_mask = EndingSignals();
-  action.sa_flags = SA_RESTART;
-  for (const int signal_number : kEndingSignals) {
-    struct sigaction before {};
-    // A signal that the caller ignores (nohup, a background job) stays
-    // ignored.
-    if (::sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
-      ::sigaction(signal_number, &action, nullptr);
-    }
-  }
+  DieOf(signal_number);
 }
 
 // The descriptor that a name such as /dev/stdout, /dev/fd/N or
@@ -228,7 +189,7 @@ bool OutputTarget::Open(std::optional<std::string_view> path, std::FILE* err) {
   std::string temporary;
   if (!TemporaryPattern(target, temporary)) return Fail(err, "cannot create", errno);
   final_path_ = target;
-  CatchEndingSignals();
+  CatchEndingSignals(RemoveTemporaryAndDie);
   // No ending signal between the file's creation and its name's publication
   // (the workers start later).
   const sigset_t ending = EndingSignals();

@@ -1,8 +1,9 @@
 // Where a data command's output goes: standard output, or a file that is
 // replaced whole. A file is written to a temporary file beside it, flushed to
 // the disk, and renamed over it only when every byte is written, so that a
-// failed run leaves the file as it was; SIGINT, SIGTERM and SIGHUP remove the
-// temporary file before they end the process, and SIGXFSZ is ignored, so that
+// failed run leaves the file as it was; every signal that ends the process
+// from outside (files/ending_signals.h) removes the temporary file before the
+// process dies of it, and SIGXFSZ is ignored, so that
 // a file-size limit is a write error. A name of one of the process's
 // descriptors (/dev/stdout, /dev/fd/3, the file that standard output or
 // standard error is) is written through that descriptor, after what it holds
