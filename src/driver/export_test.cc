@@ -133,19 +133,19 @@ TEST_F(ExportTest, MemoryDoesNotGrowWithTheNumberOfRecords) {
   for (int i = 0; i < 2; ++i) {
     std::string text;
     for (int r = 0; r < counts[i]; ++r)
-      text += "Name=P" + std::to_string(r) + "\nSun=21Ari14 \nEnd\n";
+      text += "Name=P" + std::to_string(r) + "\nSun=21Ari14 \n" +
+              (r % 2 ? "+houses 1 2 3 4 5 6 7 8 9 10 11 12 1 2 3 4 5 6 7 8 9 10\n" : "") + "End\n";
     Put("many.dat", text);
-    for (const char* format : {"csv", "jsonl"}) {
+    for (const char* format : {"--format=csv", "--format=jsonl", "--wide"}) {
       // The reader on worker threads holds a few 1 MiB chunks a worker,
       // which would hide the exporter's own use in files this small.
-      const testing::Outcome run =
-          Direct({"export", "--format", format, "-o", "/dev/null", "many.dat"},
-                 {.env = {"SKYL_THREADS=1"}, .measure_memory = true});
+      const testing::Outcome run = Direct({"export", format, "-o", "/dev/null", "many.dat"},
+                                          {.env = {"SKYL_THREADS=1"}, .measure_memory = true});
       ASSERT_EQ(run.status, 0) << run.err;
       peak_kib[i] = std::max(peak_kib[i], run.peak_rss_kib);
     }
   }
-  // A hundred times the records, 5 MB more datafile: at most 1 MiB more memory.
+  // A hundred times the records, 11 MB more datafile: at most 1 MiB more memory.
   EXPECT_GT(peak_kib[0], 0);
   EXPECT_LT(peak_kib[1] - peak_kib[0], 1024) << peak_kib[0] << " KiB, then " << peak_kib[1];
 }

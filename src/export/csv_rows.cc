@@ -81,9 +81,15 @@ std::size_t CsvRowsMax(std::size_t file_size) {
   return (start + kCsvRowRest) * chart::kPointCount;
 }
 
-char* WriteCsvRows(char* out, const chart::PersonRecord& person, const chart::ChartDetails* details,
-                   long long record, std::string_view file, long long line) {
-  const chart::ChartDetails& known = details == nullptr ? kNoDetails : *details;
+namespace {
+
+// The long rows of a record with details (kKnown) or without, where every
+// house and sector is empty: the road of every datafile written without
+// read --full, kept as short as the rows were before.
+template <bool kKnown>
+char* WriteLongRows(char* out, const chart::PersonRecord& person,
+                    const chart::ChartDetails& details, long long record, std::string_view file,
+                    long long line) {
   // The first four fields are the same in every row of the person: written
   // once, then copied.
   char* const start = out;
@@ -99,23 +105,39 @@ char* WriteCsvRows(char* out, const chart::PersonRecord& person, const chart::Ch
     out = Copy(out, name);
     *out++ = ',';
     out = WritePosition(out, entry);
-    out = WriteHouseAndSector(out, known, p);
-    *out++ = '\n';
+    if constexpr (kKnown) {
+      out = WriteHouseAndSector(out, details, p);
+      *out++ = '\n';
+    } else {
+      out = Copy(out, ",,\n");
+    }
   };
   for (int p = 0; p < chart::PlanetCount; ++p) {
     const chart::PlanetEntry& entry = person.Planets[p];
-    if (chart::HasPosition(entry))
-      write_row(p, chart::PlanetNameTable[static_cast<std::size_t>(p)], entry);
-  }
-  for (int a = 0; a < chart::kAngleCount; ++a) {
-    const chart::PlanetEntry& entry = known.Angles[a];
     if (chart::HasPosition(entry)) {
-      write_row(chart::PlanetCount + a, chart::AngleNameTable[static_cast<std::size_t>(a)], entry);
+      write_row(p, chart::PlanetNameTable[static_cast<std::size_t>(p)], entry);
+    }
+  }
+  if constexpr (kKnown) {
+    for (int a = 0; a < chart::kAngleCount; ++a) {
+      const chart::PlanetEntry& entry = details.Angles[a];
+      if (chart::HasPosition(entry)) {
+        write_row(chart::PlanetCount + a, chart::AngleNameTable[static_cast<std::size_t>(a)],
+                  entry);
+      }
     }
   }
   // Nobody disappears: a person without a known point is one row too.
   if (first) out = Copy(out, ",,,,,,,\n");
   return out;
+}
+
+}  // namespace
+
+char* WriteCsvRows(char* out, const chart::PersonRecord& person, const chart::ChartDetails* details,
+                   long long record, std::string_view file, long long line) {
+  return details == nullptr ? WriteLongRows<false>(out, person, kNoDetails, record, file, line)
+                            : WriteLongRows<true>(out, person, *details, record, file, line);
 }
 
 void AppendCsvRows(std::string& out, const chart::PersonRecord& person,
