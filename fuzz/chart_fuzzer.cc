@@ -159,7 +159,8 @@ void CheckListings(std::string_view input, const std::vector<std::string>& lines
     }
     if (!details.empty()) {
       for (char& c : details) c = c == '\n' ? '|' : c;
-      expected += " " + details;
+      // The lines as worked out from the details, then as read.
+      expected += " " + details + " as read " + details;
     }
     // A chart's two columns can hold a degree or minute out of range, which
     // the datafile reader tells of; nothing else may be told.

@@ -1,9 +1,11 @@
 // Any bytes as a datafile (and their first half as a control), counted as
 // count counts them, must give the groups of write: the list that write
 // loads, walked for every planet and sign code from 1 to 12. Duplicates and
-// the overlap must be those of a plain comparison of names and entries. The
-// analysis must give p values in [0, 1] that the corrections only raise, and
-// every format must hold; the CSV's counts must be the counts.
+// the overlap, counted or left out of the control, must be those of a plain
+// comparison of names and entries. The analysis must give p values in [0, 1]
+// that the corrections only raise, marks that follow their rules, ratio
+// intervals that hold their ratios, and every format must hold; the CSV's
+// counts must be the counts.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -65,8 +67,10 @@ struct Model {
   std::uint64_t records = 0, duplicates = 0, counted = 0, overlap = 0;
 };
 
+// The counts of people with duplicates left out when unique; a record found
+// in other is overlap, and with leave_out_other not counted.
 Model ModelCounts(const std::vector<PersonRecord>& people, bool unique,
-                  const std::set<std::string>* other) {
+                  const std::set<std::string>* other, bool leave_out_other = false) {
   Model model;
   std::set<std::string> seen;
   for (const PersonRecord& person : people) {
@@ -76,8 +80,11 @@ Model ModelCounts(const std::vector<PersonRecord>& people, bool unique,
       ++model.duplicates;
       if (unique) continue;
     }
+    if (other != nullptr && other->count(key) != 0) {
+      ++model.overlap;
+      if (leave_out_other) continue;
+    }
     ++model.counted;
-    if (other != nullptr && other->count(key) != 0) ++model.overlap;
     for (int p = 0; p < PlanetCount; ++p) {
       for (int s = 1; s <= SignCount; ++s) {
         if (person.Planets[p].SignCode != s) continue;
@@ -128,9 +135,18 @@ bool Probability(double p) {
 }
 
 void CheckReport(const count::CountReport& report) {
+  const bool marked = report.Result.Marked;
+  SKYL_FUZZ_CHECK(marked || report.Result.Base == count::Baseline::kUniform,
+                  "only the uniform baseline goes unmarked");
   for (const count::PlanetResult& planet : report.Result.Planets) {
     SKYL_FUZZ_CHECK(Probability(planet.P) && Probability(planet.PHolm), "planet p");
     SKYL_FUZZ_CHECK(count::IsNone(planet.P) || planet.PHolm >= planet.P, "Holm lowered p");
+    // Without simulations: marked after Holm, and never by a p that low
+    // expected counts leave without validity.
+    SKYL_FUZZ_CHECK(planet.Significant ==
+                        (marked && planet.Test == count::PlanetTest::kTested &&
+                         planet.PHolm < count::kAlpha && planet.Low != count::LowExpected::kYes),
+                    "the planet's mark does not follow its rule");
     for (const count::CellResult& cell : planet.Cells) {
       SKYL_FUZZ_CHECK(Probability(cell.P) && Probability(cell.PBonferroni), "cell p");
       SKYL_FUZZ_CHECK(count::IsNone(cell.P) || cell.PBonferroni >= cell.P, "Bonferroni lowered p");
@@ -142,9 +158,13 @@ void CheckReport(const count::CountReport& report) {
                           (cell.PExactBonferroni >= cell.PExact && cell.PBh >= cell.PExact),
                       "a correction lowered the exact p");
       SKYL_FUZZ_CHECK(count::IsNone(cell.P) == count::IsNone(cell.PExact), "tests differ");
-      SKYL_FUZZ_CHECK(cell.Significant == (!count::IsNone(cell.PExactBonferroni) &&
+      SKYL_FUZZ_CHECK(cell.Significant == (marked && !count::IsNone(cell.PExactBonferroni) &&
                                            cell.PExactBonferroni < count::kAlpha),
                       "the mark does not follow the exact test");
+      SKYL_FUZZ_CHECK(count::IsNone(cell.Ratio) ||
+                          (cell.RatioLow <= cell.Ratio &&
+                           (count::IsNone(cell.RatioHigh) || cell.Ratio <= cell.RatioHigh)),
+                      "the ratio lies outside its interval");
       SKYL_FUZZ_CHECK(count::IsNone(cell.Percent) ||
                           (cell.PercentLow <= cell.Percent && cell.Percent <= cell.PercentHigh &&
                            cell.PercentLow >= 0 && cell.PercentHigh <= 100),
@@ -195,23 +215,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string> control_keys;
   for (const PersonRecord& person : control_people) control_keys.insert(Key(person));
 
+  std::set<std::string> group_keys;
+  for (const PersonRecord& person : people) group_keys.insert(Key(person));
+
   for (const bool unique : {false, true}) {
+    // --keep-overlap: the control first, the group's records looked up in it.
     count::GroupCounter control(unique, nullptr);
     Count(control_text, control);
     CheckSame(control, ModelCounts(control_people, unique, nullptr));
     count::GroupCounter group(unique, &control.digests());
     Count(input, group);
     CheckSame(group, ModelCounts(people, unique, &control_keys));
+    // The default: the group first, its records left out of the control.
+    count::GroupCounter alone(unique, nullptr);
+    Count(input, alone);
+    CheckSame(alone, ModelCounts(people, unique, nullptr));
+    count::GroupCounter apart(unique, &alone.digests(), {}, true);
+    Count(control_text, apart);
+    CheckSame(apart, ModelCounts(control_people, unique, &group_keys, true));
 
     count::CountReport report;
     report.Group = {{"fuzz.dat"}, {"fuzz.dat"}, group.tally()};
     report.Unique = unique;
+    report.KeepOverlap = true;
     report.Result = count::Analyze(group.counts(), nullptr);
+    CheckReport(report);
+    count::AnalysisOptions marking;
+    marking.MarkUniform = true;
+    report.Result = count::Analyze(group.counts(), nullptr, marking);
     CheckReport(report);
     report.HasControl = true;
     report.Control = {{"control.dat"}, {"control.dat"}, control.tally()};
     const count::Counts control_counts = control.counts();
     report.Result = count::Analyze(group.counts(), &control_counts);
+    CheckReport(report);
+    report.KeepOverlap = false;
+    report.Group.Tally = alone.tally();
+    report.Control.Tally = apart.tally();
+    const count::Counts apart_counts = apart.counts();
+    report.Result = count::Analyze(alone.counts(), &apart_counts);
     CheckReport(report);
   }
   return 0;

@@ -33,13 +33,12 @@ void AgainstControl(AspectCell& cell, double z_level) {
   const double control = static_cast<double>(cell.ControlObserved);
   const double control_n = static_cast<double>(cell.ControlN);
   cell.Expected = n * control / control_n;
-  if (cell.Expected > 0) {
-    cell.Ratio = observed / cell.Expected;
-    const count::Interval ratio = count::KatzRatioInterval(
-        cell.Observed, cell.N, cell.ControlObserved, cell.ControlN, z_level);
-    cell.RatioLow = ratio.Low;
-    cell.RatioHigh = ratio.High;
-  }
+  if (cell.Expected > 0) cell.Ratio = observed / cell.Expected;
+  // Where the ratio is none, its interval still has a low bound.
+  const count::Interval ratio =
+      count::KatzRatioInterval(cell.Observed, cell.N, cell.ControlObserved, cell.ControlN, z_level);
+  cell.RatioLow = ratio.Low;
+  cell.RatioHigh = ratio.High;
   // Two proportions, with the pooled one in the standard error.
   const double pooled = (observed + control) / (n + control_n);
   if (!(pooled > 0 && pooled < 1)) return;

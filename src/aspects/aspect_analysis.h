@@ -30,7 +30,9 @@ struct AspectCell {
   double PercentHigh;
   double Expected;  // N C_a / C_n; none where N or C_n is 0
   double Ratio;     // O / expected; none where expected is none or 0
-  double RatioLow;  // Katz interval; none where Ratio is
+  // Its Katz interval, none where C_n is 0: at O = 0 the low bound is 0, at
+  // C_a = 0 the high bound is none.
+  double RatioLow;
   double RatioHigh;
   double Z;                 // pooled two-proportion z; none where the pooled share is 0 or 1
   double P;                 // two-sided, of z

@@ -25,13 +25,13 @@ for (i in 1:k) {
   if (cc == 0) next
   e <- n * cs / cc
   res[i, 4] <- e
-  if (e > 0) {
-    res[i, 5] <- o / e
-    a <- o; b <- n; s <- cs; t <- cc
-    if (a == 0 || s == 0) { a <- a + 0.5; b <- b + 1; s <- s + 0.5; t <- t + 1 }
-    lr <- log((a / b) / (s / t)); se <- sqrt(1 / a - 1 / b + 1 / s - 1 / t)
-    res[i, 6:7] <- c(exp(lr - zq * se), exp(lr + zq * se))
-  }
+  if (e > 0) res[i, 5] <- o / e
+  # The interval holds the ratio: its low bound is 0 at o = 0, and at cs = 0
+  # (no ratio) it has no high bound.
+  a <- o; b <- n; s <- cs; t <- cc
+  if (a == 0 || s == 0) { a <- a + 0.5; b <- b + 1; s <- s + 0.5; t <- t + 1 }
+  lr <- log((a / b) / (s / t)); se <- sqrt(1 / a - 1 / b + 1 / s - 1 / t)
+  res[i, 6:7] <- c(if (o == 0) 0 else exp(lr - zq * se), if (cs == 0) NA else exp(lr + zq * se))
   pooled <- (o + cs) / (n + cc)
   if (pooled > 0 && pooled < 1) {
     test <- suppressWarnings(prop.test(c(o, cs), c(n, cc), correct = FALSE))

@@ -187,7 +187,8 @@ void AppendTable(std::string& out, const AspectReport& report, const PlanTexts& 
 void FormatAspectsText(const AspectReport& report, std::string& out) {
   const AspectResult& result = report.Result;
   const bool control = report.HasControl;
-  count::AppendTextGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique);
+  count::AppendTextGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique,
+                          report.KeepOverlap);
   out.append("baseline: ").append(control ? kControlNote : "none: no test without a control group");
   out.push_back('\n');
   std::vector<std::string> aspects;
@@ -254,6 +255,31 @@ void FormatAspectsText(const AspectReport& report, std::string& out) {
   count::AppendCounted(out, static_cast<std::uint64_t>(result.TestedCells), "test", "tests");
   out.push_back('\n');
   out.append("p_bh: the exact p after Benjamini-Hochberg's correction over the same tests\n");
+
+  std::size_t aspect_width = 6;
+  for (const Aspect& aspect : report.Plan.Aspects) {
+    aspect_width = std::max(aspect_width, aspect.Name.size());
+  }
+  std::size_t pair_width = 4;
+  for (const std::string& pair : texts.Pairs) pair_width = std::max(pair_width, pair.size());
+  std::vector<count::MarkedCell> marked;
+  ForEachCell(report, [&](std::size_t pair, std::size_t aspect) {
+    const AspectCell& cell = Place{report, texts, pair, aspect}.Cell();
+    if (!cell.Significant) return;
+    marked.push_back({texts.Pairs[pair], report.Plan.Aspects[aspect].Name, cell.Observed,
+                      cell.Expected, cell.Ratio, cell.RatioLow, cell.RatioHigh, cell.PExact,
+                      cell.PExactBonferroni});
+  });
+  count::AppendMarkedCells(out,
+                           {.FirstHeading = "pair",
+                            .SecondHeading = "aspect",
+                            .FirstWidth = pair_width,
+                            .SecondWidth = aspect_width,
+                            .WithInterval = true,
+                            .Confidence = result.Confidence,
+                            .PHeading = "p_exact",
+                            .None = "no cell is significant"},
+                           marked);
 }
 
 void FormatAspectsCsv(const AspectReport& report, std::string& out) {
@@ -270,7 +296,8 @@ void FormatAspectsCsv(const AspectReport& report, std::string& out) {
 void FormatAspectsJson(const AspectReport& report, std::string& out) {
   const AspectResult& result = report.Result;
   const bool control = report.HasControl;
-  count::AppendJsonGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique);
+  count::AppendJsonGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique,
+                          report.KeepOverlap);
   AppendJsonLine(out, "baseline", TextValue(control ? "control" : "none"));
   AppendJsonLine(out, "baseline_note", TextValue(control ? kControlNote : kNoBaselineNote));
   AppendJsonLine(out, "alpha", RealValue(count::kAlpha));

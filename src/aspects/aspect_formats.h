@@ -1,8 +1,9 @@
-// The output formats of an aspect count (text, CSV, JSON) and their registry:
-// the names that --format takes, the extensions of an output file that pick
-// them, and their writers. CSV has one row per pair and aspect, pairs in the
-// plan's order and each pair's aspects in the order asked; JSON's cells and
-// the text's tables carry the same values. Pure functions of the report.
+// The output formats of an aspect count (text, CSV, JSON, the SVG heatmap)
+// and their registry: the names that --format takes, the extensions of an
+// output file that pick them, and their writers. CSV has one row per pair
+// and aspect, pairs in the plan's order and each pair's aspects in the order
+// asked; JSON's cells and the text's tables carry the same values. Pure
+// functions of the report.
 #ifndef SKYL_ASPECTS_ASPECT_FORMATS_H_
 #define SKYL_ASPECTS_ASPECT_FORMATS_H_
 
@@ -24,6 +25,11 @@ struct AspectReport {
   bool HasControl = false;
   count::GroupDescription Control;  // empty without a control
   bool Unique = false;              // duplicates were left out of the counts
+  // The heatmap's colour scale: log2 O/E at full red (--color-range).
+  double ColorRange = 1.0;
+  // The control's records that are also in the group were counted in it
+  // (else left out of it).
+  bool KeepOverlap = false;
   AspectPlan Plan;
   AspectResult Result;
 };
@@ -43,15 +49,18 @@ inline constexpr std::string_view kCsvHeader =
 void FormatAspectsText(const AspectReport& report, std::string& out);
 void FormatAspectsCsv(const AspectReport& report, std::string& out);
 void FormatAspectsJson(const AspectReport& report, std::string& out);
+// The heatmap, a whole SVG document (aspect_svg_format.cc).
+void FormatAspectsSvg(const AspectReport& report, std::string& out);
 
 using AspectWriter = void (*)(const AspectReport& report, std::string& out);
 using AspectFormat = text::OutputFormat<AspectWriter>;
 
 // The formats of an aspect count, the default first.
-inline constexpr std::array<AspectFormat, 3> kAspectFormats = {{
-    {"text", "", "", &FormatAspectsText},
+inline constexpr std::array<AspectFormat, 4> kAspectFormats = {{
+    {"text", ".txt", "", &FormatAspectsText},
     {"csv", ".csv", "", &FormatAspectsCsv},
     {"json", ".json", "", &FormatAspectsJson},
+    {"svg", ".svg", "a heatmap", &FormatAspectsSvg},
 }};
 
 }  // namespace skyl::aspects

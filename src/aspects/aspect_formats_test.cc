@@ -67,14 +67,19 @@ TEST(AspectFormatsTest, TextWithoutAControlSaysWhyThereIsNoTest) {
             "needed to test them\n");
 }
 
+// The ratio's interval holds the ratio: where the control has no record in
+// an aspect, no ratio and no high bound, a low one from the table with 0.5
+// added to each cell. The text ends with the cells that stay significant;
+// their values are R's (Katz's interval from its definition, fisher.test,
+// times m = 4).
 TEST(AspectFormatsTest, TextWithAControlGivesBothTestsAndTheMarks) {
   std::string text;
   FormatAspectsText(SmallReport(true), text);
   EXPECT_EQ(text,
             "group:    a.dat b*.dat\n"
-            "          125 records in 3 files; 1 duplicate, counted; 1 also in the control\n"
+            "          125 records in 3 files; 1 duplicate, counted\n"
             "control:  c.dat\n"
-            "          400 records in 1 file; 0 duplicates\n"
+            "          400 records in 1 file; 0 duplicates; 0 also in the group\n"
             "baseline: control, E = n x C_a / C_n\n"
             "aspects:  conjunction 0 orb 8, 45.5 orb 7.25; in degrees\n"
             "pairs:    2; n: the records with both positions known\n"
@@ -89,9 +94,9 @@ TEST(AspectFormatsTest, TextWithAControlGivesBothTestsAndTheMarks) {
             "observed / expected with its 95% Katz interval, and the z test\n"
             "pair     aspect      expected ratio  low high    z       p p_bonferroni\n"
             "Sun-Moon conjunction      7.5  1.60 0.85 3.01 1.45    0.15         0.59\n"
-            "Sun-Moon 45.5             0.0     -    -    - 4.49   7e-06      2.8e-05\n"
+            "Sun-Moon 45.5             0.0     - 2.43    - 4.49   7e-06      2.8e-05\n"
             "Sun-Mars conjunction     12.0  2.50 1.63 3.83 4.22 2.4e-05      9.7e-05\n"
-            "Sun-Mars 45.5             0.0     -    -    - 5.83 5.5e-09      2.2e-08\n"
+            "Sun-Mars 45.5             0.0     - 4.11    - 5.83 5.5e-09      2.2e-08\n"
             "\n"
             "Fisher's exact test (* significant after Bonferroni)\n"
             "pair     aspect      p_exact p_exact_bonferroni     p_bh\n"
@@ -103,7 +108,27 @@ TEST(AspectFormatsTest, TextWithAControlGivesBothTestsAndTheMarks) {
             "C_a, C_n: the control's observed count and n; - where a value does not apply\n"
             "* the exact test significant at alpha = 0.05 after Bonferroni's correction over 4 "
             "tests\n"
-            "p_bh: the exact p after Benjamini-Hochberg's correction over the same tests\n");
+            "p_bh: the exact p after Benjamini-Hochberg's correction over the same tests\n"
+            "\n"
+            "significant cells:\n"
+            "pair     aspect      observed  expected   ratio  95% interval          p_exact  "
+            "bonferroni\n"
+            "Sun-Moon 45.5               5       0.0       -  [2.435, -]           0.000295     "
+            "0.00118\n"
+            "Sun-Mars conjunction       30      12.0   2.500  [1.631, 3.832]      9.674e-05   "
+            "0.0003869\n"
+            "Sun-Mars 45.5              10       0.0       -  [4.108, -]          3.179e-07   "
+            "1.272e-06\n");
+  // With --keep-overlap the group's line tells its records in the control.
+  AspectReport kept = SmallReport(true);
+  kept.KeepOverlap = true;
+  text.clear();
+  FormatAspectsText(kept, text);
+  EXPECT_TRUE(text.starts_with(
+      "group:    a.dat b*.dat\n"
+      "          125 records in 3 files; 1 duplicate, counted; 1 also in the control\n"
+      "control:  c.dat\n"
+      "          400 records in 1 file; 0 duplicates\n"));
 }
 
 TEST(AspectFormatsTest, TextStaysWithinOneHundredColumns) {
@@ -158,9 +183,11 @@ TEST(AspectFormatsTest, CsvHasOneRowPerPairAndAspect) {
             "Sun-Moon,Sun,Moon,conjunction,0,8,12,100,12,6.999406437019489,19.812099426711423,7.5,"
             "1.6,0.849954868580465,3.0119246263928496,1.4510090708772068,0.14677733437740165,"
             "0.1589053645777783,0.5871093375096066,0.6356214583111132,0.1589053645777783,30,400");
-  // No control record: an expected count of 0, no ratio, but both tests.
+  // No control record: an expected count of 0, no ratio and no high bound
+  // of it, a low bound (R: 2.4349166804384494), and both tests.
   EXPECT_EQ(lines[2],
-            "Sun-Moon,Sun,Moon,45.5,45.5,7.25,5,100,5,2.1543679154367963,11.175046923191914,0,,,,"
+            "Sun-Moon,Sun,Moon,45.5,45.5,7.25,5,100,5,2.1543679154367963,11.175046923191914,0,,"
+            "2.4349166804384486,,"
             "4.494665749754947,6.967931072849834e-06,0.00029496214282815914,"
             "2.7871724291399336e-05,0.0011798485713126366,0.00039328285710421215,0,400");
   EXPECT_TRUE(lines[3].starts_with("Sun-Mars,Sun,Mars,conjunction,0,8,30,120,25,"));
@@ -201,10 +228,11 @@ TEST(AspectFormatsTest, JsonCarriesTheSameKeys) {
   const std::string_view expected[] = {
       "{",
       "  \"group\": {\"patterns\": [\"a.dat\", \"b*.dat\"], \"files\": [\"a.dat\", \"b1.dat\", "
-      "\"b2.dat\"], \"records\": 125, \"duplicates\": 1, \"counted\": 125, \"overlap\": 1},",
+      "\"b2.dat\"], \"records\": 125, \"duplicates\": 1, \"counted\": 125, \"overlap\": null},",
       "  \"control\": {\"patterns\": [\"c.dat\"], \"files\": [\"c.dat\"], \"records\": 400, "
-      "\"duplicates\": 0, \"counted\": 400, \"overlap\": null},",
+      "\"duplicates\": 0, \"counted\": 400, \"overlap\": 0},",
       "  \"unique\": false,",
+      "  \"overlap_left_out\": true,",
       "  \"baseline\": \"control\",",
       "  \"baseline_note\": \"control, E = n x C_a / C_n\",",
       "  \"alpha\": 0.05,",
@@ -226,20 +254,21 @@ TEST(AspectFormatsTest, JsonCarriesTheSameKeys) {
       "    {\"pair\": \"Sun-Moon\", \"point_a\": \"Sun\", \"point_b\": \"Moon\", \"aspect\": "
       "\"45.5\", \"angle\": 45.5, \"orb\": 7.25, \"observed\": 5, \"n\": 100, \"percent\": 5, "
       "\"percent_low\": 2.1543679154367963, \"percent_high\": 11.175046923191914, \"expected\": "
-      "0, \"ratio\": null, \"ratio_low\": null, \"ratio_high\": null, \"z\": 4.494665749754947, "
+      "0, \"ratio\": null, \"ratio_low\": 2.4349166804384486, \"ratio_high\": null, \"z\": "
+      "4.494665749754947, "
       "\"p\": 6.967931072849834e-06, \"p_exact\": 0.00029496214282815914, \"p_bonferroni\": "
       "2.7871724291399336e-05, \"p_exact_bonferroni\": 0.0011798485713126366, \"p_bh\": "
       "0.00039328285710421215, \"control_observed\": 0, \"control_n\": 400, \"significant\": "
       "true},",
   };
-  ASSERT_EQ(lines.size(), 20u);
+  ASSERT_EQ(lines.size(), 21u);
   for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(lines[i], expected[i]);
   EXPECT_TRUE(
-      lines[17].starts_with("    {\"pair\": \"Sun-Mars\", \"point_a\": \"Sun\", "
+      lines[18].starts_with("    {\"pair\": \"Sun-Mars\", \"point_a\": \"Sun\", "
                             "\"point_b\": \"Mars\", \"aspect\": \"45.5\""));
-  EXPECT_TRUE(lines[17].ends_with("\"significant\": true}"));
-  EXPECT_EQ(lines[18], "  ]");
-  EXPECT_EQ(lines[19], "}");
+  EXPECT_TRUE(lines[18].ends_with("\"significant\": true}"));
+  EXPECT_EQ(lines[19], "  ]");
+  EXPECT_EQ(lines[20], "}");
 
   std::string alone;
   FormatAspectsJson(SmallReport(false), alone);
@@ -254,10 +283,10 @@ TEST(AspectFormatsTest, JsonCarriesTheSameKeys) {
   EXPECT_NE(alone.find("\n  \"tested_cells\": 0,\n"), std::string::npos);
 }
 
-TEST(AspectFormatsTest, RegistryHasTextFirstThenCsvAndJson) {
-  ASSERT_EQ(kAspectFormats.size(), 3u);
+TEST(AspectFormatsTest, RegistryHasTextFirstThenCsvJsonAndSvg) {
+  ASSERT_EQ(kAspectFormats.size(), 4u);
   EXPECT_EQ(kAspectFormats[0].Name, "text");
-  EXPECT_EQ(kAspectFormats[0].Extension, "");
+  EXPECT_EQ(kAspectFormats[0].Extension, ".txt");
   EXPECT_EQ(kAspectFormats[0].Writer, &FormatAspectsText);
   EXPECT_EQ(kAspectFormats[1].Name, "csv");
   EXPECT_EQ(kAspectFormats[1].Extension, ".csv");
@@ -265,7 +294,11 @@ TEST(AspectFormatsTest, RegistryHasTextFirstThenCsvAndJson) {
   EXPECT_EQ(kAspectFormats[2].Name, "json");
   EXPECT_EQ(kAspectFormats[2].Extension, ".json");
   EXPECT_EQ(kAspectFormats[2].Writer, &FormatAspectsJson);
-  EXPECT_EQ(text::FormatChoices(kAspectFormats), "text (the default), csv or json");
+  EXPECT_EQ(kAspectFormats[3].Name, "svg");
+  EXPECT_EQ(kAspectFormats[3].Extension, ".svg");
+  EXPECT_EQ(kAspectFormats[3].Writer, &FormatAspectsSvg);
+  EXPECT_EQ(text::FormatChoices(kAspectFormats),
+            "text (the default), csv, json or svg (a heatmap)");
 }
 
 }  // namespace

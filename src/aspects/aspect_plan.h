@@ -144,8 +144,13 @@ inline constexpr std::string_view kAspectsHelpHead =
     "                     be given more than once: all must hold)\n"
     "  --control-where EXPR\n"
     "                     count only the control's records for which EXPR holds\n"
-    "  --unique           leave out each record that is an exact duplicate (same name,\n"
-    "                     same 19 entries) of an earlier record of its group\n"
+    "  --unique           leave out each record that is an exact duplicate (same\n"
+    "                     name, same 19 entries) of an earlier record of its group:\n"
+    "                     the default\n"
+    "  --keep-duplicates  count each record that is an exact duplicate of an earlier\n"
+    "                     record of its group as a record of its own\n"
+    "  --keep-overlap     keep in the control its records that are also in the\n"
+    "                     group (by default they are left out of it); with --control\n"
     "  --confidence LEVEL the level of the intervals, 0 < LEVEL < 1 (default 0.95)\n";
 inline constexpr std::string_view kAspectsHelpTail =
     "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
@@ -170,8 +175,9 @@ inline constexpr std::string_view kAspectsHelpTail =
     "A PATTERN is a datafile name, or one with the wildcards * ? [...] in its last\n"
     "component, matching regular files in bytewise order; each pattern must match.\n"
     "Records are read as 'write' reads them; warnings and errors go to standard\n"
-    "error. The output tells each group's records, duplicates and how many records\n"
-    "of the group also occur in the control.\n"
+    "error. The output tells each group's records, duplicates, and how many records\n"
+    "of the control are also in the group (with --keep-overlap, how many of the\n"
+    "group are also in the control).\n"
     "\n"
     "Exit status: 0 on success; 1 when a file cannot be read, a pattern matches no\n"
     "file, the output cannot be written or memory runs out; 2 on a usage error.\n";

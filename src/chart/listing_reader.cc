@@ -247,16 +247,19 @@ bool ParseBirthLine(std::string_view line, BirthData& birth, bool& place_cut) {
   return true;
 }
 
-// "Body  Locat. Ret. ...    Placidus Houses": the word before "Houses".
+// "Body  Locat. Ret. ...    Placidus Houses": what stands between the
+// column headings, which end in a run of blanks, and "Houses". A name may
+// hold single blanks: "Equal (MC)".
 bool ParseHouseSystem(std::string_view line, ChartDetails& details) {
+  constexpr std::string_view kHouses = " Houses";
   if (!line.starts_with("Body ")) return false;
-  Words words{line};
-  std::string_view houses;
-  std::string_view system;
-  if (!words.Back(houses) || houses != "Houses" || !words.Back(system) ||
-      system.size() >= kHouseSystemSize) {
-    return false;
-  }
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  if (!line.ends_with(kHouses)) return false;
+  line.remove_suffix(kHouses.size());
+  const std::size_t gap = line.rfind("  ");
+  std::string_view system = gap == std::string_view::npos ? line : line.substr(gap + 2);
+  while (!system.empty() && system.front() == ' ') system.remove_prefix(1);
+  if (system.empty() || system.size() >= kHouseSystemSize) return false;
   std::memset(details.HouseSystem, 0, sizeof details.HouseSystem);
   std::memcpy(details.HouseSystem, system.data(), system.size());
   return true;

@@ -187,6 +187,35 @@ TEST(ListingReaderTest, BirthLineForms) {
   }
 }
 
+TEST(ListingReaderTest, HouseSystemsOfOneWordOrMore) {
+  const std::string heading = "Body  Locat. Ret. Lati. Rul.      House  Rul. Veloc.    ";
+  struct Case {
+    std::string line;
+    const char* system;  // nullptr: not understood
+  } cases[] = {
+      {heading + "Placidus Houses", "Placidus"},
+      {heading + "Equal (MC) Houses", "Equal (MC)"},
+      {heading + "Pullen (S.Ratio) Houses  ", "Pullen (S.Ratio)"},
+      {heading + "Houses", nullptr},
+      {heading + "Placidus", nullptr},
+      {heading + "A Name Much Longer Than Any System Houses", nullptr},
+      {"Bodies  Placidus Houses", nullptr},
+  };
+  for (const Case& c : cases) {
+    const Read read = ReadAll("Astrolog 7.80 chart for X\n\n" + c.line + "\n");
+    ASSERT_EQ(read.Listings.size(), 1u);
+    const Listing& listing = read.Listings[0];
+    if (c.system == nullptr) {
+      EXPECT_STREQ(listing.Details.HouseSystem, "") << c.line;
+      ASSERT_EQ(listing.Warnings.size(), 2u) << c.line;  // the birth line too
+      EXPECT_EQ(listing.Warnings[1].What, ListingProblem::kHouseSystem) << c.line;
+    } else {
+      EXPECT_STREQ(listing.Details.HouseSystem, c.system) << c.line;
+      EXPECT_EQ(listing.Warnings.size(), 1u) << c.line;
+    }
+  }
+}
+
 TEST(ListingReaderTest, PartsNotOfTheirFormAreLeftOutWithAWarning) {
   const Read read = ReadAll(
       "Astrolog 7.80 chart for Damaged\n"                                           // 1

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "chart/person.h"
+#include "text/keyword.h"
 
 namespace skyl::chart {
 
@@ -141,11 +142,11 @@ inline constexpr std::string_view GroupingPlural(Grouping grouping) {
   return GroupingPluralTable[static_cast<std::size_t>(grouping)];
 }
 
-// The grouping that name (exactly, in its case) names, as --by takes it;
-// false when none does.
+// The grouping that name names, in any case, as --by takes it (and as the
+// conditions and crosstab's axes take it); false when none does.
 inline constexpr bool FindGrouping(std::string_view name, Grouping& grouping) {
   for (std::size_t i = 0; i < GroupingNameTable.size(); ++i) {
-    if (GroupingNameTable[i] == name) {
+    if (text::EqualsNoCase(GroupingNameTable[i], name)) {
       grouping = static_cast<Grouping>(i);
       return true;
     }

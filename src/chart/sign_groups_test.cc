@@ -100,8 +100,11 @@ TEST(SignGroupsTest, GroupingsByTheirNames) {
       {"modality", true, Grouping::kModality, "modalities"},
       {"polarity", true, Grouping::kPolarity, "polarities"},
       {"decan", true, Grouping::kDecan, "decans"},
-      {"Sign", false, Grouping::kSign, ""},
+      {"Sign", true, Grouping::kSign, "signs"},  // any case
+      {"ELEMENT", true, Grouping::kElement, "elements"},
+      {"deCan", true, Grouping::kDecan, "decans"},
       {"decans", false, Grouping::kSign, ""},
+      {"sign ", false, Grouping::kSign, ""},
       {"", false, Grouping::kSign, ""},
   };
   for (const auto& c : cases) {
@@ -109,7 +112,7 @@ TEST(SignGroupsTest, GroupingsByTheirNames) {
     EXPECT_EQ(FindGrouping(c.name, grouping), c.found) << c.name;
     if (!c.found) continue;
     EXPECT_EQ(grouping, c.grouping) << c.name;
-    EXPECT_EQ(GroupingName(grouping), c.name);
+    EXPECT_TRUE(text::EqualsNoCase(GroupingName(grouping), c.name));
     EXPECT_EQ(GroupingPlural(grouping), c.plural);
   }
 }

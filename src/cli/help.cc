@@ -22,6 +22,11 @@ const std::string_view kConditionHelp =
     "  --where 'count(all in water) >= 4'   four or more points in water signs\n"
     "  --where 'Sun in Leo and not Moon known' --where 'Saturn retrograde'\n";
 
+const std::string_view kColorRangeHelp =
+    "  --color-range L    the colours of the heatmap: full red at 2^L times the\n"
+    "                     expected count or more, full blue at 1/2^L or fewer; L is\n"
+    "                     0.25, or a whole or half number from 0.5 to 4 (default 1)\n";
+
 std::string WithConditionHelp(std::string_view help) {
   const std::size_t status = std::min(help.rfind("\nExit status:"), help.size());
   std::string text(help.substr(0, status + 1));

@@ -18,6 +18,9 @@ namespace skyl::cli {
 // The language of the conditions, as the help of each command tells it.
 extern const std::string_view kConditionHelp;
 
+// The entry of --color-range, as the commands with a heatmap give it.
+extern const std::string_view kColorRangeHelp;
+
 // A command's help with the language of the conditions before its last
 // paragraph, the exit status.
 std::string WithConditionHelp(std::string_view help);

@@ -179,16 +179,19 @@ TEST(OptionsTest, AspectsAndCrosstabReadTheirOwnOptionsByMeaning) {
   EXPECT_EQ(ParseDataOptions(std::vector<const char*>{"--or", "3"}, kAspectsOptions, aspects),
             "option '--or' is ambiguous; possibilities: '--orb' '--orbs'");
   DataOptions crosstab;
-  ASSERT_EQ(ParseDataOptions(std::vector<const char*>{"--rows=Sun:sign", "--col", "Moon:element",
-                                                      "--conf=0.9", "a.dat"},
+  ASSERT_EQ(ParseDataOptions(std::vector<const char*>{"--rows=Sun:sign", "--cols", "Moon:element",
+                                                      "--conf=0.9", "--colo=2", "a.dat"},
                              kCrosstabOptions, crosstab),
             "");
+  EXPECT_EQ(LastValue(crosstab, Option::kColorRange), std::optional<std::string_view>("2"));
   EXPECT_EQ(LastValue(crosstab, Option::kRows), std::optional<std::string_view>("Sun:sign"));
   EXPECT_EQ(LastValue(crosstab, Option::kCols), std::optional<std::string_view>("Moon:element"));
   EXPECT_EQ(LastValue(crosstab, Option::kConfidence), std::optional<std::string_view>("0.9"));
   EXPECT_EQ(ParseDataOptions(std::vector<const char*>{"--co", "x"}, kCrosstabOptions, crosstab),
             "option '--co' is ambiguous; possibilities: '--cols' '--control' '--control-where' "
-            "'--confidence'");
+            "'--confidence' '--color-range'");
+  EXPECT_EQ(ParseDataOptions(std::vector<const char*>{"--col", "Moon"}, kCrosstabOptions, crosstab),
+            "option '--col' is ambiguous; possibilities: '--cols' '--color-range'");
   EXPECT_EQ(ParseDataOptions(std::vector<const char*>{"--by=sign"}, kCrosstabOptions, crosstab),
             "unrecognized option '--by=sign'");
 }
@@ -202,16 +205,35 @@ TEST(OptionsTest, EverySpellingHasOneMeaning) {
     char short_name;
     Option meaning;
   } known[] = {
-      {"aspects", '\0', Option::kAspects},   {"by", '\0', Option::kBy},
-      {"cols", '\0', Option::kCols},         {"confidence", '\0', Option::kConfidence},
-      {"control", '\0', Option::kControl},   {"control-where", '\0', Option::kControlWhere},
-      {"expected", '\0', Option::kExpected}, {"format", '\0', Option::kFormat},
-      {"help", 'h', Option::kHelp},          {"orb", '\0', Option::kOrb},
-      {"orbs", '\0', Option::kOrbs},         {"output", 'o', Option::kOutput},
-      {"pairs", '\0', Option::kPairs},       {"rows", '\0', Option::kRows},
-      {"seed", '\0', Option::kSeed},         {"simulate", '\0', Option::kSimulate},
-      {"unique", '\0', Option::kUnique},     {"where", '\0', Option::kWhere},
+      {"aspects", '\0', Option::kAspects},
+      {"by", '\0', Option::kBy},
+      {"color-range", '\0', Option::kColorRange},
+      {"cols", '\0', Option::kCols},
+      {"confidence", '\0', Option::kConfidence},
+      {"control", '\0', Option::kControl},
+      {"control-where", '\0', Option::kControlWhere},
+      {"expected", '\0', Option::kExpected},
+      {"format", '\0', Option::kFormat},
+      {"help", 'h', Option::kHelp},
+      {"orb", '\0', Option::kOrb},
+      {"orbs", '\0', Option::kOrbs},
+      {"output", 'o', Option::kOutput},
+      {"pairs", '\0', Option::kPairs},
+      {"rows", '\0', Option::kRows},
+      {"seed", '\0', Option::kSeed},
+      {"simulate", '\0', Option::kSimulate},
+      {"unique", '\0', Option::kUnique},
+      {"where", '\0', Option::kWhere},
+      {"uniform", '\0', Option::kUniform},
+      {"keep-duplicates", '\0', Option::kKeepDuplicates},
+      {"keep-overlap", '\0', Option::kKeepOverlap},
       {"wide", '\0', Option::kWide},
+  };
+  // The options that take no value.
+  const auto is_flag = [](Option meaning) {
+    return meaning == Option::kUnique || meaning == Option::kHelp || meaning == Option::kUniform ||
+           meaning == Option::kKeepDuplicates || meaning == Option::kKeepOverlap ||
+           meaning == Option::kWide;
   };
   for (const std::span<const OptionEntry> table : tables) {
     for (const OptionEntry& entry : table) {
@@ -222,8 +244,7 @@ TEST(OptionsTest, EverySpellingHasOneMeaning) {
         ++found;
         EXPECT_EQ(entry.Meaning, k.meaning);
         EXPECT_EQ(entry.Short, k.short_name);
-        EXPECT_EQ(entry.TakesValue, k.meaning != Option::kUnique && k.meaning != Option::kHelp &&
-                                        k.meaning != Option::kWide);
+        EXPECT_EQ(entry.TakesValue, !is_flag(k.meaning));
       }
       EXPECT_EQ(found, 1);
     }

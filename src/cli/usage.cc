@@ -1,7 +1,11 @@
 #include "cli/usage.h"
 
 #include <charconv>
+#include <cmath>
 #include <system_error>
+
+#include "text/escapes.h"
+#include "text/format_registry.h"
 
 namespace skyl::cli {
 
@@ -17,8 +21,11 @@ std::string ConditionProblem(std::string_view option, std::string_view text,
 }  // namespace
 
 int UsageError(std::FILE* err, std::string_view command, std::string_view message) {
-  std::fprintf(err, "skyl: %.*s\nTry 'skyl %.*s --help'.\n", static_cast<int>(message.size()),
-               message.data(), static_cast<int>(command.size()), command.data());
+  // The message holds the user's words (an option, a value, a condition):
+  // each byte of them shown, none of them reaching the terminal as it is.
+  const std::string shown = text::ShownInMessage(message);
+  std::fprintf(err, "skyl: %s\nTry 'skyl %.*s --help'.\n", shown.c_str(),
+               static_cast<int>(command.size()), command.data());
   return 2;
 }
 
@@ -29,6 +36,17 @@ std::string InvalidChoice(std::string_view option, std::string_view value, std::
 
 std::string InvalidFormat(std::string_view value, std::string_view valid) {
   return InvalidChoice("format", value, valid);
+}
+
+std::string UnknownExtension(std::string_view output, std::string_view formats,
+                             bool format_option) {
+  const std::string extension(text::FileExtension(output));
+  if (format_option) {
+    return "unknown extension '" + extension + "' of '" + std::string(output) +
+           "' (formats: " + std::string(formats) + "); use one, or --format";
+  }
+  return "unknown extension '" + extension + "' of '" + std::string(output) +
+         "' (formats: " + std::string(formats) + ")";
 }
 
 std::string ParseConditions(std::string_view option, std::span<const std::string_view> texts,
@@ -54,6 +72,34 @@ std::string ParseConfidence(std::string_view value, double& level) {
   const auto [stop, error] = std::from_chars(value.data(), end, read);
   if (error != std::errc() || stop != end || !(read > 0 && read < 1)) return problem;
   level = read;
+  return "";
+}
+
+std::string ParseColorRange(std::string_view value, double& range) {
+  const std::string problem = InvalidChoice(
+      "color-range", value, "0.25, or a whole or half number from 0.5 to 4, such as 2 or 1.5");
+  // Decimal digits and at most one point: no sign, exponent, "inf" or "nan".
+  bool point = false;
+  bool digit = false;
+  for (const char c : value) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      digit = true;
+    } else {
+      return problem;
+    }
+  }
+  if (!digit) return problem;
+  double read = 0;
+  const char* const end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, read);
+  // Halves and quarters are exact in binary: the tests below compare exactly.
+  if (error != std::errc() || stop != end || read < 0.25 || read > 4 ||
+      (read != 0.25 && read * 2 != std::floor(read * 2))) {
+    return problem;
+  }
+  range = read;
   return "";
 }
 

@@ -1,6 +1,7 @@
 #include "count/columns.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace skyl::count {
 
@@ -51,6 +52,8 @@ constexpr Column kTestColumns[] = {
     {"cramer_v", "planet_cramer_v", [](At at) { return RealValue(PlanetAt(at).CramerV); }, false,
      true},
     {"p_mc", "planet_p_mc", [](At at) { return RealValue(PlanetAt(at).PMonteCarlo); }, false, true},
+    {"p_mc_holm", "planet_p_mc_holm", [](At at) { return RealValue(PlanetAt(at).PMonteCarloHolm); },
+     false, true},
     {"significant", "", [](At at) { return TruthValueIf(Tested(at), PlanetAt(at).Significant); }},
 };
 
@@ -100,7 +103,9 @@ ColumnValue CountValueIf(bool applies, std::uint64_t count) {
 
 ColumnValue RealValue(double real) {
   ColumnValue value;
-  if (IsNone(real)) return value;
+  // JSON has no infinity, nor CSV readers a common word for it: a value that
+  // is not a finite number is written as none.
+  if (!std::isfinite(real)) return value;
   value.Type = ColumnValue::Kind::kReal;
   value.Real = real;
   return value;

@@ -30,8 +30,8 @@ struct ColumnValue {
   std::string_view Text;
 };
 
-// The values of each kind. The ...If ones and a real that IsNone are kEmpty
-// where they do not apply.
+// The values of each kind. The ...If ones and a real that is not finite (none,
+// or an infinity) are kEmpty where they do not apply.
 ColumnValue CountValue(std::uint64_t count);
 ColumnValue CountValueIf(bool applies, std::uint64_t count);
 ColumnValue RealValue(double real);

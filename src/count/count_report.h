@@ -29,9 +29,14 @@ struct CountReport {
   bool HasControl = false;
   GroupDescription Control;  // empty without a control
   bool Unique = false;       // duplicates were left out of the counts
+  // The records of the control that are also in the group were counted in
+  // it (else they were left out of it).
+  bool KeepOverlap = false;
   // The file of the given proportions, as named; empty for none (then the
   // baseline is uniform or the control's).
   std::string ExpectedFile;
+  // The heatmap's colour scale: log2 O/E at full red (--color-range).
+  double ColorRange = 1.0;
   CountResult Result;
 };
 
@@ -45,6 +50,21 @@ inline constexpr std::string_view kUniformNotes[] = {
     "uniform, N/36 per decan; a weak one: planets do not cross the signs evenly",
 };
 inline constexpr std::string_view kUniformNote = kUniformNotes[0];
+// The same, with the marks that --uniform asks for.
+inline constexpr std::string_view kMarkedUniformNotes[] = {
+    "uniform, N/12 per sign; --uniform marks: valid only where planets cross the signs evenly",
+    "uniform, N/4 per element; --uniform marks: valid only where planets cross the signs evenly",
+    "uniform, N/3 per modality; --uniform marks: valid only where planets cross the signs evenly",
+    "uniform, N/2 per polarity; --uniform marks: valid only where planets cross the signs evenly",
+    "uniform, N/36 per decan; --uniform marks: valid only where planets cross the signs evenly",
+};
+// Why nothing is marked against the uniform baseline without --uniform.
+inline constexpr std::string_view kUnmarkedUniform =
+    "uniform baseline: no cell is marked; compare with --control or --expected";
+// Why a planet whose expected counts are low is not marked without
+// simulations.
+inline constexpr std::string_view kLowExpectedUnmarked =
+    "not marked: expected counts below 5; --simulate gives a valid p";
 inline constexpr std::string_view kControlNote = "control, E = N x C_ps / C_p";
 // A level of another grouping than the signs is l.
 inline constexpr std::string_view kControlLevelNote = "control, E = N x C_pl / C_p";
@@ -56,11 +76,25 @@ inline std::string GivenNote(chart::Grouping by, std::string_view file) {
          (by == chart::Grouping::kSign ? ", E = N x P_ps" : ", E = N x P_pl");
 }
 
-constexpr std::string_view UniformNote(chart::Grouping by) {
-  return kUniformNotes[static_cast<std::size_t>(by)];
+constexpr std::string_view UniformNote(chart::Grouping by, bool marked = false) {
+  return (marked ? kMarkedUniformNotes : kUniformNotes)[static_cast<std::size_t>(by)];
 }
 constexpr std::string_view ControlNote(chart::Grouping by) {
   return by == chart::Grouping::kSign ? kControlNote : kControlLevelNote;
+}
+
+// The baseline as the text's "baseline:" line and JSON's baseline_note say it.
+inline std::string BaselineNote(const CountReport& report) {
+  const CountResult& result = report.Result;
+  switch (result.Base) {
+    case Baseline::kGiven:
+      return GivenNote(result.By, report.ExpectedFile);
+    case Baseline::kControl:
+      return std::string(ControlNote(result.By));
+    case Baseline::kUniform:
+      break;
+  }
+  return std::string(UniformNote(result.By, result.Marked));
 }
 
 // Why a planet was not tested, over the levels of by; empty for one that was.

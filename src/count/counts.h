@@ -71,8 +71,8 @@ Counts CountsOf(const PositionTally& tally);
 class GroupCounter : public TallyCounter<PositionCounting> {
  public:
   GroupCounter(bool leave_out_duplicates, const datafile::SharedDigestSet* other,
-               const work::Tuning& tune = {})
-      : TallyCounter(PositionCounting{}, leave_out_duplicates, other, tune) {}
+               const work::Tuning& tune = {}, bool leave_out_other = false)
+      : TallyCounter(PositionCounting{}, leave_out_duplicates, other, tune, leave_out_other) {}
 
   Counts counts() const { return CountsOf(counted()); }
 };

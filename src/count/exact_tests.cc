@@ -102,7 +102,11 @@ double SumTail(double first, std::int64_t start, std::int64_t bound, std::int64_
 
 double TwoSidedNormalQuantile(double level) {
   const boost::math::normal_distribution<double> normal;
-  return boost::math::quantile(normal, 1 - (1 - level) / 2);
+  // Near 1, 1 - tail rounds to 1, whose quantile overflows: the lower tail
+  // keeps the level's last bits (z is 8.29 for the largest level below 1).
+  const double tail = (1 - level) / 2;
+  const double upper = 1 - tail;
+  return upper < 1 ? boost::math::quantile(normal, upper) : -boost::math::quantile(normal, tail);
 }
 
 Interval WilsonInterval(std::uint64_t successes, std::uint64_t trials, double z) {
@@ -129,7 +133,12 @@ Interval KatzRatioInterval(std::uint64_t o, std::uint64_t n, std::uint64_t cs, s
   }
   const double log_ratio = std::log((a / an) / (b / bn));
   const double se = std::sqrt(1 / a - 1 / an + 1 / b - 1 / bn);
-  return {std::exp(log_ratio - z * se), std::exp(log_ratio + z * se)};
+  Interval interval{std::exp(log_ratio - z * se), std::exp(log_ratio + z * se)};
+  // The corrected table's interval need not hold the ratio of the counts
+  // themselves: at o = 0 that ratio is 0, and at cs = 0 it has no bound.
+  if (o == 0) interval.Low = 0;
+  if (cs == 0) interval.High = std::numeric_limits<double>::quiet_NaN();
+  return interval;
 }
 
 double BinomialDensity(std::uint64_t x, std::uint64_t n, double p) {
@@ -137,7 +146,10 @@ double BinomialDensity(std::uint64_t x, std::uint64_t n, double p) {
 }
 
 double BinomialTwoSided(std::uint64_t x, std::uint64_t n, double p) {
-  const double q = 1 - p;
+  return BinomialTwoSided(x, n, p, 1 - p);
+}
+
+double BinomialTwoSided(std::uint64_t x, std::uint64_t n, double p, double q) {
   const double nd = static_cast<double>(n);
   const auto density = [&](std::int64_t i) {
     return BinomialRaw(static_cast<double>(i), nd, p, q);

@@ -28,7 +28,9 @@ Interval WilsonInterval(std::uint64_t successes, std::uint64_t trials, double z)
 
 // The Katz log interval of (o / n) / (cs / c), with standard error
 // sqrt(1/o - 1/n + 1/cs - 1/c); when o or cs is 0, 0.5 is added to each of
-// the four cells of the 2x2 table first. n and c must be positive.
+// the four cells of the 2x2 table first. So that the interval holds the
+// ratio of the counts, its low bound is 0 at o = 0, and at cs = 0, where that
+// ratio is none, its high bound is NaN (none). n and c must be positive.
 Interval KatzRatioInterval(std::uint64_t o, std::uint64_t n, std::uint64_t cs, std::uint64_t c,
                            double z);
 
@@ -39,6 +41,9 @@ double BinomialDensity(std::uint64_t x, std::uint64_t n, double p);
 // (0 < p < 1): the probability of the outcomes no more likely than x, with a
 // relative tolerance of 1e-7, as binom.test takes it.
 double BinomialTwoSided(std::uint64_t x, std::uint64_t n, double p);
+// The same with q = 1 - p given apart, for a p so near 1 that 1 - p rounds to
+// 0 while q is the exact rest.
+double BinomialTwoSided(std::uint64_t x, std::uint64_t n, double p, double q);
 
 // The two-sided Fisher exact p of the 2x2 table (a, b; c, d): the
 // probability, with both margins fixed, of the tables no more likely than

@@ -27,14 +27,20 @@ for (c in list(c(0, 10, 0.95), c(10, 10, 0.95), c(3, 17, 0.95), c(1, 1, 0.95),
   ci <- suppressWarnings(prop.test(c[1], c[2], conf.level = c[3], correct = FALSE))$conf.int
   cat(sprintf("{%.0f, %.0f, %s, %s, %s},\n", c[1], c[2], f(c[3]), f(ci[1]), f(ci[2])))
 }
+# The interval holds the ratio of the counts: 0 is the low bound at o = 0, and
+# at cs = 0 (no ratio) there is no high bound; the other bound comes from the
+# table with 0.5 added to each cell.
 cat("// katz: o, n, cs, c, level, low, high\n")
-for (c in list(c(12, 100, 30, 400, 0.95), c(0, 50, 7, 70, 0.95), c(5, 5, 0, 9, 0.9))) {
+for (c in list(c(12, 100, 30, 400, 0.95), c(0, 50, 7, 70, 0.95), c(5, 5, 0, 9, 0.9),
+               c(0, 8, 0, 10, 0.95))) {
   o <- c[1]; n <- c[2]; cs <- c[3]; cc <- c[4]
   if (o == 0 || cs == 0) { o <- o + 0.5; n <- n + 1; cs <- cs + 0.5; cc <- cc + 1 }
   z <- qnorm(1 - (1 - c[5]) / 2)
   lr <- log((o / n) / (cs / cc)); se <- sqrt(1/o - 1/n + 1/cs - 1/cc)
+  low <- if (c[1] == 0) 0 else exp(lr - z * se)
+  high <- if (c[3] == 0) NA else exp(lr + z * se)
   cat(sprintf("{%.0f, %.0f, %.0f, %.0f, %s, %s, %s},\n", c[1], c[2], c[3], c[4], f(c[5]),
-              f(exp(lr - z * se)), f(exp(lr + z * se))))
+              f(low), f(high)))
 }
 cat("// bh\n")
 cat(paste(sapply(p.adjust(c(0.01, 0.04, 0.03, NA, 0.04, 0.5, 0.001), "BH"), f), collapse = ", "), "\n")

@@ -13,7 +13,9 @@ namespace {
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
 void ExpectClose(double actual, double expected, const char* what) {
-  if (expected == 0 || expected == 1) {
+  if (std::isnan(expected)) {
+    EXPECT_TRUE(std::isnan(actual)) << what << ": " << actual << " where none is expected";
+  } else if (expected == 0 || expected == 1) {
     EXPECT_EQ(actual, expected) << what;
   } else {
     EXPECT_NEAR(actual / expected, 1.0, 1e-9) << what << ": " << actual << " against " << expected;
@@ -94,8 +96,10 @@ TEST(ExactTestsTest, IntervalsAgainstR) {
     double level, low, high;
   } katz[] = {
       {12, 100, 30, 400, 0.95, 0.84995486858046509, 3.0119246263928487},
-      {0, 50, 7, 70, 0.95, 0.0054224322395542415, 1.5885456274692771},
-      {5, 5, 0, 9, 0.9, 1.882168220059478, 178.57655204723918},
+      // The interval holds the ratio: 0 at o = 0, none at cs = 0.
+      {0, 50, 7, 70, 0.95, 0, 1.5885456274692771},
+      {5, 5, 0, 9, 0.9, 1.882168220059478, kNone},
+      {0, 8, 0, 10, 0.95, 0, kNone},
   };
   for (const Katz& c : katz) {
     const Interval interval =
@@ -105,6 +109,10 @@ TEST(ExactTestsTest, IntervalsAgainstR) {
   }
   ExpectClose(TwoSidedNormalQuantile(0.95), 1.9599639845400536, "z 0.95");
   ExpectClose(TwoSidedNormalQuantile(0.99), 2.5758293035488999, "z 0.99");
+  // The largest levels below 1, from R's qnorm(2^-54, lower.tail = FALSE)
+  // and qnorm(2^-53, lower.tail = FALSE).
+  ExpectClose(TwoSidedNormalQuantile(0.9999999999999999), 8.2923610758135951, "z 1 - 2^-53");
+  ExpectClose(TwoSidedNormalQuantile(0.9999999999999998), 8.2095361516013856, "z 1 - 2^-52");
 }
 
 TEST(ExactTestsTest, BenjaminiHochbergAgainstR) {

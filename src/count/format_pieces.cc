@@ -1,6 +1,7 @@
 #include "count/format_pieces.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "text/escapes.h"
@@ -89,7 +90,7 @@ std::string Printed(const char* format, double value) {
 }
 
 std::string TextReal(const char* format, double value) {
-  return IsNone(value) ? "-" : Printed(format, value);
+  return std::isfinite(value) ? Printed(format, value) : "-";
 }
 
 std::string UnsignedText(std::uint64_t value) {
@@ -164,8 +165,89 @@ void AppendWrapped(std::string& out, std::string_view label,
   }
 }
 
+void AppendMarkedCells(std::string& out, const MarkedCellsLayout& layout,
+                       const std::vector<MarkedCell>& cells) {
+  if (cells.empty()) {
+    out.append("\n").append(layout.None).append("\n");
+    return;
+  }
+  std::size_t first_width = std::max(layout.FirstWidth, layout.FirstHeading.size());
+  std::size_t second_width = std::max(layout.SecondWidth, layout.SecondHeading.size());
+  for (const MarkedCell& cell : cells) {
+    first_width = std::max(first_width, cell.First.size());
+    second_width = std::max(second_width, cell.Second.size());
+  }
+  // The columns after the labels, each as wide as its least width or its
+  // widest text and the blanks before it; the interval is left-aligned.
+  struct ListColumn {
+    std::string Heading;
+    std::size_t Width;
+    bool Left;
+    std::vector<std::string> Texts;
+  };
+  std::vector<ListColumn> columns = {
+      {"observed", 9, false, {}}, {"expected", 10, false, {}}, {"ratio", 8, false, {}}};
+  if (layout.WithInterval) {
+    columns.push_back({PercentText(layout.Confidence) + " interval", 20, true, {}});
+  }
+  columns.push_back({std::string(layout.PHeading), 11, false, {}});
+  columns.push_back({"bonferroni", 12, false, {}});
+  for (const MarkedCell& cell : cells) {
+    std::size_t c = 0;
+    columns[c++].Texts.push_back(UnsignedText(cell.Observed));
+    columns[c++].Texts.push_back(TextReal("%.1f", cell.Expected));
+    columns[c++].Texts.push_back(TextReal("%.3f", cell.Ratio));
+    if (layout.WithInterval) {
+      columns[c++].Texts.push_back("[" + TextReal("%.3f", cell.RatioLow) + ", " +
+                                   TextReal("%.3f", cell.RatioHigh) + "]");
+    }
+    columns[c++].Texts.push_back(Printed("%.4g", cell.P));
+    columns[c++].Texts.push_back(Printed("%.4g", cell.PCorrected));
+  }
+  for (ListColumn& column : columns) {
+    const std::size_t blanks = column.Left ? 2 : 1;
+    column.Width = std::max(column.Width, column.Heading.size() + blanks);
+    for (const std::string& text : column.Texts) {
+      column.Width = std::max(column.Width, text.size() + blanks);
+    }
+  }
+  const auto append = [&](const ListColumn& column, std::string_view text) {
+    if (column.Left) {
+      out.append("  ");
+      AppendPadded(out, text, column.Width - 2, false);
+    } else {
+      AppendPadded(out, text, column.Width, true);
+    }
+  };
+  out.append("\nsignificant cells:\n");
+  // Cut into blocks of columns, each after the labels, where the whole would
+  // be wider than the text; at least one column a block.
+  const std::size_t labels = first_width + 1 + second_width;
+  for (std::size_t from = 0; from < columns.size();) {
+    std::size_t to = from + 1;
+    std::size_t width = labels + columns[from].Width;
+    while (to < columns.size() && width + columns[to].Width <= kTextWidth) {
+      width += columns[to++].Width;
+    }
+    if (from != 0) out.push_back('\n');
+    AppendPadded(out, layout.FirstHeading, first_width, false);
+    out.push_back(' ');
+    AppendPadded(out, layout.SecondHeading, second_width, false);
+    for (std::size_t c = from; c < to; ++c) append(columns[c], columns[c].Heading);
+    EndLine(out);
+    for (std::size_t row = 0; row < cells.size(); ++row) {
+      AppendPadded(out, cells[row].First, first_width, false);
+      out.push_back(' ');
+      AppendPadded(out, cells[row].Second, second_width, false);
+      for (std::size_t c = from; c < to; ++c) append(columns[c], columns[c].Texts[row]);
+      EndLine(out);
+    }
+    from = to;
+  }
+}
+
 void AppendTextGroup(std::string& out, std::string_view label, const GroupDescription& group,
-                     bool unique, bool with_overlap) {
+                     bool unique, OverlapNote overlap) {
   AppendWrapped(out, label, group.Patterns);
   // Each condition as "where" and its words.
   for (const std::string& condition : group.Where) {
@@ -185,19 +267,29 @@ void AppendTextGroup(std::string& out, std::string_view label, const GroupDescri
   }
   AppendCounted(out, tally.Duplicates, "duplicate", "duplicates");
   if (tally.Duplicates != 0) out.append(unique ? ", left out" : ", counted");
-  if (with_overlap) {
+  if (overlap == OverlapNote::kAlsoInControl) {
     out.append("; ");
     AppendUnsigned(out, tally.Overlap);
     out.append(" also in the control");
+  } else if (overlap == OverlapNote::kLeftOutOfControl) {
+    // As the duplicates: "left out" only of a number that is not 0.
+    out.append("; ");
+    AppendUnsigned(out, tally.Overlap);
+    out.append(" also in the group");
+    if (tally.Overlap != 0) out.append(", left out");
   }
   out.push_back('\n');
 }
 
 void AppendTextGroups(std::string& out, const GroupDescription& group,
-                      const GroupDescription* control, bool unique) {
-  AppendTextGroup(out, "group:", group, unique, control != nullptr);
-  if (control != nullptr) {
-    AppendTextGroup(out, "control:", *control, unique, false);
+                      const GroupDescription* control, bool unique, bool keep_overlap) {
+  const bool with_control = control != nullptr;
+  AppendTextGroup(
+      out, "group:", group, unique,
+      with_control && keep_overlap ? OverlapNote::kAlsoInControl : OverlapNote::kUntold);
+  if (with_control) {
+    AppendTextGroup(out, "control:", *control, unique,
+                    keep_overlap ? OverlapNote::kUntold : OverlapNote::kLeftOutOfControl);
   } else {
     out.append("control:  none\n");
   }
@@ -229,16 +321,18 @@ void AppendJsonGroup(std::string& out, const GroupDescription& group, bool with_
 }
 
 void AppendJsonGroups(std::string& out, const GroupDescription& group,
-                      const GroupDescription* control, bool unique) {
+                      const GroupDescription* control, bool unique, bool keep_overlap) {
+  const bool with_control = control != nullptr;
   out.append("{\n  \"group\": ");
-  AppendJsonGroup(out, group, control != nullptr);
+  AppendJsonGroup(out, group, with_control && keep_overlap);
   AppendJsonKey(out, "control");
-  if (control != nullptr) {
-    AppendJsonGroup(out, *control, false);
+  if (with_control) {
+    AppendJsonGroup(out, *control, !keep_overlap);
   } else {
     out.append("null");
   }
   AppendJsonLine(out, "unique", TruthValue(unique));
+  AppendJsonLine(out, "overlap_left_out", TruthValueIf(with_control, !keep_overlap));
 }
 
 }  // namespace skyl::count

@@ -70,7 +70,7 @@ inline constexpr std::size_t kLabelWidth = 10;
 
 // value printed by a printf format of one double, at most 63 bytes.
 std::string Printed(const char* format, double value);
-// The same, or "-" for a value that IsNone.
+// The same, or "-" for a value that is not finite (none, or an infinity).
 std::string TextReal(const char* format, double value);
 std::string UnsignedText(std::uint64_t value);
 // A confidence level as a percent: 0.95 is "95%".
@@ -92,27 +92,65 @@ std::vector<std::string> Words(std::string_view text);
 // whole on a line of its own. Without words, the label alone.
 void AppendWrapped(std::string& out, std::string_view label, const std::vector<std::string>& words);
 
+// The short list of the significant cells that ends a text: a cell by its
+// two labels (a planet and a sign, a pair and an aspect, a row and a
+// column), its counts, its ratio with the ratio's interval, and the p value
+// that marked it with its correction.
+struct MarkedCell {
+  std::string First;
+  std::string Second;
+  std::uint64_t Observed;
+  double Expected;
+  double Ratio;
+  double RatioLow;
+  double RatioHigh;
+  double P;
+  double PCorrected;
+};
+struct MarkedCellsLayout {
+  std::string_view FirstHeading;
+  std::string_view SecondHeading;
+  std::size_t FirstWidth;  // the least width of the labels' columns
+  std::size_t SecondWidth;
+  bool WithInterval;  // the ratio's interval, at Confidence
+  double Confidence;
+  std::string_view PHeading;  // "p_exact", or "p" for a z test
+  std::string_view None;      // the line where no cell is marked
+};
+// After a blank line: "significant cells:" and a table of cells, or
+// layout.None alone.
+void AppendMarkedCells(std::string& out, const MarkedCellsLayout& layout,
+                       const std::vector<MarkedCell>& cells);
+
 // ---- the groups ----
 
+// What a group's line tells of the records that the group and the control
+// share: nothing, how many of the group's counted records are also in the
+// control (which counts them too), or how many of the control's records,
+// being also in the group, were left out of the control.
+enum class OverlapNote { kUntold, kAlsoInControl, kLeftOutOfControl };
+
 // Appends the lines of a group as the texts give them: label ("group:",
-// "control:") and its patterns, each condition, and the tally, with the
-// overlap with the control when with_overlap.
+// "control:") and its patterns, each condition, and the tally, with its
+// overlap as overlap says.
 void AppendTextGroup(std::string& out, std::string_view label, const GroupDescription& group,
-                     bool unique, bool with_overlap);
+                     bool unique, OverlapNote overlap);
 // The first lines of every text: the group, and the control or "none".
-// control is null without one.
+// control is null without one. The overlap is told on the group's line when
+// keep_overlap, else on the control's.
 void AppendTextGroups(std::string& out, const GroupDescription& group,
-                      const GroupDescription* control, bool unique);
+                      const GroupDescription* control, bool unique, bool keep_overlap);
 
 // Appends a group's JSON object: patterns, files, the conditions and selected
 // records when there are conditions, the tally, and the overlap (null unless
 // with_overlap).
 void AppendJsonGroup(std::string& out, const GroupDescription& group, bool with_overlap);
 // The opening of every JSON document: its brace, then "group", "control"
-// (null when control is) and "unique", each on a line of its own, the last
-// without its comma and line end.
+// (null when control is), "unique" and "overlap_left_out" (null without a
+// control), each on a line of its own, the last without its comma and line
+// end. The overlap is the group's when keep_overlap, else the control's.
 void AppendJsonGroups(std::string& out, const GroupDescription& group,
-                      const GroupDescription* control, bool unique);
+                      const GroupDescription* control, bool unique, bool keep_overlap);
 
 }  // namespace skyl::count
 

@@ -20,6 +20,8 @@ TEST(FormatPiecesTest, ValueAsCsvFieldAndJsonValue) {
   } kCases[] = {
       {ColumnValue{}, "", "null"},
       {RealValue(kNone), "", "null"},
+      {RealValue(std::numeric_limits<double>::infinity()), "", "null"},  // not finite: none
+      {RealValue(-std::numeric_limits<double>::infinity()), "", "null"},
       {CountValueIf(false, 3), "", "null"},
       {TruthValueIf(false, true), "", "null"},
       {CountValueIf(true, 3), "3", "3"},
@@ -105,6 +107,7 @@ TEST(FormatPiecesTest, NumberTexts) {
   EXPECT_EQ(Printed("%.70f", 1.0), "1." + std::string(61, '0'));
   EXPECT_EQ(TextReal("%.2f", 0.5), "0.50");
   EXPECT_EQ(TextReal("%.2f", kNone), "-");
+  EXPECT_EQ(TextReal("%.2f", -std::numeric_limits<double>::infinity()), "-");
   EXPECT_EQ(UnsignedText(0), "0");
   EXPECT_EQ(UnsignedText(1234567890123), "1234567890123");
   EXPECT_EQ(PercentText(0.95), "95%");
@@ -213,8 +216,9 @@ GroupDescription PlainGroup() {
 TEST(FormatPiecesTest, TextGroupsWithAndWithoutAControl) {
   const GroupDescription group = SelectedGroup();
   const GroupDescription control = PlainGroup();
+  // With --keep-overlap the group tells its records found in the control.
   std::string with;
-  AppendTextGroups(with, group, &control, true);
+  AppendTextGroups(with, group, &control, true, true);
   EXPECT_EQ(with,
             "group:    a.dat\n"
             "          where Sun in fire\n"
@@ -223,8 +227,29 @@ TEST(FormatPiecesTest, TextGroupsWithAndWithoutAControl) {
             "control\n"
             "control:  b*.dat say \"c\".dat\n"
             "          3 records in 3 files; 0 duplicates\n");
+  // Else the control tells those it left out, "left out" only of a number
+  // other than 0, as the duplicates.
+  std::string left_out;
+  AppendTextGroups(left_out, control, &group, true, false);
+  EXPECT_EQ(left_out,
+            "group:    b*.dat say \"c\".dat\n"
+            "          3 records in 3 files; 0 duplicates\n"
+            "control:  a.dat\n"
+            "          where Sun in fire\n"
+            "          where not Moon known\n"
+            "          1 record in 1 file; 1 selected; 1 duplicate, left out; 2 also in the group, "
+            "left out\n");
+  std::string none_left_out;
+  AppendTextGroups(none_left_out, group, &control, false, false);
+  EXPECT_EQ(none_left_out,
+            "group:    a.dat\n"
+            "          where Sun in fire\n"
+            "          where not Moon known\n"
+            "          1 record in 1 file; 1 selected; 1 duplicate, counted\n"
+            "control:  b*.dat say \"c\".dat\n"
+            "          3 records in 3 files; 0 duplicates; 0 also in the group\n");
   std::string without;
-  AppendTextGroups(without, control, nullptr, false);
+  AppendTextGroups(without, control, nullptr, false, false);
   EXPECT_EQ(without,
             "group:    b*.dat say \"c\".dat\n"
             "          3 records in 3 files; 0 duplicates\n"
@@ -232,7 +257,7 @@ TEST(FormatPiecesTest, TextGroupsWithAndWithoutAControl) {
   GroupDescription counted = control;
   counted.Tally.Duplicates = 2;
   std::string line;
-  AppendTextGroup(line, "group:", counted, false, false);
+  AppendTextGroup(line, "group:", counted, false, OverlapNote::kUntold);
   EXPECT_EQ(line,
             "group:    b*.dat say \"c\".dat\n"
             "          3 records in 3 files; 2 duplicates, counted\n");
@@ -241,8 +266,9 @@ TEST(FormatPiecesTest, TextGroupsWithAndWithoutAControl) {
 TEST(FormatPiecesTest, JsonGroupsWithAndWithoutAControl) {
   const GroupDescription group = SelectedGroup();
   const GroupDescription control = PlainGroup();
+  // The overlap is the group's with --keep-overlap, else the control's.
   std::string with;
-  AppendJsonGroups(with, group, &control, true);
+  AppendJsonGroups(with, group, &control, true, true);
   EXPECT_EQ(
       with,
       "{\n"
@@ -252,16 +278,31 @@ TEST(FormatPiecesTest, JsonGroupsWithAndWithoutAControl) {
       "  \"control\": {\"patterns\": [\"b*.dat\", \"say \\\"c\\\".dat\"], \"files\": "
       "[\"b1.dat\", \"b2.dat\", \"say \\\"c\\\".dat\"], \"records\": 3, \"duplicates\": 0, "
       "\"counted\": 3, \"overlap\": null},\n"
-      "  \"unique\": true");
+      "  \"unique\": true,\n"
+      "  \"overlap_left_out\": false");
+  std::string left_out;
+  AppendJsonGroups(left_out, control, &group, true, false);
+  EXPECT_EQ(
+      left_out,
+      "{\n"
+      "  \"group\": {\"patterns\": [\"b*.dat\", \"say \\\"c\\\".dat\"], \"files\": "
+      "[\"b1.dat\", \"b2.dat\", \"say \\\"c\\\".dat\"], \"records\": 3, \"duplicates\": 0, "
+      "\"counted\": 3, \"overlap\": null},\n"
+      "  \"control\": {\"patterns\": [\"a.dat\"], \"files\": [\"a.dat\"], \"where\": [\"Sun in  "
+      "fire\", \"not Moon known\"], \"records\": 1, \"selected\": 1, \"duplicates\": 1, "
+      "\"counted\": 0, \"overlap\": 2},\n"
+      "  \"unique\": true,\n"
+      "  \"overlap_left_out\": true");
   std::string without;
-  AppendJsonGroups(without, control, nullptr, false);
+  AppendJsonGroups(without, control, nullptr, false, false);
   EXPECT_EQ(without,
             "{\n"
             "  \"group\": {\"patterns\": [\"b*.dat\", \"say \\\"c\\\".dat\"], \"files\": "
             "[\"b1.dat\", \"b2.dat\", \"say \\\"c\\\".dat\"], \"records\": 3, \"duplicates\": 0, "
             "\"counted\": 3, \"overlap\": null},\n"
             "  \"control\": null,\n"
-            "  \"unique\": false");
+            "  \"unique\": false,\n"
+            "  \"overlap_left_out\": null");
   GroupDescription empty;
   std::string none;
   AppendJsonGroup(none, empty, true);

@@ -23,7 +23,7 @@ using CountFormat = text::OutputFormat<CountWriter>;
 
 // The formats of the counts, the default first.
 inline constexpr std::array<CountFormat, 4> kCountFormats = {{
-    {"text", "", "", &FormatText},
+    {"text", ".txt", "", &FormatText},
     {"csv", ".csv", "", &FormatCsv},
     {"json", ".json", "", &FormatJson},
     {"svg", ".svg", "a heatmap", &FormatSvg},

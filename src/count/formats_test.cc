@@ -31,7 +31,9 @@ std::vector<std::string_view> Lines(std::string_view text) {
 // times m = 24 cells = 3.3739e-05; but its exact p (R: binom.test(3, 4, 1/12),
 // src/count/inference_reference.R) is 0.0021701, times 24 = 0.0521, and the
 // Moon in Leo's is 1/144, times 24 = 0.1667: no sign is starred. Cohen's w:
-// sqrt(26 / 4) = 2.5495, sqrt(22 / 2) = 3.3166.
+// sqrt(26 / 4) = 2.5495, sqrt(22 / 2) = 3.3166. Against the uniform baseline
+// nothing is marked, the planets' p_holm below 0.05 included, and the text
+// ends by saying why.
 constexpr std::string_view kUniformText =
     "group:    a.dat b*.dat\n"
     "          5 records in 3 files; 1 duplicate, counted\n"
@@ -104,8 +106,8 @@ constexpr std::string_view kUniformText =
     "\n"
     "chi-square test per planet (* significant after Holm)\n"
     "                 chi2  df           p      p_holm         w   low expected\n"
-    "Sun                26  11     0.00649     0.01298*     2.55   yes\n"
-    "Moon               22  11     0.02437     0.02437*    3.317   yes\n"
+    "Sun                26  11     0.00649     0.01298      2.55   yes\n"
+    "Moon               22  11     0.02437     0.02437     3.317   yes\n"
     "Mercury    not tested: no known position\n"
     "Venus      not tested: no known position\n"
     "Mars       not tested: no known position\n"
@@ -129,12 +131,95 @@ constexpr std::string_view kUniformText =
     "  after Bonferroni's correction over 24 exact tests or Holm's over 2 chi-square tests\n"
     "w: Cohen's w, sqrt(chi2 / N)\n"
     "low expected: an expected count below 5 in a tested cell, where the chi-square test is "
-    "unreliable\n";
+    "unreliable\n"
+    "\n"
+    "uniform baseline: no cell is marked; compare with --control or --expected\n";
 
 TEST(FormatsTest, TextLayoutWithUniformBaseline) {
   std::string text;
   FormatText(SmallReport(false), text);
   EXPECT_EQ(text, kUniformText);
+}
+
+// With --uniform the marks are made: none of a sign, whose exact p times 24
+// stays above 0.05, and none of a planet, whose low expected counts leave it
+// no valid p without simulations; the legend says so, and the text ends with
+// the (empty) list of the significant cells.
+TEST(FormatsTest, UniformMarksAsAskedAndNotByAnInvalidP) {
+  CountReport report = SmallReport(false);
+  Counts group{};
+  group.Observed[0][0] = 3;
+  group.Observed[0][1] = 1;
+  group.Known[0] = 4;
+  group.Observed[1][4] = 2;
+  group.Known[1] = 2;
+  AnalysisOptions options;
+  options.MarkUniform = true;
+  report.Result = Analyze(group, nullptr, options);
+  std::string text;
+  FormatText(report, text);
+  const std::string_view parts[] = {
+      "\nbaseline: uniform, N/12 per sign; --uniform marks: valid only where planets cross the "
+      "signs evenly\n",
+      "\nSun                26  11     0.00649     0.01298      2.55   yes\n",
+      "unreliable\n"
+      "not marked: expected counts below 5; --simulate gives a valid p\n"
+      "\n"
+      "no cell is significant\n",
+  };
+  for (const std::string_view part : parts) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\nin\n" << text;
+  }
+  EXPECT_TRUE(text.ends_with("\nno cell is significant\n"));
+  std::string json;
+  FormatJson(report, json);
+  EXPECT_NE(json.find("\n  \"baseline_note\": \"uniform, N/12 per sign; --uniform marks: valid "
+                      "only where planets cross the signs evenly\",\n"),
+            std::string::npos);
+  EXPECT_NE(json.find("\n  \"alpha\": 0.05,\n  \"marked\": true,\n  \"not_marked\": null,\n"),
+            std::string::npos);
+  json.clear();
+  FormatJson(SmallReport(false), json);
+  EXPECT_NE(json.find("\n  \"marked\": false,\n  \"not_marked\": \"uniform baseline: no cell is "
+                      "marked; compare with --control or --expected\",\n"),
+            std::string::npos);
+}
+
+// A cell that stays significant ends the text in the list: the Sun in Aries
+// for all 40, whose exact p is (1/12)^40 (R: binom.test(40, 40, 1/12)), times
+// m = 12; its ratio 12 with the Wilson interval of 40 of 40 over 1/12 (R:
+// prop.test(40, 40, correct = FALSE)$conf.int * 12, and * 36 by decan).
+TEST(FormatsTest, TextEndsWithTheSignificantCells) {
+  CountReport report = SmallReport(false);
+  Counts group{};
+  group.Observed[0][0] = 40;
+  group.Known[0] = 40;
+  AnalysisOptions options;
+  options.MarkUniform = true;
+  report.Result = Analyze(group, nullptr, options);
+  std::string text;
+  FormatText(report, text);
+  EXPECT_TRUE(text.ends_with(
+      "\nsignificant cells:\n"
+      "planet     sign        observed  expected   ratio  95% interval          p_exact  "
+      "bonferroni\n"
+      "Sun        Aries             40       3.3  12.000  [10.949, 12.000]    6.804e-44   "
+      "8.165e-43\n"))
+      << text;
+  // By decan the levels' names are wider.
+  Counts decans{};
+  decans.DecanObserved[0][0] = 40;
+  decans.DecanKnown[0] = 40;
+  options.By = chart::Grouping::kDecan;
+  report.Result = Analyze(decans, nullptr, options);
+  text.clear();
+  FormatText(report, text);
+  EXPECT_TRUE(text.ends_with(
+      "\nplanet     decan         observed  expected   ratio  95% interval          p_exact  "
+      "bonferroni\n"
+      "Sun        Aries 1             40       1.1  36.000  [32.846, 36.000]    5.596e-63   "
+      "2.015e-61\n"))
+      << text;
 }
 
 TEST(FormatsTest, TextWithControlShowsItsCountsAndOverlap) {
@@ -143,11 +228,22 @@ TEST(FormatsTest, TextWithControlShowsItsCountsAndOverlap) {
   const std::vector<std::string_view> lines = Lines(text);
   ASSERT_GT(lines.size(), 70u);
   EXPECT_EQ(lines[0], "group:    a.dat b*.dat");
-  EXPECT_EQ(lines[1],
-            "          5 records in 3 files; 1 duplicate, counted; 1 also in the control");
+  // By default the control's records that are also in the group are left
+  // out of it, and its line tells how many; with --keep-overlap the group's
+  // line tells how many of its records the control holds, as before.
+  EXPECT_EQ(lines[1], "          5 records in 3 files; 1 duplicate, counted");
   EXPECT_EQ(lines[2], "control:  c.dat");
-  EXPECT_EQ(lines[3], "          4 records in 1 file; 0 duplicates");
+  EXPECT_EQ(lines[3], "          4 records in 1 file; 0 duplicates; 0 also in the group");
   EXPECT_EQ(lines[4], "baseline: control, E = N x C_ps / C_p");
+  CountReport kept = SmallReport(true);
+  kept.KeepOverlap = true;
+  std::string kept_text;
+  FormatText(kept, kept_text);
+  EXPECT_TRUE(kept_text.starts_with(
+      "group:    a.dat b*.dat\n"
+      "          5 records in 3 files; 1 duplicate, counted; 1 also in the control\n"
+      "control:  c.dat\n"
+      "          4 records in 1 file; 0 duplicates\n"));
   EXPECT_NE(text.find("\ncontrol count per sign\n"
                       "           N Ari Tau Gem Can Leo Vir Lib Sco Sag Cap Aqu Pis\n"
                       "Sun        4   1   1   2   0   0   0   0   0   0   0   0   0\n"
@@ -159,10 +255,15 @@ TEST(FormatsTest, TextWithControlShowsItsCountsAndOverlap) {
           "\nSun        3.00  1.00  0.00     -     -     -     -     -     -     -     -     -\n"),
       std::string::npos);
   // The 2 x 3 table [[3, 1, 0], [1, 1, 2]]: chi2 = 3, df 2, p = exp(-1.5);
-  // Cramer's V = sqrt(3 / 8).
-  EXPECT_NE(text.find("\nSun                 3   2      0.2231      0.2231    0.6124   yes\n"
+  // Cramer's V = sqrt(3 / 8); Cohen's w of the shares 3/4, 1/4, 0 against
+  // 1/4, 1/4, 1/2: sqrt((1/2)^2 / (1/4) + (1/2)^2 / (1/2)) = sqrt(1.5).
+  EXPECT_NE(text.find("\n                 chi2  df           p      p_holm         w        V   "
+                      "low expected\n"
+                      "Sun                 3   2      0.2231      0.2231     1.225   0.6124   yes\n"
                       "Moon       not tested: no known position in the control\n"),
-            std::string::npos);
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with("\nno cell is significant\n"));
 }
 
 TEST(FormatsTest, TextStaysWithinOneHundredColumns) {
@@ -215,7 +316,7 @@ TEST(FormatsTest, TextByElementNamesTheLevels) {
   for (const std::string_view part : expected_parts) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\nin\n" << text;
   }
-  EXPECT_EQ(Lines(text).size(), 4 + 3 * 22 + 5u);
+  EXPECT_EQ(Lines(text).size(), 4 + 3 * 22 + 7u);
 }
 
 TEST(FormatsTest, TextOfTheOtherGroupingsSaysWhatItCounts) {
@@ -238,7 +339,9 @@ TEST(FormatsTest, TextOfTheOtherGroupingsSaysWhatItCounts) {
        "Moon       2        2        0\n"},
       {chart::Grouping::kPolarity, false, "\n* a polarity whose exact test, or a planet"},
       {chart::Grouping::kDecan, false, "\n* a decan whose exact test, or a planet"},
-      {chart::Grouping::kModality, true, "\nV: Cramer's V, sqrt(chi2 / (N + C_p))\n"},
+      {chart::Grouping::kModality, true,
+       "\nw: Cohen's w of the group's shares p against the control's p_c, sqrt(sum (p - p_c)^2 "
+       "/ p_c)\nV: Cramer's V, sqrt(chi2 / (N + C_p)), which shrinks as the control grows\n"},
       {chart::Grouping::kModality, true,
        "baseline: control, E = N x C_pl / C_p\n"
        "\n"
@@ -295,9 +398,10 @@ TEST(FormatsTest, DecansComeInBlocksOfFourSignsWithinOneHundredColumns) {
 constexpr std::string_view kCsvHeader =
     "planet,sign,observed,n,percent,expected,ratio,z,p,p_bonferroni,control_observed,control_n,"
     "planet_chi2,planet_df,planet_p,planet_p_holm,low_expected,percent_low,percent_high,ratio_low,"
-    "ratio_high,p_exact,p_exact_bonferroni,p_bh,planet_cohen_w,planet_cramer_v,planet_p_mc";
+    "ratio_high,p_exact,p_exact_bonferroni,p_bh,planet_cohen_w,planet_cramer_v,planet_p_mc,"
+    "planet_p_mc_holm";
 
-// The columns of earlier versions: the first 17, then the 10 added after them.
+// The columns of earlier versions: the first 17, then the 11 added after them.
 constexpr std::size_t kFirstColumns = 17;
 
 std::vector<std::string> Fields(std::string_view line) {
@@ -343,14 +447,14 @@ TEST(FormatsTest, CsvRowsPerPlanetAndSign) {
     ASSERT_EQ(lines.size(), 229u);
     EXPECT_EQ(lines[0], kCsvHeader);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-      EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 26) << lines[i];
+      EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 27) << lines[i];
       EXPECT_TRUE(lines[i].starts_with(chart::PlanetNameTable[(i - 1) / 12]));
     }
     // A planet without positions: only its counts.
-    EXPECT_EQ(lines[25], control ? "Mercury,Aries,0,0,,,,,,,0,0,,,,,,,,,,,,,,,"
-                                 : "Mercury,Aries,0,0,,,,,,,,,,,,,,,,,,,,,,,");
-    EXPECT_EQ(lines[228], control ? "Poseido,Pisces,0,0,,,,,,,0,0,,,,,,,,,,,,,,,"
-                                  : "Poseido,Pisces,0,0,,,,,,,,,,,,,,,,,,,,,,,");
+    EXPECT_EQ(lines[25], control ? "Mercury,Aries,0,0,,,,,,,0,0,,,,,,,,,,,,,,,,"
+                                 : "Mercury,Aries,0,0,,,,,,,,,,,,,,,,,,,,,,,,");
+    EXPECT_EQ(lines[228], control ? "Poseido,Pisces,0,0,,,,,,,0,0,,,,,,,,,,,,,,,,"
+                                  : "Poseido,Pisces,0,0,,,,,,,,,,,,,,,,,,,,,,,,");
   }
   // The columns of earlier versions keep their values (shortest round-trip
   // numbers: the values of the text test, in full); the added ones hold
@@ -365,38 +469,41 @@ TEST(FormatsTest, CsvRowsPerPlanetAndSign) {
       "0.01297983441638257,true,"));
   ExpectAddedColumns(u[1], {30.0641842582402, 95.441273919029939, 3.6077021109888241,
                             11.452952870283593, 0.0021701388888888868, 0.052083333333333287,
-                            0.052083333333333287, 2.5495097567963922, kEmpty, kEmpty});
+                            0.052083333333333287, 2.5495097567963922, kEmpty, kEmpty, kEmpty});
   EXPECT_TRUE(u[17].starts_with(
       "Moon,Leo,2,2,100,0.16666666666666666,12,4.69041575982343,2.726504656155498e-06,"
       "6.543611174773195e-05,,,22.000000000000007,11,0.02437324374758164,"
       "0.02437324374758164,true,"));
-  ExpectAddedColumns(
-      u[17], {34.238022750665323, 100, 4.1085627300798384, 12, 0.0069444444444444441,
-              0.16666666666666666, 0.083333333333333329, 3.3166247903553994, kEmpty, kEmpty});
+  ExpectAddedColumns(u[17], {34.238022750665323, 100, 4.1085627300798384, 12, 0.0069444444444444441,
+                             0.16666666666666666, 0.083333333333333329, 3.3166247903553994, kEmpty,
+                             kEmpty, kEmpty});
   // With the control: Katz's interval, fisher.test, times m = 3, BH over the
-  // 3, Cramer's V.
+  // 3, Cohen's w of the shares (sqrt(1.5), as the text test has it), Cramer's
+  // V.
   std::string against;
   FormatCsv(SmallReport(true), against);
   const std::vector<std::string_view> c = Lines(against);
   EXPECT_TRUE(c[1].starts_with(
       "Sun,Aries,3,4,75,1,3,1.414213562373095,0.1572992070502852,0.47189762115085554,1,4,3,2,"
       "0.22313016014842982,0.22313016014842982,true,"));
-  ExpectAddedColumns(
-      c[1], {30.0641842582402, 95.441273919029939, 0.50128430938694102, 17.953883318244678,
-             0.48571428571428582, 1, 0.72857142857142876, kEmpty, 0.61237243569579447, kEmpty});
+  ExpectAddedColumns(c[1], {30.0641842582402, 95.441273919029939, 0.50128430938694102,
+                            17.953883318244678, 0.48571428571428582, 1, 0.72857142857142876,
+                            1.2247448713915889, 0.61237243569579447, kEmpty, kEmpty});
   EXPECT_TRUE(c[2].starts_with(
       "Sun,Taurus,1,4,25,1,1,0,1,1,1,4,3,2,0.22313016014842982,0.22313016014842982,true,"));
-  ExpectAddedColumns(c[2], {4.5587260809700592, 69.935815741759797, 0.090676610006543812,
-                            11.028202310693281, 1, 1, 1, kEmpty, 0.61237243569579447, kEmpty});
+  ExpectAddedColumns(
+      c[2], {4.5587260809700592, 69.935815741759797, 0.090676610006543812, 11.028202310693281, 1, 1,
+             1, 1.2247448713915889, 0.61237243569579447, kEmpty, kEmpty});
   // No control position, pooled proportion 0: no expected count, ratio or
-  // test; the percent keeps its interval.
+  // test; the percent keeps its interval, and the ratio's interval, at O =
+  // 0 and C = 0, is [0, none].
   EXPECT_TRUE(c[4].starts_with(
       "Sun,Cancer,0,4,0,0,,,,,0,4,3,2,0.22313016014842982,0.22313016014842982,true,"));
-  ExpectAddedColumns(c[4], {0, 48.989083645459722, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
-                            0.61237243569579447, kEmpty});
+  ExpectAddedColumns(c[4], {0, 48.989083645459722, 0, kEmpty, kEmpty, kEmpty, kEmpty,
+                            1.2247448713915889, 0.61237243569579447, kEmpty, kEmpty});
   EXPECT_TRUE(c[17].starts_with("Moon,Leo,2,2,100,,,,,,0,0,,,,,,"));
   ExpectAddedColumns(c[17], {34.238022750665323, 100, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
-                             kEmpty, kEmpty, kEmpty});
+                             kEmpty, kEmpty, kEmpty, kEmpty});
 }
 
 // The number after "key": in text, or NaN for null.
@@ -431,14 +538,17 @@ TEST(FormatsTest, JsonDocument) {
   const std::string_view head[] = {
       "{",
       "  \"group\": {\"patterns\": [\"a.dat\", \"b*.dat\"], \"files\": [\"a.dat\", \"b1.dat\", "
-      "\"b2.dat\"], \"records\": 5, \"duplicates\": 1, \"counted\": 5, \"overlap\": 1},",
+      "\"b2.dat\"], \"records\": 5, \"duplicates\": 1, \"counted\": 5, \"overlap\": null},",
       "  \"control\": {\"patterns\": [\"c.dat\"], \"files\": [\"c.dat\"], \"records\": 4, "
-      "\"duplicates\": 0, \"counted\": 4, \"overlap\": null},",
+      "\"duplicates\": 0, \"counted\": 4, \"overlap\": 0},",
       "  \"unique\": false,",
+      "  \"overlap_left_out\": true,",
       "  \"baseline\": \"control\",",
       "  \"baseline_note\": \"control, E = N x C_ps / C_p\",",
       "  \"expected_file\": null,",
       "  \"alpha\": 0.05,",
+      "  \"marked\": true,",
+      "  \"not_marked\": null,",
       "  \"confidence\": 0.95,",
       "  \"simulations\": null,",
       "  \"seed\": null,",
@@ -448,8 +558,8 @@ TEST(FormatsTest, JsonDocument) {
       "    {\"planet\": \"Sun\", \"n\": 4, \"control_n\": 4,",
       "     \"test\": {\"tested\": true, \"not_tested\": null, \"chi2\": 3, \"df\": 2, \"p\": "
       "0.22313016014842982, \"p_holm\": 0.22313016014842982, \"low_expected\": true, "
-      "\"cohen_w\": null, \"cramer_v\": 0.6123724356957945, \"p_mc\": null, \"significant\": "
-      "false},",
+      "\"cohen_w\": 1.224744871391589, \"cramer_v\": 0.6123724356957945, \"p_mc\": null, "
+      "\"p_mc_holm\": null, \"significant\": false},",
       "     \"signs\": [",
   };
   for (std::size_t i = 0; i < std::size(head); ++i) EXPECT_EQ(lines[i], head[i]);
@@ -486,7 +596,7 @@ TEST(FormatsTest, JsonDocument) {
       "\"control_n\": 4, \"percent_low\": 0, \"percent_high\": "))
       << line;
   EXPECT_TRUE(
-      line.ends_with(", \"ratio_low\": null, \"ratio_high\": null, \"p_exact\": null, "
+      line.ends_with(", \"ratio_low\": 0, \"ratio_high\": null, \"p_exact\": null, "
                      "\"p_exact_bonferroni\": null, \"p_bh\": null, \"significant\": null},"))
       << line;
   EXPECT_NEAR(JsonNumber(line, "percent_high"), 48.989083645459722, 1e-12);
@@ -494,7 +604,7 @@ TEST(FormatsTest, JsonDocument) {
                       "     \"test\": {\"tested\": false, \"not_tested\": \"no known position in "
                       "the control\", \"chi2\": null, \"df\": null, \"p\": null, \"p_holm\": null, "
                       "\"low_expected\": null, \"cohen_w\": null, \"cramer_v\": null, \"p_mc\": "
-                      "null, \"significant\": null},\n"),
+                      "null, \"p_mc_holm\": null, \"significant\": null},\n"),
             std::string::npos);
   EXPECT_TRUE(json.ends_with(
       "      {\"sign\": \"Pisces\", \"observed\": 0, \"n\": 0, \"percent\": null, \"expected\": "
@@ -544,7 +654,7 @@ TEST(FormatsTest, CsvNamesItsSecondColumnAfterTheGrouping) {
     EXPECT_TRUE(lines[1].starts_with(c.sun_first)) << lines[1];
     EXPECT_TRUE(lines.back().starts_with(c.last)) << lines.back();
     for (std::size_t i = 1; i < lines.size(); ++i) {
-      EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 26) << lines[i];
+      EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 27) << lines[i];
     }
   }
   // The element test's values, as the text shows them rounded.
@@ -697,10 +807,15 @@ TEST(FormatsTest, SimulationsShowTheirPAndSeed) {
   // One simulation: p is (1 + b) / 2, 0.5 or 1.
   const double p = report.Result.Planets[0].PMonteCarlo;
   ASSERT_TRUE(p == 0.5 || p == 1) << p;
+  // With one planet simulated, Holm's correction leaves its p as it is.
   const std::string_view parts[] = {
-      "\n                 chi2  df           p      p_holm         w        p_mc   low expected\n",
-      p == 1 ? "     2.55           1   yes\n" : "     2.55         0.5   yes\n",
+      "\nchi-square test per planet (* Monte Carlo p significant after Holm)\n"
+      "                 chi2  df           p      p_holm         w        p_mc   p_mc_holm    low "
+      "expected\n",
+      p == 1 ? "     2.55           1           1    yes\n"
+             : "     2.55         0.5         0.5    yes\n",
       "\np_mc: the Monte Carlo p of the chi-square test, 1 simulation, seed 18446744073709551615\n"
+      "p_mc_holm: p_mc after Holm's correction over the planets simulated\n"
       "low expected: ",
   };
   for (const std::string_view part : parts) {
@@ -713,10 +828,12 @@ TEST(FormatsTest, SimulationsShowTheirPAndSeed) {
                       "18446744073709551615,\n"),
             std::string::npos)
       << json.substr(0, 600);
-  EXPECT_NE(json.find(p == 1 ? "\"p_mc\": 1, " : "\"p_mc\": 0.5, "), std::string::npos);
+  EXPECT_NE(
+      json.find(p == 1 ? "\"p_mc\": 1, \"p_mc_holm\": 1, " : "\"p_mc\": 0.5, \"p_mc_holm\": 0.5, "),
+      std::string::npos);
   std::string csv;
   FormatCsv(report, csv);
-  EXPECT_NE(csv.find(p == 1 ? ",2.549509756796392,,1\n" : ",2.549509756796392,,0.5\n"),
+  EXPECT_NE(csv.find(p == 1 ? ",2.549509756796392,,1,1\n" : ",2.549509756796392,,0.5,0.5\n"),
             std::string::npos)
       << csv.substr(0, 600);
 }
@@ -728,7 +845,7 @@ TEST(FormatsTest, RegistryNamesEveryFormatOnceTheDefaultFirst) {
     std::string_view extension;
     CountWriter writer;
   } expected[] = {
-      {"text", "", &FormatText},
+      {"text", ".txt", &FormatText},
       {"csv", ".csv", &FormatCsv},
       {"json", ".json", &FormatJson},
       {"svg", ".svg", &FormatSvg},

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -12,6 +13,14 @@
 #include "text/keyword.h"
 
 namespace skyl::count {
+
+// What the parse has gathered for one planet.
+struct PlanetRows {
+  std::array<double, kMostLevels> Weight{};
+  std::array<std::size_t, kMostLevels> LineOf{};  // 0 while the level has no row
+  std::size_t LastLine = 0;                       // 0 while the planet has no row
+};
+
 namespace {
 
 using chart::Grouping;
@@ -149,16 +158,19 @@ bool IsDecimal(std::string_view text) {
   return i == text.size();
 }
 
+// A field as the file would hold it quoted: its quotes doubled back.
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
 }
 
-// What the parse has gathered for one planet.
-struct PlanetRows {
-  std::array<double, kMostLevels> Weight{};
-  std::array<std::size_t, kMostLevels> LineOf{};  // 0 while the level has no row
-  std::size_t LastLine = 0;                       // 0 while the planet has no row
-};
+std::string Header(Grouping by) {
+  return "planet," + std::string(LevelColumnName(by)) + ",proportion";
+}
 
 bool Fail(GivenProportionsError& error, std::size_t line, std::string reason) {
   error.Line = line;
@@ -178,22 +190,28 @@ bool Normalise(Grouping by, int planet, const PlanetRows& rows, PlanetProportion
                   "no row for " + planet_name + " in " + std::string(chart::LevelName(by, l)));
     }
   }
-  double sum = 0;
   double most = 0;
-  for (int l = 0; l < levels; ++l) {
-    sum += rows.Weight[l];
-    most = std::max(most, rows.Weight[l]);
-  }
+  for (int l = 0; l < levels; ++l) most = std::max(most, rows.Weight[l]);
   if (most == 0) {
     return Fail(error, rows.LastLine, "the proportions of " + planet_name + " sum to 0");
   }
-  // Weights near the largest double sum to infinity; scaled by the largest
-  // first, the sum stays below 36.
-  const double scale = std::isfinite(sum) ? 1 : most;
-  if (scale != 1) {
-    sum = 0;
-    for (int l = 0; l < levels; ++l) sum += rows.Weight[l] / scale;
-  }
+  // Scaled by the largest first, the weights are at most 1 and sum to at
+  // most 36 (weights near the largest double would sum to infinity), and
+  // summed from the smallest up, tiny ones beside a large one still count.
+  std::array<double, kMostLevels> scaled{};
+  for (int l = 0; l < levels; ++l) scaled[l] = rows.Weight[l] / most;
+  const auto sum_of = [&](int left_out) {
+    std::array<double, kMostLevels> terms{};
+    int count = 0;
+    for (int l = 0; l < levels; ++l) {
+      if (l != left_out) terms[count++] = scaled[l];
+    }
+    std::sort(terms.begin(), terms.begin() + count);
+    double sum = 0;
+    for (int i = 0; i < count; ++i) sum += terms[i];
+    return sum;
+  };
+  const double sum = sum_of(-1);
   entry.Listed = true;
   for (int l = 0; l < levels; ++l) {
     const double weight = rows.Weight[l];
@@ -201,7 +219,8 @@ bool Normalise(Grouping by, int planet, const PlanetRows& rows, PlanetProportion
       entry.ZeroLevels |= std::uint64_t{1} << l;
       continue;
     }
-    entry.Share[l] = weight / scale / sum;
+    entry.Share[l] = scaled[l] / sum;
+    entry.Rest[l] = sum_of(l) / sum;
     // A share that is 0 or subnormal would be a level of weight 0 in all
     // but name, and the tests downstream would divide by it.
     if (entry.Share[l] < std::numeric_limits<double>::min()) {
@@ -231,90 +250,100 @@ std::string_view LevelColumnName(Grouping grouping) {
   return "";
 }
 
-bool ParseGivenProportions(std::string_view text, Grouping by, GivenProportions& given,
-                           GivenProportionsError& error) {
-  given = GivenProportions{};
-  given.By = by;
-  const std::string_view column = LevelColumnName(by);
-  const std::string header = "planet," + std::string(column) + ",proportion";
+GivenProportionsParser::GivenProportionsParser(Grouping by)
+    : by_(by), rows_(std::make_unique<std::array<PlanetRows, chart::PlanetCount>>()) {}
 
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    text.remove_prefix(kByteOrderMark.size());
+GivenProportionsParser::~GivenProportionsParser() = default;
+
+bool GivenProportionsParser::Line(std::string_view line, GivenProportionsError& error) {
+  if (line_number_ == 0 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    line.remove_prefix(kByteOrderMark.size());
   }
-  std::array<PlanetRows, chart::PlanetCount> rows{};
-  std::vector<std::string> fields;
+  const std::size_t line_number = ++line_number_;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (Trim(line).empty()) return true;
+  const std::string_view column = LevelColumnName(by_);
+
+  std::vector<std::string>& fields = fields_;
   std::string reason;
-  std::size_t header_line = 0;
-  std::size_t line_number = 0;
-  bool any_row = false;
-  while (!text.empty()) {
-    ++line_number;
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (Trim(line).empty()) continue;
-
-    if (!SplitFields(line, fields, reason)) return Fail(error, line_number, reason);
-    if (header_line == 0) {
-      if (fields.size() != 3 || !text::EqualsNoCase(fields[0], "planet") ||
-          !text::EqualsNoCase(fields[1], column) || !text::EqualsNoCase(fields[2], "proportion")) {
-        return Fail(error, line_number, "expected the header " + Quoted(header));
-      }
-      header_line = line_number;
-      continue;
+  if (!SplitFields(line, fields, reason)) return Fail(error, line_number, reason);
+  if (header_line_ == 0) {
+    if (fields.size() != 3 || !text::EqualsNoCase(fields[0], "planet") ||
+        !text::EqualsNoCase(fields[1], column) || !text::EqualsNoCase(fields[2], "proportion")) {
+      return Fail(error, line_number, "expected the header " + Quoted(Header(by_)));
     }
-    if (fields.size() != 3) {
-      return Fail(error, line_number, "expected 3 fields, found " + std::to_string(fields.size()));
-    }
-    const int planet = PlanetOf(fields[0]);
-    if (planet < 0) return Fail(error, line_number, "unknown planet " + Quoted(fields[0]));
-    const int level = LevelOf(by, fields[1]);
-    if (level < 0) {
-      return Fail(error, line_number, "unknown " + std::string(column) + " " + Quoted(fields[1]));
-    }
-    const std::string& number = fields[2];
-    if (!IsDecimal(number)) {
-      return Fail(error, line_number, "proportion " + Quoted(number) + " is not a number");
-    }
-    double weight = 0;
-    const auto [stop, failure] =
-        std::from_chars(number.data(), number.data() + number.size(), weight);
-    if (failure == std::errc::result_out_of_range) {
-      return Fail(error, line_number, "proportion " + Quoted(number) + " is out of range");
-    }
-    if (failure != std::errc() || stop != number.data() + number.size()) {
-      return Fail(error, line_number, "proportion " + Quoted(number) + " is not a number");
-    }
-    if (weight < 0) {
-      return Fail(error, line_number, "proportion " + Quoted(number) + " is negative");
-    }
-    PlanetRows& planet_rows = rows[planet];
-    if (planet_rows.LineOf[level] != 0) {
-      return Fail(error, line_number,
-                  std::string(chart::PlanetNameTable[planet]) + " in " +
-                      std::string(chart::LevelName(by, level)) + " given twice (first on line " +
-                      std::to_string(planet_rows.LineOf[level]) + ")");
-    }
-    planet_rows.Weight[level] = weight + 0.0;  // a "-0" is weight 0 like any other
-    planet_rows.LineOf[level] = line_number;
-    planet_rows.LastLine = line_number;
-    any_row = true;
+    header_line_ = line_number;
+    return true;
   }
-  if (header_line == 0) {
-    return Fail(error, 1, "empty file, expected the header " + Quoted(header));
+  if (fields.size() != 3) {
+    return Fail(error, line_number, "expected 3 fields, found " + std::to_string(fields.size()));
   }
-  if (!any_row) return Fail(error, header_line, "no rows after the header");
+  const int planet = PlanetOf(fields[0]);
+  if (planet < 0) return Fail(error, line_number, "unknown planet " + Quoted(fields[0]));
+  const int level = LevelOf(by_, fields[1]);
+  if (level < 0) {
+    return Fail(error, line_number, "unknown " + std::string(column) + " " + Quoted(fields[1]));
+  }
+  const std::string& number = fields[2];
+  if (!IsDecimal(number)) {
+    return Fail(error, line_number, "proportion " + Quoted(number) + " is not a number");
+  }
+  double weight = 0;
+  const auto [stop, failure] =
+      std::from_chars(number.data(), number.data() + number.size(), weight);
+  if (failure == std::errc::result_out_of_range) {
+    return Fail(error, line_number, "proportion " + Quoted(number) + " is out of range");
+  }
+  if (failure != std::errc() || stop != number.data() + number.size()) {
+    return Fail(error, line_number, "proportion " + Quoted(number) + " is not a number");
+  }
+  if (weight < 0) {
+    return Fail(error, line_number, "proportion " + Quoted(number) + " is negative");
+  }
+  PlanetRows& planet_rows = (*rows_)[planet];
+  if (planet_rows.LineOf[level] != 0) {
+    return Fail(error, line_number,
+                std::string(chart::PlanetNameTable[planet]) + " in " +
+                    std::string(chart::LevelName(by_, level)) + " given twice (first on line " +
+                    std::to_string(planet_rows.LineOf[level]) + ")");
+  }
+  planet_rows.Weight[level] = weight + 0.0;  // a "-0" is weight 0 like any other
+  planet_rows.LineOf[level] = line_number;
+  planet_rows.LastLine = line_number;
+  any_row_ = true;
+  return true;
+}
 
+bool GivenProportionsParser::Finish(GivenProportions& given, GivenProportionsError& error) {
+  given = GivenProportions{};
+  given.By = by_;
+  if (header_line_ == 0) {
+    return Fail(error, 1, "empty file, expected the header " + Quoted(Header(by_)));
+  }
+  if (!any_row_) return Fail(error, header_line_, "no rows after the header");
+
+  const std::array<PlanetRows, chart::PlanetCount>& rows = *rows_;
   std::array<int, chart::PlanetCount> order{};
   for (int p = 0; p < chart::PlanetCount; ++p) order[p] = p;
   std::stable_sort(order.begin(), order.end(),
                    [&](int a, int b) { return rows[a].LastLine < rows[b].LastLine; });
   for (const int p : order) {
     if (rows[p].LastLine == 0) continue;
-    if (!Normalise(by, p, rows[p], given.Planets[p], error)) return false;
+    if (!Normalise(by_, p, rows[p], given.Planets[p], error)) return false;
   }
   return true;
+}
+
+bool ParseGivenProportions(std::string_view text, Grouping by, GivenProportions& given,
+                           GivenProportionsError& error) {
+  GivenProportionsParser parser(by);
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!parser.Line(line, error)) return false;
+  }
+  return parser.Finish(given, error);
 }
 
 }  // namespace skyl::count

@@ -8,8 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chart/person.h"
 #include "chart/sign_groups.h"
@@ -27,6 +29,9 @@ struct PlanetProportions {
   // from LevelCount(grouping) on are 0. A share is 0 exactly where the weight
   // was 0: a positive weight too small to give a normal share is refused.
   std::array<double, kMostLevels> Share{};
+  // The shares of the other levels together, 1 - Share[l] summed apart, so
+  // that a share that rounds to 1 beside tiny ones keeps a positive rest.
+  std::array<double, kMostLevels> Rest{};
   // Bit l is set when level l has weight 0, so expected count 0 and no test.
   std::uint64_t ZeroLevels = 0;
 };
@@ -68,6 +73,31 @@ std::string_view LevelColumnName(chart::Grouping grouping);
 // text is malformed. Throws std::bad_alloc.
 bool ParseGivenProportions(std::string_view text, chart::Grouping by, GivenProportions& given,
                            GivenProportionsError& error);
+
+struct PlanetRows;
+
+// The same parse fed a line at a time, so that a reader can stop at the
+// first error of a long file: Line for each line without its line feed,
+// then Finish. A false return of either means the file is malformed, with
+// error filled; no more lines may be given after it.
+class GivenProportionsParser {
+ public:
+  explicit GivenProportionsParser(chart::Grouping by);
+  ~GivenProportionsParser();
+  GivenProportionsParser(const GivenProportionsParser&) = delete;
+  GivenProportionsParser& operator=(const GivenProportionsParser&) = delete;
+
+  bool Line(std::string_view line, GivenProportionsError& error);
+  bool Finish(GivenProportions& given, GivenProportionsError& error);
+
+ private:
+  chart::Grouping by_;
+  std::unique_ptr<std::array<PlanetRows, chart::PlanetCount>> rows_;  // off the stack: 10 KB
+  std::vector<std::string> fields_;
+  std::size_t header_line_ = 0;
+  std::size_t line_number_ = 0;
+  bool any_row_ = false;
+};
 
 }  // namespace skyl::count
 

@@ -153,6 +153,34 @@ TEST(GivenProportionsTest, GoodFilesNormalisedByHand) {
   }
 }
 
+// A share that rounds to 1 beside tiny ones keeps the rest of the levels
+// apart, summed from the weights themselves: share and rest are the two
+// halves of 1, whatever their sizes.
+TEST(GivenProportionsTest, EachShareKeepsTheRestOfTheLevelsApart) {
+  std::string text = "planet,polarity,proportion\nSun,Positive,1\nSun,Negative,1e-17\n";
+  text += "Moon,Positive,3\nMoon,Negative,1\n";
+  GivenProportions given;
+  GivenProportionsError error;
+  ASSERT_TRUE(ParseGivenProportions(text, Grouping::kPolarity, given, error)) << error.Reason;
+  const PlanetProportions& sun = given.Planets[kSun];
+  EXPECT_EQ(sun.Share[0], 1.0);  // 1 / (1 + 1e-17), rounded
+  EXPECT_NEAR(sun.Rest[0] / 1e-17, 1, 1e-15);
+  EXPECT_NEAR(sun.Share[1] / 1e-17, 1, 1e-15);
+  EXPECT_EQ(sun.Rest[1], 1.0);
+  const PlanetProportions& moon = given.Planets[kMoon];
+  EXPECT_EQ(moon.Share[0], 0.75);
+  EXPECT_EQ(moon.Rest[0], 0.25);
+  EXPECT_EQ(moon.Share[1], 0.25);
+  EXPECT_EQ(moon.Rest[1], 0.75);
+
+  // Fed a line at a time, the parse stops at the first bad line.
+  GivenProportionsParser parser(Grouping::kPolarity);
+  EXPECT_TRUE(parser.Line("planet,polarity,proportion", error));
+  EXPECT_FALSE(parser.Line("Sol,Positive,1", error));
+  EXPECT_EQ(error.Line, 2u);
+  EXPECT_EQ(error.Reason, "unknown planet \"Sol\"");
+}
+
 TEST(GivenProportionsTest, EveryErrorWithItsLineAndReason) {
   struct Case {
     Grouping by;

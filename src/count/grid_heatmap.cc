@@ -47,7 +47,8 @@ void AppendGridHeatmapSvg(std::string& out, const GridHeatmapInput& input) {
   }
   // The texts of a row fit its height: 15 units as count's where they can.
   const int label_font = std::min(15, cell_height * 3 / 4);
-  const CountFonts fonts = HeatmapCountFonts(largest_n, largest_observed, cell_width, label_font);
+  const CountFonts fonts =
+      HeatmapCountFonts(largest_n, largest_observed, cell_width, cell_height, label_font);
   const auto cell_at = [&](int r, int c) -> const HeatmapCell& {
     return input.Cells[static_cast<std::size_t>(r * cols + c)];
   };
@@ -60,17 +61,16 @@ void AppendGridHeatmapSvg(std::string& out, const GridHeatmapInput& input) {
         static_cast<std::size_t>(r) < input.RowTotals.size() ? input.RowTotals[r] : 0;
     AppendRowCount(out, top, cell_height, fonts.N, total);
     for (int c = 0; c < cols; ++c) {
-      AppendHeatmapCell(out, cell_at(r, c), GridHeatmapCellBox(r, c, rows, cols), fonts.Cell);
+      AppendHeatmapCell(out, cell_at(r, c), GridHeatmapCellBox(r, c, rows, cols), fonts.Cell,
+                        input.ColorRange);
     }
   }
   if (input.ColsBy == chart::Grouping::kDecan) AppendDecanLines(out, kGrid, true, cell_width);
   if (input.RowsBy == chart::Grouping::kDecan) AppendDecanLines(out, kGrid, false, cell_height);
-  // A thinner outline in the small cells of decans.
-  const int stroke = std::min(cell_width, cell_height) >= 30 ? 4 : 2;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       if (cell_at(r, c).Significant) {
-        AppendSignificantOutline(out, GridHeatmapCellBox(r, c, rows, cols), stroke);
+        AppendSignificantOutline(out, GridHeatmapCellBox(r, c, rows, cols));
       }
     }
   }
@@ -78,7 +78,7 @@ void AppendGridHeatmapSvg(std::string& out, const GridHeatmapInput& input) {
 
   // The legend as count's, the table's test in place of the planets' marks.
   const int legend = kGrid.Y + kGrid.Height + 30;
-  AppendScaleLegend(out, legend);
+  AppendScaleLegend(out, legend, input.ColorRange);
   char text[160];
   std::snprintf(text, sizeof text, "significant after Bonferroni (\xCE\xB1 = %g, m = %d)",
                 input.Alpha, input.TestedCells);

@@ -25,11 +25,12 @@ struct GridHeatmapInput {
   std::string ColPoint;
   // The title lines and the table's test; from outside, escaped and cut as
   // HeatmapInput's texts are.
-  std::string Group;
-  std::string Baseline;
+  TitleLine Group;
+  TitleLine Baseline;
   // The table's test in up to three lines of the legend, the first in bold:
   // e.g. "chi-square test of independence", "chi2 12.5, df 9, p 0.1871".
   std::vector<std::string> TableLines;
+  double ColorRange = kDefaultColorRange;  // the colour scale's log2 O/E at full red
   double Alpha = 0.05;
   int TestedCells = 0;                   // the m of the Bonferroni correction
   std::vector<std::uint64_t> RowTotals;  // LevelCount(RowsBy) of them

@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
+
+#include "testing/rendered_image.h"
+#include "testing/test_util.h"
 
 namespace skyl::count {
 namespace {
@@ -26,8 +30,8 @@ GridHeatmapInput Input(chart::Grouping rows, chart::Grouping cols) {
   input.ColsBy = cols;
   input.RowPoint = "Sun";
   input.ColPoint = "Moon";
-  input.Group = "Group: a<b.dat: 3 records in 1 file";
-  input.Baseline = "Baseline: independence";
+  input.Group = {{"Group: a<b.dat: 3 records in 1 file"}};
+  input.Baseline = {{"Baseline: independence"}};
   input.TableLines = {"chi-square test of independence", "chi2 1, df 1, p 0.3173"};
   const int levels = chart::LevelCount(rows) * chart::LevelCount(cols);
   input.RowTotals.assign(static_cast<std::size_t>(chart::LevelCount(rows)), 0);
@@ -111,6 +115,50 @@ TEST(GridHeatmapTest, NamesThePointsTheLevelsAndTheTest) {
   // together by 11 lines.
   EXPECT_EQ(Occurrences(svg, "width=\"26\" height=\"48\""), 12u * 36);
   EXPECT_EQ(Occurrences(svg, "<line "), 11u);
+}
+
+TEST(GridHeatmapTest, RenderedDecansByDecansLeaveAGapInsideTheirOutlines) {
+  if (!testing::HaveTool("rsvg-convert") || !testing::HaveTool("pngtopnm")) {
+    GTEST_SKIP() << "rsvg-convert (librsvg2-bin) or pngtopnm (netpbm) is not installed";
+  }
+  // 36 by 36 cells of 26 by 16, every one significant and white with a
+  // count of two digits. At two pixels a unit the outline covers the first
+  // 4 pixels inside a cell; the digits, at 11 units, leave the next 2 or 3
+  // clear above and below them and more beside them (at 12 they reached
+  // the outline).
+  GridHeatmapInput input = Input(chart::Grouping::kDecan, chart::Grouping::kDecan);
+  for (HeatmapCell& cell : input.Cells) cell = {88, 1.0, true};
+  std::string svg;
+  AppendGridHeatmapSvg(svg, input);
+  EXPECT_NE(svg.find("font-size=\"11\" fill=\"#000000\">88</text>"), std::string::npos);
+  testing::TempDir dir;
+  testing::WriteFile(dir / "map.svg", svg);
+  ASSERT_EQ(std::system(("rsvg-convert -w 2376 -h 1680 -f png -o '" + (dir / "map.png") + "' '" +
+                         (dir / "map.svg") + "' && pngtopnm '" + (dir / "map.png") + "' > '" +
+                         (dir / "map.ppm") + "' 2>/dev/null")
+                            .c_str()),
+            0);
+  const testing::Image image = testing::ReadPpm(testing::ReadFile(dir / "map.ppm"));
+  ASSERT_EQ(image.width, 2376);
+  const auto ink = [&](int x0, int x1, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const testing::Pixel p = image.At(x, y);
+        if (p.R < 140 && p.G < 140 && p.B < 140) return true;
+      }
+    }
+    return false;
+  };
+  for (const int r : {0, 17, 35}) {
+    for (const int c : {0, 1, 20, 35}) {
+      const Box cell = GridHeatmapCellBox(r, c, 36, 36);
+      const int x = 2 * cell.X, y = 2 * cell.Y, w = 2 * cell.Width, h = 2 * cell.Height;
+      EXPECT_TRUE(ink(x + 12, x + w - 12, y + 10, y + h - 10)) << r << " " << c;
+      EXPECT_FALSE(ink(x + 5, x + w - 6, y + 5, y + 6)) << r << " " << c << ": above";
+      EXPECT_FALSE(ink(x + 5, x + w - 6, y + h - 7, y + h - 5)) << r << " " << c << ": below";
+      EXPECT_FALSE(ink(x + 5, x + 7, y + 5, y + h - 6)) << r << " " << c << ": left";
+    }
+  }
 }
 
 }  // namespace

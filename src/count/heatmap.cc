@@ -37,7 +37,8 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
       largest_observed = std::max(largest_observed, planet.Cells[l].Observed);
     }
   }
-  const CountFonts fonts = HeatmapCountFonts(largest_n, largest_observed, cell_width, 15);
+  const CountFonts fonts =
+      HeatmapCountFonts(largest_n, largest_observed, cell_width, kCellHeight, 15);
   for (int p = 0; p < chart::PlanetCount; ++p) {
     const HeatmapPlanet& planet = input.Planets[p];
     const int top = kGrid.Y + p * kCellHeight;
@@ -51,7 +52,8 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
     AppendSvgText(out, 126, baseline, "start", 15, " font-weight=\"bold\"", marks);
     AppendRowCount(out, top, kCellHeight, fonts.N, planet.N);
     for (int l = 0; l < levels; ++l) {
-      AppendHeatmapCell(out, planet.Cells[l], HeatmapCellBox(p, l, levels), fonts.Cell);
+      AppendHeatmapCell(out, planet.Cells[l], HeatmapCellBox(p, l, levels), fonts.Cell,
+                        input.ColorRange);
     }
   }
   // The decans of a sign kept together by a darker line between signs.
@@ -59,7 +61,7 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
   for (int p = 0; p < chart::PlanetCount; ++p) {
     for (int l = 0; l < levels; ++l) {
       if (input.Planets[p].Cells[l].Significant) {
-        AppendSignificantOutline(out, HeatmapCellBox(p, l, levels), 4);
+        AppendSignificantOutline(out, HeatmapCellBox(p, l, levels));
       }
     }
   }
@@ -67,7 +69,7 @@ void AppendHeatmapSvg(std::string& out, const HeatmapInput& input) {
 
   // The legend: the colour scale, grey, the outline and the marks.
   const int legend = kGrid.Y + kGrid.Height + 30;
-  AppendScaleLegend(out, legend);
+  AppendScaleLegend(out, legend, input.ColorRange);
   char text[160];
   // Two lines, to stay clear of the marks' legend on the right.
   AppendSvgText(out, 458, legend + 44, "start", 13, "", "exact test significant after Bonferroni");

@@ -29,8 +29,9 @@ struct HeatmapPlanet {
 // and may hold any bytes; they are escaped, and cut when too long for the page.
 struct HeatmapInput {
   chart::Grouping By = chart::Grouping::kSign;  // the columns' levels
-  std::string Group;                            // e.g. "Group: data/*.dat, 1000 records"
-  std::string Baseline;  // e.g. "Baseline: uniform, E = N/12 (a weak one: ...)"
+  TitleLine Group;                              // e.g. "Group: data/*.dat, 1000 records"
+  TitleLine Baseline;                      // e.g. "Baseline: uniform, E = N/12 (a weak one: ...)"
+  double ColorRange = kDefaultColorRange;  // the colour scale's log2 O/E at full red
   double Alpha = 0.05;
   int TestedCells = 0;  // the m of the Bonferroni correction
   HeatmapPlanet Planets[chart::PlanetCount];

@@ -22,8 +22,8 @@ namespace {
 HeatmapInput Fixture(chart::Grouping by = chart::Grouping::kSign) {
   HeatmapInput input;
   input.By = by;
-  input.Group = "Group: a<b&c\"d'e.dat, 120 records";
-  input.Baseline = "Baseline: uniform, E = N/12";
+  input.Group = {{"Group: a<b&c\"d'e.dat, 120 records"}};
+  input.Baseline = {{"Baseline: uniform, E = N/12"}};
   input.TestedCells = 200;
   for (int p = 0; p < chart::PlanetCount; ++p) {
     input.Planets[p].N = 120;
@@ -71,8 +71,8 @@ TEST(HeatmapSvgTest, IsValidSelfContainedXmlWithTheOutsideTextsEscaped) {
 TEST(HeatmapSvgTest, CharactersThatXmlDoesNotAllowBecomeReplacementCharacters) {
   HeatmapInput input = Fixture();
   // U+FFFE, U+FFFF, a control, a surrogate in UTF-8 and a byte that is not UTF-8.
-  input.Group = "Group: a\xEF\xBF\xBE\xEF\xBF\xBF\x01\xED\xA0\x80\xFF.dat, 120 records";
-  input.Baseline = "Baseline: \x1b[1mb\xEF\xBF\xBF";
+  input.Group = {{"Group: a\xEF\xBF\xBE\xEF\xBF\xBF\x01\xED\xA0\x80\xFF.dat, 120 records"}};
+  input.Baseline = {{"Baseline: \x1b[1mb\xEF\xBF\xBF"}};
   std::string svg;
   AppendHeatmapSvg(svg, input);
   EXPECT_NE(
@@ -105,8 +105,8 @@ HeatmapInput LargeCounts(std::uint64_t count, std::uint64_t n,
 }
 
 TEST(HeatmapSvgTest, TheWidestCountSetsTheFontSizeOfAllCounts) {
-  // Counts in a 78-unit cell at most 70 wide, N at most 74, a digit 0.64 em:
-  // the sizes worked out by hand.
+  // Counts in a 78-unit cell at most 66 wide (clear of the outline by 2),
+  // N at most 74, a digit 0.64 em: the sizes worked out by hand.
   const struct {
     std::uint64_t count;
     int cell_font;
@@ -115,10 +115,11 @@ TEST(HeatmapSvgTest, TheWidestCountSetsTheFontSizeOfAllCounts) {
     int n_font;
     int n_y;
   } kCases[] = {
-      {9'999'999, 15, 158, 99'999'999, 14, 158},  // as the heatmap has always been
-      {10'000'000, 13, 158, 100'000'000, 12, 157},
-      {123'456'789, 12, 157, 123'456'789, 12, 157},
-      {1'000'000'000'000, 8, 156, 1'000'000'000'000, 8, 156},
+      {999'999, 15, 158, 99'999'999, 14, 158},
+      {9'999'999, 14, 158, 99'999'999, 14, 158},  // 66 / 4.48 = 14.7
+      {10'000'000, 12, 157, 100'000'000, 12, 157},
+      {123'456'789, 11, 157, 123'456'789, 12, 157},
+      {1'000'000'000'000, 7, 156, 1'000'000'000'000, 8, 156},
       {18'446'744'073'709'551'615u, 5, 155, 18'446'744'073'709'551'615u, 5, 155},
   };
   for (const auto& c : kCases) {
@@ -219,9 +220,10 @@ TEST(HeatmapSvgTest, DecansStandUnderTheirSignsWithALineBetweenSigns) {
   EXPECT_EQ(Occurrences(svg, "text-anchor=\"middle\" font-size=\"12\">3</text>"), 12u);
   EXPECT_EQ(Occurrences(svg, "<line "), 11u);
   EXPECT_NE(svg.find("<line x1=\"308\" y1=\"138\" x2=\"308\" y2=\"708\" "), std::string::npos);
-  // The significant Sun in Aries 1: its outline inside its 26 units.
-  EXPECT_NE(svg.find("<rect x=\"232\" y=\"140\" width=\"22\" height=\"26\" fill=\"none\" "
-                     "stroke=\"#111111\" stroke-width=\"4\"/>"),
+  // The significant Sun in Aries 1: its outline inside its 26 units, 2 wide
+  // so that the digits keep their size and their distance.
+  EXPECT_NE(svg.find("<rect x=\"231\" y=\"139\" width=\"24\" height=\"28\" fill=\"none\" "
+                     "stroke=\"#111111\" stroke-width=\"2\"/>"),
             std::string::npos);
   if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
   testing::TempDir dir;
@@ -234,7 +236,8 @@ TEST(HeatmapSvgTest, DecansStandUnderTheirSignsWithALineBetweenSigns) {
 }
 
 TEST(HeatmapSvgTest, DecanCountsTakeTheSizeThatFitsTheirNarrowCells) {
-  // 26 units a decan less 8 for the outline: 18 for the digits, each 0.64 em.
+  // 26 units a decan less 2 x (2 + 2) for the outline and the gap inside
+  // it: 18 for the digits, each 0.64 em.
   const struct {
     std::uint64_t count;
     int font;
@@ -253,11 +256,12 @@ TEST(HeatmapSvgTest, DecanCountsTakeTheSizeThatFitsTheirNarrowCells) {
   }
 }
 
-// Renders svg at one pixel a unit of the viewBox.
-testing::Image Render(const std::string& svg) {
+// Renders svg at scale pixels a unit of the viewBox.
+testing::Image Render(const std::string& svg, int scale = 1) {
   testing::TempDir dir;
   testing::WriteFile(dir / "map.svg", svg);
-  EXPECT_EQ(Shell("rsvg-convert -w 1188 -h 840 -f png -o '" + (dir / "map.png") + "' '" +
+  EXPECT_EQ(Shell("rsvg-convert -w " + std::to_string(1188 * scale) + " -h " +
+                  std::to_string(840 * scale) + " -f png -o '" + (dir / "map.png") + "' '" +
                   (dir / "map.svg") + "' && pngtopnm '" + (dir / "map.png") + "' > '" +
                   (dir / "map.ppm") + "' 2>/dev/null"),
             0);
@@ -380,6 +384,66 @@ TEST(HeatmapSvgTest, RenderedDecansKeepTheirCountsInsideTheirCells) {
   EXPECT_TRUE(testing::Near(fill(0, 1), {33, 102, 172}));
   EXPECT_TRUE(testing::Near(fill(0, 2), {255, 255, 255}));
   EXPECT_TRUE(testing::Near(fill(1, 20), {189, 189, 189}));
+}
+
+TEST(HeatmapSvgTest, RenderedOutlinesOfDecansLeaveAGapAroundTheirDigits) {
+  if (!testing::HaveTool("rsvg-convert") || !testing::HaveTool("pngtopnm")) {
+    GTEST_SKIP() << "rsvg-convert (librsvg2-bin) or pngtopnm (netpbm) is not installed";
+  }
+  // Every cell significant, with the widest count of its font size: at two
+  // pixels a unit, the outline covers the first 4 pixels inside the cell's
+  // edge, and the 3 after it stay clear of the digits.
+  for (const std::uint64_t count : {99ull, 999ull, 9'999ull}) {
+    HeatmapInput input = LargeCounts(count, 1000, chart::Grouping::kDecan);
+    for (HeatmapPlanet& planet : input.Planets) {
+      for (HeatmapCell& cell : planet.Cells) cell.Significant = true;
+    }
+    const testing::Image image = Render(
+        [&] {
+          std::string svg;
+          AppendHeatmapSvg(svg, input);
+          return svg;
+        }(),
+        2);
+    ASSERT_EQ(image.width, 2 * kHeatmapWidth);
+    for (const int p : {0, 9, 18}) {
+      for (int l = 0; l < 36; ++l) {
+        if (p == 3 && l == 5) continue;  // the smaller count
+        const Box cell = HeatmapCellBox(p, l, 36);
+        const int x = 2 * cell.X;
+        const int y = 2 * cell.Y;
+        const int w = 2 * cell.Width;
+        const int h = 2 * cell.Height;
+        EXPECT_TRUE(HasInk(image, x + 16, x + w - 16, y + 8, y + h - 8))
+            << count << " planet " << p << " decan " << l;
+        EXPECT_FALSE(HasInk(image, x + 5, x + 7, y + 5, y + h - 6))
+            << count << " planet " << p << " decan " << l << ": left";
+        EXPECT_FALSE(HasInk(image, x + w - 8, x + w - 6, y + 5, y + h - 6))
+            << count << " planet " << p << " decan " << l << ": right";
+      }
+    }
+  }
+}
+
+TEST(HeatmapSvgTest, TitleLinesTooLongForThePageAreCutToFitIt) {
+  if (!testing::HaveTool("rsvg-convert") || !testing::HaveTool("pngtopnm")) {
+    GTEST_SKIP() << "rsvg-convert (librsvg2-bin) or pngtopnm (netpbm) is not installed";
+  }
+  // The widest letters: "W" in the regular face, and the line ends with
+  // what is kept of its tail.
+  HeatmapInput input = Fixture();
+  input.Group = {{"Group:"}, {" " + std::string(300, 'W'), true}, {": 6 records in 1 file"}};
+  input.Baseline = {{"Baseline: the control" + std::string(300, 'm')}};
+  std::string svg;
+  AppendHeatmapSvg(svg, input);
+  EXPECT_NE(svg.find("WWW...: 6 records in 1 file</text>"), std::string::npos);
+  EXPECT_NE(svg.find("mmm...</text>"), std::string::npos);
+  const testing::Image image = Render(svg);
+  // Ink from the left margin nearly to the grid's right edge, none past it.
+  for (const int baseline : {70, 94}) {
+    EXPECT_TRUE(HasInk(image, 1100, 1165, baseline - 12, baseline)) << baseline;
+    EXPECT_FALSE(HasInk(image, 1166, kHeatmapWidth - 1, baseline - 16, baseline + 4)) << baseline;
+  }
 }
 
 }  // namespace

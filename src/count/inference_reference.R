@@ -31,13 +31,19 @@ C <- t(sapply(0:(P - 1), function(p) sapply(0:(S - 1), function(s) control(p, s)
 wilson <- function(x, n, level) {
   suppressWarnings(prop.test(x, n, conf.level = level, correct = FALSE))$conf.int
 }
+# The interval holds the ratio of the counts: its low bound is 0 at o = 0,
+# and at cs = 0 (no ratio) it has no high bound.
 katz <- function(o, n, cs, c, level) {
+  o0 <- o; cs0 <- cs
   if (o == 0 || cs == 0) {
     o <- o + 0.5; n <- n + 1; cs <- cs + 0.5; c <- c + 1
   }
   z <- qnorm(1 - (1 - level) / 2)
   se <- sqrt(1 / o - 1 / n + 1 / cs - 1 / c)
-  exp(log((o / n) / (cs / c)) + c(-1, 1) * z * se)
+  ci <- exp(log((o / n) / (cs / c)) + c(-1, 1) * z * se)
+  if (o0 == 0) ci[1] <- 0
+  if (cs0 == 0) ci[2] <- NA
+  ci
 }
 binom_p <- function(x, n, p) binom.test(x, n, p)$p.value
 fisher_p <- function(a, b, c, d) fisher.test(matrix(c(a, b, c, d), 2, byrow = TRUE))$p.value
@@ -58,7 +64,7 @@ cells_out <- function(label, tested, shares, exact, show, level, with_control) {
     n <- sum(O[i, ])
     ci <- wilson(O[i, j], n, level)
     if (with_control) {
-      r <- if (C[i, j] > 0) katz(O[i, j], n, C[i, j], sum(C[i, ]), level) else c(NA, NA)
+      r <- if (sum(C[i, ]) > 0) katz(O[i, j], n, C[i, j], sum(C[i, ]), level) else c(NA, NA)
     } else {
       r <- if (!is.na(shares[i, j]) && shares[i, j] > 0) ci / shares[i, j] else c(NA, NA)
     }
@@ -104,6 +110,14 @@ for (i in c(1, 3, 6, 8, 19)) {
   keep <- O[i, ] + C[i, ] > 0
   x2 <- suppressWarnings(chisq.test(rbind(O[i, keep], C[i, keep]), correct = FALSE))$statistic
   cat(sprintf("{%d, %s},\n", i - 1, f(sqrt(x2 / (sum(O[i, ]) + sum(C[i, ]))))))
+}
+# Cohen's w of the group's shares (of N) against the control's, over the
+# signs whose control share is above 0.
+cat("// control: planet, Cohen's w\n")
+for (i in c(1, 3, 6, 8, 19)) {
+  keep <- C[i, ] > 0
+  pc <- C[i, keep] / sum(C[i, ])
+  cat(sprintf("{%d, %s},\n", i - 1, f(sqrt(sum((O[i, keep] / sum(O[i, ]) - pc)^2 / pc)))))
 }
 
 # Given proportions (the text of statistics_test.cc's kGivenText): the Sun
@@ -228,3 +242,9 @@ for (j in c(1, 2)) {
               f(100 * ci[2]), f(ci[1] / days[j]), f(ci[2] / days[j]), f(exact[j]),
               f(min(1, 12 * exact[j])), f(bh[j]), f(100 * ci99[1]), f(100 * ci99[2])))
 }
+# formats_test.cc's list of significant cells: the Sun in Aries for all 40,
+# by sign (m = 12) and by decan (Aries 1, m = 36).
+ci <- wilson(40, 40, 0.95)
+cat(sprintf("// 40 of 40: p_exact %s, times 12 %s, ratio interval %s, %s; by decan %s, %s\n",
+            f(binom_p(40, 40, 1 / 12)), f(12 * binom_p(40, 40, 1 / 12)), f(12 * ci[1]),
+            f(12 * ci[2]), f(36 * ci[1]), f(36 * ci[2])))

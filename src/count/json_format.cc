@@ -24,17 +24,16 @@ void AppendMembers(std::string& out, std::span<const Column> columns, const Colu
 void FormatJson(const CountReport& report, std::string& out) {
   const CountResult& result = report.Result;
   const bool control = report.HasControl;
-  AppendJsonGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique);
+  AppendJsonGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique,
+                   report.KeepOverlap);
   const bool given = result.Base == Baseline::kGiven;
   AppendJsonLine(out, "baseline", TextValue(control ? "control" : given ? "given" : "uniform"));
   AppendJsonKey(out, "baseline_note");
-  if (given) {
-    text::AppendJsonString(out, GivenNote(result.By, report.ExpectedFile));
-  } else {
-    text::AppendJsonString(out, control ? ControlNote(result.By) : UniformNote(result.By));
-  }
+  text::AppendJsonString(out, BaselineNote(report));
   AppendJsonLine(out, "expected_file", given ? TextValue(report.ExpectedFile) : ColumnValue{});
   AppendJsonLine(out, "alpha", RealValue(kAlpha));
+  AppendJsonLine(out, "marked", TruthValue(result.Marked));
+  AppendJsonLine(out, "not_marked", result.Marked ? ColumnValue{} : TextValue(kUnmarkedUniform));
   AppendJsonLine(out, "confidence", RealValue(result.Confidence));
   // The Monte Carlo p's number of simulations and seed, null without them.
   const bool simulated = result.Simulations != 0;

@@ -50,7 +50,7 @@ PlanetResult CountsOnly(const LevelCounts& group, const LevelCounts* control, in
   planet.ControlN = control != nullptr ? control->Known[p] : 0;
   planet.Test = PlanetTest::kTested;
   planet.Chi2 = planet.P = planet.PHolm = kNone;
-  planet.CohenW = planet.CramerV = planet.PMonteCarlo = kNone;
+  planet.CohenW = planet.CramerV = planet.PMonteCarlo = planet.PMonteCarloHolm = kNone;
   planet.Low = LowExpected::kNotTested;
   for (int l = 0; l < chart::MostLevels; ++l) {
     CellResult& cell = planet.Cells[l];
@@ -82,13 +82,14 @@ void RatioOverShare(CellResult& cell, std::uint64_t n, double share, double z) {
   cell.RatioHigh = wilson.High / share;
 }
 
-// A level of expected share 0 < share < 1 of N: its binomial z and exact
-// test.
-void BinomialTests(CellResult& cell, std::uint64_t n_count, double share) {
+// A level of expected share 0 < share of N, the other levels' shares
+// together rest > 0 (kept apart: beside tiny shares, share may round to 1):
+// its binomial z and exact test.
+void BinomialTests(CellResult& cell, std::uint64_t n_count, double share, double rest) {
   const double n = static_cast<double>(n_count);
   const double observed = static_cast<double>(cell.Observed);
-  cell.Z = (observed - n * share) / std::sqrt(n * share * (1 - share));
-  if (n_count <= kMostExact) cell.PExact = BinomialTwoSided(cell.Observed, n_count, share);
+  cell.Z = (observed - n * share) / std::sqrt(n * share * rest);
+  if (n_count <= kMostExact) cell.PExact = BinomialTwoSided(cell.Observed, n_count, share, rest);
 }
 
 // Each level of a grouping covers the same share of the zodiac (3 of the 12
@@ -150,7 +151,7 @@ void AgainstGiven(PlanetResult& planet, int levels, const PlanetProportions& giv
     CellResult& cell = planet.Cells[l];
     const double share = given.Share[static_cast<std::size_t>(l)];
     if (!(share > 0)) continue;
-    BinomialTests(cell, planet.N, share);
+    BinomialTests(cell, planet.N, share, given.Rest[static_cast<std::size_t>(l)]);
     const double observed = static_cast<double>(cell.Observed);
     chi2 += (observed - cell.Expected) * (observed - cell.Expected) / cell.Expected;
     low = low || cell.Expected < 5;
@@ -170,19 +171,25 @@ void AgainstControl(PlanetResult& planet, int levels, double z_level) {
   const double control_n = static_cast<double>(planet.ControlN);
   const double total = n + control_n;
   double chi2 = 0;
+  // Cohen's w squared of the group's shares against the control's.
+  double w2 = 0;
   int signs = 0;
   bool low = false;
   for (CellResult& cell : CellsOf(planet, levels)) {
     const double observed = static_cast<double>(cell.Observed);
     const double control = static_cast<double>(cell.ControlObserved);
-    cell.Expected = n * control / control_n;
-    if (cell.Expected > 0) {
-      cell.Ratio = observed / cell.Expected;
-      const Interval katz = KatzRatioInterval(cell.Observed, planet.N, cell.ControlObserved,
-                                              planet.ControlN, z_level);
-      cell.RatioLow = katz.Low;
-      cell.RatioHigh = katz.High;
+    if (control > 0) {
+      const double control_share = control / control_n;
+      const double apart = observed / n - control_share;
+      w2 += apart * apart / control_share;
     }
+    cell.Expected = n * control / control_n;
+    if (cell.Expected > 0) cell.Ratio = observed / cell.Expected;
+    // Where the ratio is none, its interval still has a low bound.
+    const Interval katz =
+        KatzRatioInterval(cell.Observed, planet.N, cell.ControlObserved, planet.ControlN, z_level);
+    cell.RatioLow = katz.Low;
+    cell.RatioHigh = katz.High;
     // Two proportions, with the pooled one in the standard error.
     const double pooled = (observed + control) / total;
     if (pooled > 0 && pooled < 1) {
@@ -209,6 +216,7 @@ void AgainstControl(PlanetResult& planet, int levels, double z_level) {
   planet.Chi2 = chi2;
   planet.Df = signs - 1;
   planet.Low = low ? LowExpected::kYes : LowExpected::kNo;
+  planet.CohenW = std::sqrt(w2);
   planet.CramerV = std::sqrt(chi2 / total);
 }
 
@@ -297,6 +305,25 @@ void MonteCarlo(CountResult& result, const GivenProportions* given,
   }
 }
 
+// Holm's step-down correction of the planets' p values that are not none,
+// smallest first, into adjusted; the others' stay none.
+void Holm(CountResult& result, double PlanetResult::*p_value, double PlanetResult::*adjusted) {
+  std::array<int, PlanetCount> order{};
+  int tested = 0;
+  for (int p = 0; p < PlanetCount; ++p) {
+    if (!IsNone(result.Planets[p].*p_value)) order[tested++] = p;
+  }
+  std::stable_sort(order.begin(), order.begin() + tested, [&](int a, int b) {
+    return result.Planets[a].*p_value < result.Planets[b].*p_value;
+  });
+  double running = 0;
+  for (int rank = 0; rank < tested; ++rank) {
+    PlanetResult& planet = result.Planets[order[rank]];
+    running = std::max(running, std::min(1.0, planet.*p_value * (tested - rank)));
+    planet.*adjusted = running;
+  }
+}
+
 }  // namespace
 
 double ChiSquareUpperTail(double chi2, int df) {
@@ -329,6 +356,13 @@ LevelCounts CountsBy(const Counts& counts, chart::Grouping by) {
 
 CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
                     const AnalysisOptions& options) {
+  CountResult result{};
+  Analyze(group_counts, control_counts, options, result);
+  return result;
+}
+
+void Analyze(const Counts& group_counts, const Counts* control_counts,
+             const AnalysisOptions& options, CountResult& result) {
   const chart::Grouping by = options.By;
   const GivenProportions* given = options.Given;
   if (!(options.Confidence > 0 && options.Confidence < 1)) {
@@ -343,12 +377,15 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
   if (control_counts != nullptr) control_levels = CountsBy(*control_counts, by);
   const LevelCounts* control = control_counts != nullptr ? &control_levels : nullptr;
   const int levels = group.Levels;
-  CountResult result{};
+  // Every field is set below; the planets by CountsOnly.
+  result.TestedCells = 0;
+  result.TestedPlanets = 0;
   result.By = by;
   result.Levels = levels;
   result.Base = control != nullptr ? Baseline::kControl
                 : given != nullptr ? Baseline::kGiven
                                    : Baseline::kUniform;
+  result.Marked = result.Base != Baseline::kUniform || options.MarkUniform;
   result.Confidence = options.Confidence;
   result.Simulations = options.Simulations;
   result.Seed = options.Seed;
@@ -379,8 +416,11 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
     if (planet.Test == PlanetTest::kTested) planet.P = ChiSquareUpperTail(planet.Chi2, planet.Df);
   };
   ForEachPlanet(options.Queue, analyse);
+  // A cell is tested by both tests or by neither: its z and its exact p are
+  // corrected over the same cells.
   for (PlanetResult& planet : result.Planets) {
-    for (const CellResult& cell : CellsOf(planet, levels)) {
+    for (CellResult& cell : CellsOf(planet, levels)) {
+      if (!std::isfinite(cell.Z)) cell.Z = cell.P = cell.PExact = kNone;
       if (!IsNone(cell.Z)) ++result.TestedCells;
     }
     if (planet.Test == PlanetTest::kTested) ++result.TestedPlanets;
@@ -398,7 +438,7 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
       cell.PBonferroni = std::min(1.0, cell.P * cells);
       if (IsNone(cell.PExact)) continue;
       cell.PExactBonferroni = std::min(1.0, cell.PExact * cells);
-      cell.Significant = cell.PExactBonferroni < kAlpha;
+      cell.Significant = result.Marked && cell.PExactBonferroni < kAlpha;
     }
   }
   std::vector<double> adjusted(exact.size());
@@ -409,24 +449,17 @@ CountResult Analyze(const Counts& group_counts, const Counts* control_counts,
         .PBh = adjusted[i];
   }
 
-  // Holm's step-down over the tested planets, smallest p first.
-  std::array<int, PlanetCount> order{};
-  int tested = 0;
-  for (int p = 0; p < PlanetCount; ++p) {
-    if (result.Planets[p].Test == PlanetTest::kTested) order[tested++] = p;
+  Holm(result, &PlanetResult::P, &PlanetResult::PHolm);
+  const bool simulated = options.Simulations > 0;
+  if (simulated) {
+    MonteCarlo(result, given, options);
+    Holm(result, &PlanetResult::PMonteCarlo, &PlanetResult::PMonteCarloHolm);
   }
-  std::stable_sort(order.begin(), order.begin() + tested,
-                   [&](int a, int b) { return result.Planets[a].P < result.Planets[b].P; });
-  double running = 0;
-  for (int rank = 0; rank < tested; ++rank) {
-    PlanetResult& planet = result.Planets[order[rank]];
-    running = std::max(running, std::min(1.0, planet.P * (tested - rank)));
-    planet.PHolm = running;
-    planet.Significant = planet.PHolm < kAlpha;
+  for (PlanetResult& planet : result.Planets) {
+    if (!result.Marked || planet.Test != PlanetTest::kTested) continue;
+    planet.Significant = simulated ? planet.PMonteCarloHolm < kAlpha
+                                   : planet.PHolm < kAlpha && planet.Low != LowExpected::kYes;
   }
-
-  if (options.Simulations > 0) MonteCarlo(result, given, options);
-  return result;
 }
 
 CountResult Analyze(const Counts& group, const Counts* control, chart::Grouping by) {

@@ -4,8 +4,10 @@
 // control; per planet and level a Wilson interval of the percent, an interval
 // of the ratio, a z test and an exact test, with Bonferroni's correction and
 // Benjamini-Hochberg's over all the tested cells; per planet a chi-square
-// test with Holm's correction over the tested planets, its effect size and,
-// when asked for, its Monte Carlo p. The result is one flat record that every
+// test with Holm's correction over the tested planets, its effect sizes and,
+// when asked for, its Monte Carlo p with Holm's correction of it; and the
+// marks, each made only by a p value valid at its counts (none against the
+// uniform baseline unless asked). The result is one flat record that every
 // output format reads. Analyze runs on its caller's thread, and the Monte
 // Carlo blocks on the queue it is given.
 #ifndef SKYL_COUNT_STATISTICS_H_
@@ -63,8 +65,9 @@ struct CellResult {
   double PercentHigh;
   double Expected;  // E_pl or none
   double Ratio;     // O / E, none where E is none or 0
-  // Its interval: Wilson's over the expected share, or with a control Katz's;
-  // none with Ratio.
+  // Its interval: Wilson's over the expected share, none with Ratio; or with
+  // a control Katz's, which holds Ratio: its low bound is 0 at O = 0, and at
+  // C_pl = 0, where Ratio is none, its high bound is none.
   double RatioLow;
   double RatioHigh;
   double Z;                 // none where the test is undefined
@@ -73,7 +76,7 @@ struct CellResult {
   double PExact;            // binomial or Fisher, two-sided; none with Z, or past 2^32 positions
   double PExactBonferroni;  // min(1, PExact m)
   double PBh;               // Benjamini-Hochberg's over the same m cells
-  bool Significant;         // PExactBonferroni < kAlpha
+  bool Significant;         // PExactBonferroni < kAlpha, where the result is marked
 };
 
 struct PlanetResult {
@@ -85,10 +88,18 @@ struct PlanetResult {
   double P;     // upper tail
   double PHolm;
   LowExpected Low;
-  bool Significant;                     // PHolm < kAlpha
-  double CohenW;                        // sqrt(chi2 / N) against uniform or given; none otherwise
+  // Marked: with simulations PMonteCarloHolm < kAlpha; without, PHolm <
+  // kAlpha where no expected count is low, the chi-square's p being no valid
+  // one there. Never where the result is not marked.
+  bool Significant;
+  // Cohen's w: sqrt(chi2 / N) against uniform or given proportions; against
+  // a control, of the group's shares against the control's, sqrt(sum (O/N -
+  // C/C_p)^2 / (C/C_p)) over the levels where C > 0, which does not shrink as
+  // the control grows. None unless tested.
+  double CohenW;
   double CramerV;                       // sqrt(chi2 / (N + C_p)) against a control; none otherwise
   double PMonteCarlo;                   // none unless tested and simulated
+  double PMonteCarloHolm;               // Holm's over the planets' PMonteCarlo; none with it
   CellResult Cells[chart::MostLevels];  // the result's first Levels; the rest none
 };
 
@@ -96,6 +107,10 @@ struct CountResult {
   chart::Grouping By;
   int Levels;  // LevelCount(By): k
   Baseline Base;
+  // Whether cells and planets are marked significant: not against the
+  // uniform baseline unless asked, since the slow planets crowd a few signs
+  // in any group born within some decades, and the marks would be theirs.
+  bool Marked;
   double Confidence;          // the level of the intervals
   std::uint64_t Simulations;  // B of the Monte Carlo p; 0 for none
   std::uint64_t Seed;         // S of the Monte Carlo p
@@ -122,6 +137,9 @@ struct AnalysisOptions {
   const GivenProportions* Given = nullptr;
   std::uint64_t Simulations = 0;  // B of the Monte Carlo p; 0 for none
   std::uint64_t Seed = 1;
+  // Marks against the uniform baseline too, for a grouping where the user
+  // knows that it holds.
+  bool MarkUniform = false;
   // Where the planets' tests and the simulations run; null: on the caller.
   work::WorkQueue* Queue = nullptr;
 };
@@ -133,6 +151,10 @@ struct AnalysisOptions {
 CountResult Analyze(const Counts& group, const Counts* control, const AnalysisOptions& options);
 CountResult Analyze(const Counts& group, const Counts* control,
                     chart::Grouping by = chart::Grouping::kSign);
+// The same into result, which may stand anywhere: a CountResult is some
+// 90 KB, too much for a small stack.
+void Analyze(const Counts& group, const Counts* control, const AnalysisOptions& options,
+             CountResult& result);
 
 // The upper tail of the chi-square distribution with df degrees of freedom.
 double ChiSquareUpperTail(double chi2, int df);

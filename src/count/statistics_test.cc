@@ -1,5 +1,6 @@
 #include "count/statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <stdexcept>
@@ -155,7 +156,9 @@ void ExpectPlanets(const CountResult& result, std::span<const PlanetExpectation>
     EXPECT_TRUE(Near(planet.P, want.P));
     EXPECT_TRUE(Near(planet.PHolm, want.PHolm));
     EXPECT_EQ(planet.Low, want.Low ? LowExpected::kYes : LowExpected::kNo);
-    EXPECT_EQ(planet.Significant, want.PHolm < 0.05);
+    // Without simulations a planet with a low expected count has no valid p
+    // to mark it by.
+    EXPECT_EQ(planet.Significant, result.Marked && want.PHolm < 0.05 && !want.Low);
   }
 }
 
@@ -175,8 +178,26 @@ TEST(StatisticsTest, UniformBaselineMatchesReference) {
   const CountResult result = Analyze(group, nullptr);
   EXPECT_EQ(result.Base, Baseline::kUniform);
   EXPECT_EQ(result.TestedCells, 216);
-  ExpectPlanets(result, kUniformPlanets);
-  ExpectCells(result, kUniformCells);
+  // The same values with the marks that --uniform asks for, and without.
+  AnalysisOptions marking;
+  marking.MarkUniform = true;
+  const CountResult marked = Analyze(group, nullptr, marking);
+  EXPECT_FALSE(result.Marked);
+  EXPECT_TRUE(marked.Marked);
+  for (const CountResult* one : {&result, &marked}) {
+    ExpectPlanets(*one, kUniformPlanets);
+    ExpectCells(*one, kUniformCells);
+  }
+  int marks = 0;
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    EXPECT_FALSE(result.Planets[p].Significant);
+    marks += marked.Planets[p].Significant;
+    for (int s = 0; s < chart::SignCount; ++s) {
+      EXPECT_FALSE(result.Planets[p].Cells[s].Significant);
+      marks += marked.Planets[p].Cells[s].Significant;
+    }
+  }
+  EXPECT_GT(marks, 0);
   // Expected N/12 and percent 100 O / N, by hand: Sun has N = 89, O_Aries = 7.
   const PlanetResult& sun = result.Planets[0];
   EXPECT_EQ(sun.N, 89u);
@@ -523,9 +544,11 @@ constexpr InferenceExpectation kControlInference[] = {
     {2, 11, 3.0909927745827943, 13.790094774325526, 0.3063079803659739, 2.5063328407233816, 1, 1,
      1},
     {4, 2, 56.551753521682535, 100, 1, 1, kNone, kNone, kNone},
-    {5, 4, 8.7940405061635509, 24.413228561323347, kNone, kNone, 0.00014480709885353934,
-     0.027658155881026013, 0.0039511651258608586},
-    {5, 9, 0, 4.581812953552709, kNone, kNone, kNone, kNone, kNone},
+    // No control count: no ratio and no high bound, a low one from the table
+    // with 0.5 added to each cell; and at O = 0 too the low bound 0.
+    {5, 4, 8.7940405061635509, 24.413228561323347, 1.5237440481202151, kNone,
+     0.00014480709885353934, 0.027658155881026013, 0.0039511651258608586},
+    {5, 9, 0, 4.581812953552709, 0, kNone, kNone, kNone, kNone},
     {7, 0, 54.583201390068858, 61.942334809927971, 4.0270394461070058, 18.996272272619326,
      1.4152866453847845e-22, 2.7031974926849384e-20, 2.7031974926849384e-20},
     {7, 6, 2.5993873881778544, 5.4954376048222588, 0.18347853813746146, 0.78291243909131114,
@@ -546,6 +569,12 @@ constexpr EffectExpectation kControlCramerV[] = {
     {0, 0.4726707676169476},  {2, 0.34916681440937608},  {5, 0.55118198149434317},
     {7, 0.38572514553150777}, {18, 0.58977618575486723},
 };
+// Cohen's w of the group's shares against the control's (Jupiter and Poseido
+// have group positions in a sign where the control has none).
+constexpr EffectExpectation kControlCohenW[] = {
+    {0, 1.5143394586590952}, {2, 0.75309878534699148},  {5, 0.61757210422333286},
+    {7, 2.0998658746238954}, {18, 0.97252951574605317},
+};
 
 void ExpectInference(const CountResult& result, std::span<const InferenceExpectation> cells) {
   for (const InferenceExpectation& want : cells) {
@@ -559,7 +588,8 @@ void ExpectInference(const CountResult& result, std::span<const InferenceExpecta
     EXPECT_TRUE(Near(cell.PExactBonferroni, want.PExactBonferroni));
     EXPECT_TRUE(Near(cell.PBh, want.PBh));
     // The marks follow the exact test.
-    EXPECT_EQ(cell.Significant, !IsNone(want.PExactBonferroni) && want.PExactBonferroni < 0.05);
+    EXPECT_EQ(cell.Significant,
+              result.Marked && !IsNone(want.PExactBonferroni) && want.PExactBonferroni < 0.05);
   }
 }
 
@@ -593,11 +623,29 @@ TEST(StatisticsTest, IntervalsAndExactTestsAgainstAControlMatchR) {
   for (const EffectExpectation& want : kControlCramerV) {
     SCOPED_TRACE(want.Planet);
     EXPECT_TRUE(Near(result.Planets[want.Planet].CramerV, want.Effect));
-    EXPECT_TRUE(IsNone(result.Planets[want.Planet].CohenW));
+  }
+  for (const EffectExpectation& want : kControlCohenW) {
+    SCOPED_TRACE(want.Planet);
+    EXPECT_TRUE(Near(result.Planets[want.Planet].CohenW, want.Effect));
   }
   // Untested planets have no effect size.
   EXPECT_TRUE(IsNone(result.Planets[3].CramerV));  // no control position
   EXPECT_TRUE(IsNone(result.Planets[4].CramerV));  // one sign only
+  EXPECT_TRUE(IsNone(result.Planets[3].CohenW));
+  EXPECT_TRUE(IsNone(result.Planets[4].CohenW));
+  // The control ten times over: the same shares, so the same w, where V
+  // depends on the control's size.
+  Counts tenfold = control;
+  for (int p = 0; p < chart::PlanetCount; ++p) {
+    for (int s = 0; s < chart::SignCount; ++s) tenfold.Observed[p][s] *= 10;
+    tenfold.Known[p] *= 10;
+  }
+  const CountResult larger = Analyze(group, &tenfold);
+  for (const EffectExpectation& want : kControlCohenW) {
+    SCOPED_TRACE(want.Planet);
+    EXPECT_TRUE(Near(larger.Planets[want.Planet].CohenW, want.Effect));
+    EXPECT_FALSE(Near(larger.Planets[want.Planet].CramerV, result.Planets[want.Planet].CramerV));
+  }
 }
 
 // The given proportions of inference_reference.R: the Sun by days per sign,
@@ -786,6 +834,40 @@ TEST(StatisticsTest, OneRecordIsNotSignificant) {
   const double allowed = 4.5 * std::sqrt(exact * (1 - exact) / b) + 1 / (b + 1);
   if (std::fabs(p - exact) <= allowed) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << p << " is more than " << allowed << " from " << exact;
+}
+
+// With simulations the planets' marks follow Holm's correction of their
+// Monte Carlo p, checked against Holm's rule written out here: the i-th
+// smallest of m p values times m - i + 1, never below the one before.
+TEST(StatisticsTest, WithSimulationsAPlanetIsMarkedByItsMonteCarloPAfterHolm) {
+  const Counts group = MakeCounts(GroupCount);
+  const Counts control = MakeCounts(ControlCount);
+  AnalysisOptions options;
+  options.Simulations = 400;
+  options.MarkUniform = true;
+  for (const Counts* against : {static_cast<const Counts*>(nullptr), &control}) {
+    const CountResult result = Analyze(group, against, options);
+    std::vector<std::pair<double, int>> sorted;
+    for (int p = 0; p < chart::PlanetCount; ++p) {
+      const PlanetResult& planet = result.Planets[p];
+      EXPECT_EQ(IsNone(planet.PMonteCarlo), planet.Test != PlanetTest::kTested) << p;
+      if (!IsNone(planet.PMonteCarlo)) sorted.emplace_back(planet.PMonteCarlo, p);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    double before = 0;
+    int marks = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      const double holm = std::max(before, std::min(1.0, sorted[i].first * (sorted.size() - i)));
+      before = holm;
+      const PlanetResult& planet = result.Planets[sorted[i].second];
+      EXPECT_DOUBLE_EQ(planet.PMonteCarloHolm, holm) << sorted[i].second;
+      EXPECT_EQ(planet.Significant, holm < kAlpha) << sorted[i].second;
+      marks += planet.Significant;
+    }
+    // Some planets are marked, low expected counts or not.
+    EXPECT_GT(marks, 0);
+  }
 }
 
 TEST(StatisticsTest, MonteCarloPAgainstExactOnSmallTables) {

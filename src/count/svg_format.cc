@@ -8,16 +8,24 @@
 
 namespace skyl::count {
 
-std::string HeatmapGroupLine(std::string_view label, const GroupDescription& group, bool unique) {
-  std::string line(label);
-  for (const std::string& pattern : group.Patterns) line += " " + pattern;
-  line += ": " + CountedText(group.Tally.Records, "record", "records") + " in " +
-          CountedText(group.Files.size(), "file", "files");
-  if (!group.Where.empty()) line += ", " + std::to_string(group.Tally.Selected) + " selected";
-  if (group.Tally.Duplicates != 0) {
-    line += ", " + CountedText(group.Tally.Duplicates, "duplicate", "duplicates") +
-            (unique ? " left out" : " counted");
+TitleLine HeatmapGroupLine(std::string_view label, const GroupDescription& group, bool unique) {
+  TitleLine line;
+  line.push_back({std::string(label)});
+  std::string patterns;
+  for (const std::string& pattern : group.Patterns) patterns += " " + pattern;
+  line.push_back({patterns, true});
+  std::string counts = ": " + CountedText(group.Tally.Records, "record", "records") + " in " +
+                       CountedText(group.Files.size(), "file", "files");
+  if (!group.Where.empty()) {
+    line.push_back({counts + ", " + std::to_string(group.Tally.Selected) + " selected"});
+    line.push_back({WhereWords(group.Where), true});
+    counts.clear();
   }
+  if (group.Tally.Duplicates != 0) {
+    counts += ", " + CountedText(group.Tally.Duplicates, "duplicate", "duplicates") +
+              (unique ? " left out" : " counted");
+  }
+  line.push_back({counts});
   return line;
 }
 
@@ -28,18 +36,29 @@ HeatmapInput HeatmapOf(const CountReport& report) {
   input.By = by;
   input.Group = HeatmapGroupLine("Group:", report.Group, report.Unique);
   if (report.HasControl) {
-    input.Group += "; " + std::to_string(report.Group.Tally.Overlap) + " also in the control";
-    input.Baseline = HeatmapGroupLine("Baseline: the control", report.Control, report.Unique) +
-                     (by == chart::Grouping::kSign ? "; E = N \xC3\x97 C_ps / C_p"
-                                                   : "; E = N \xC3\x97 C_pl / C_p");
+    input.Baseline = HeatmapGroupLine("Baseline: the control", report.Control, report.Unique);
+    if (report.KeepOverlap) {
+      input.Group.push_back(
+          {"; " + std::to_string(report.Group.Tally.Overlap) + " also in the control"});
+    } else if (report.Control.Tally.Overlap != 0) {
+      input.Baseline.push_back(
+          {", " + std::to_string(report.Control.Tally.Overlap) + " also in the group left out"});
+    }
+    input.Baseline.push_back({by == chart::Grouping::kSign ? "; E = N \xC3\x97 C_ps / C_p"
+                                                           : "; E = N \xC3\x97 C_pl / C_p"});
   } else if (report.Result.Base == Baseline::kGiven) {
-    input.Baseline =
-        "Baseline: given proportions from " + report.ExpectedFile +
-        (by == chart::Grouping::kSign ? "; E = N \xC3\x97 P_ps" : "; E = N \xC3\x97 P_pl");
+    input.Baseline = {
+        {"Baseline: given proportions from "},
+        {report.ExpectedFile, true},
+        {by == chart::Grouping::kSign ? "; E = N \xC3\x97 P_ps" : "; E = N \xC3\x97 P_pl"}};
   } else {
-    input.Baseline = "Baseline: uniform, E = N/" + std::to_string(report.Result.Levels) + " per " +
-                     level + " (a weak one: planets do not cross the signs evenly)";
+    input.Baseline = {{"Baseline: uniform, E = N/" + std::to_string(report.Result.Levels) +
+                       " per " + level +
+                       (report.Result.Marked
+                            ? "; --uniform marks (valid only where planets cross the signs evenly)"
+                            : "; no cell is marked: compare with --control or --expected")}};
   }
+  input.ColorRange = report.ColorRange;
   input.Alpha = kAlpha;
   input.TestedCells = report.Result.TestedCells;
   for (int p = 0; p < chart::PlanetCount; ++p) {

@@ -12,9 +12,11 @@
 namespace skyl::count {
 
 // A group's title line in a heatmap: "LABEL PATTERN...: R records in F
-// files", how many were selected where conditions chose them, and the
-// duplicates where there are any (left out when unique, else counted).
-std::string HeatmapGroupLine(std::string_view label, const GroupDescription& group, bool unique);
+// files", how many were selected and by which conditions where conditions
+// chose them ("12 selected where Sun in fire"), and the duplicates where
+// there are any (left out when unique, else counted). The patterns and the
+// conditions are the parts that may be cut to fit.
+TitleLine HeatmapGroupLine(std::string_view label, const GroupDescription& group, bool unique);
 
 // The cells, marks and title lines of the heatmap of report.
 HeatmapInput HeatmapOf(const CountReport& report);

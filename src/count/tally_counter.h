@@ -26,9 +26,11 @@ namespace skyl::count {
 struct GroupTally {
   std::uint64_t Records = 0;     // records read
   std::uint64_t Duplicates = 0;  // selected exact duplicates of an earlier selected record
-  std::uint64_t Overlap = 0;     // counted records that also occur in the other group
-  std::uint64_t Counted = 0;     // records that went into the counts
-  std::uint64_t Selected = 0;    // records read that hold the group's conditions (--where)
+  // Records found in the other group's digests: counted ones, or those left
+  // out for it (TallyCounter's leave_out_other).
+  std::uint64_t Overlap = 0;
+  std::uint64_t Counted = 0;   // records that went into the counts
+  std::uint64_t Selected = 0;  // records read that hold the group's conditions (--where)
 };
 
 // How a command counts one record: into a tally of its own, which Reset
@@ -49,8 +51,9 @@ concept RecordCounting = std::default_initializable<typename C::Tally> &&
 // step left out (a filter of --where) is not selected; the group's repeats
 // step tells the duplicates among the selected records: a duplicate of an
 // earlier selected record of the group is tallied, and with
-// leave_out_duplicates not counted. With other, each counted record found in
-// other's digests is tallied as overlap. The counts do not depend on the
+// leave_out_duplicates not counted. With other, each record that would be
+// counted and is found in other's digests is tallied as overlap, and with
+// leave_out_other not counted. The counts do not depend on the
 // order of the records (equal records count alike); other must not change
 // while a read runs. The repeats step adds each batch's digests to the
 // group's before the batch is joined: after a read that failed, a record
@@ -67,9 +70,10 @@ class TallyCounter {
   static constexpr bool kJoinReadsRecords = false;
 
   TallyCounter(Counting counting, bool leave_out_duplicates, const datafile::SharedDigestSet* other,
-               const work::Tuning& tune)
+               const work::Tuning& tune, bool leave_out_other = false)
       : counting_(std::move(counting)),
         other_(other),
+        leave_out_other_(leave_out_other),
         repeats_(leave_out_duplicates, tune.CountBatch) {
     counting_.Reset(total_);
   }
@@ -103,8 +107,11 @@ class TallyCounter {
       if (batch.Repeated(i)) ++result.Tally.Duplicates;
       if (batch.Repeated(i) || batch.Kept(i)) ++result.Tally.Selected;
       if (!batch.Kept(i)) continue;
+      if (other_ != nullptr && other_->Contains(batch.Digests[i])) {
+        ++result.Tally.Overlap;
+        if (leave_out_other_) continue;
+      }
       ++result.Tally.Counted;
-      if (other_ != nullptr && other_->Contains(batch.Digests[i])) ++result.Tally.Overlap;
       counting_.Add(result.Counted, batch.Records[i]);
     }
   }
@@ -127,6 +134,7 @@ class TallyCounter {
  private:
   Counting counting_;
   const datafile::SharedDigestSet* other_;
+  bool leave_out_other_;
   datafile::SharedRepeats repeats_;
   typename Counting::Tally total_;
   GroupTally tally_;

@@ -95,14 +95,9 @@ void FormatText(const CountReport& report, std::string& out) {
   const chart::Grouping by = result.By;
   const int levels = result.Levels;
   const std::string per_level = " per " + std::string(chart::GroupingName(by));
-  AppendTextGroups(out, report.Group, report.HasControl ? &report.Control : nullptr, report.Unique);
-  out.append("baseline: ");
-  if (result.Base == Baseline::kGiven) {
-    out.append(GivenNote(by, report.ExpectedFile));
-  } else {
-    out.append(report.HasControl ? ControlNote(by) : UniformNote(by));
-  }
-  out.push_back('\n');
+  AppendTextGroups(out, report.Group, report.HasControl ? &report.Control : nullptr, report.Unique,
+                   report.KeepOverlap);
+  out.append("baseline: ").append(BaselineNote(report)).push_back('\n');
 
   // Large (19 x 36 texts each): on the heap.
   const auto observed = std::make_unique<Grid>();
@@ -145,20 +140,27 @@ void FormatText(const CountReport& report, std::string& out) {
   }
   AppendGrid(out, *ratios);
 
-  // The effect size: Cohen's w, or with a control Cramer's V; and the Monte
-  // Carlo p when simulated.
+  // The effect sizes: Cohen's w, and with a control Cramer's V too; and the
+  // Monte Carlo p when simulated, with Holm's correction, which then marks.
   const bool simulated = result.Simulations != 0;
-  const char* effect = report.HasControl ? "V" : "w";
-  out.append("\nchi-square test per planet (* significant after Holm)\n");
+  const bool control = report.HasControl;
+  out.append(simulated ? "\nchi-square test per planet (* Monte Carlo p significant after Holm)\n"
+                       : "\nchi-square test per planet (* significant after Holm)\n");
   out.append(11, ' ');
   AppendPadded(out, "chi2", 10, true);
   AppendPadded(out, "df", 4, true);
   AppendPadded(out, "p", 12, true);
   AppendPadded(out, "p_holm", 12, true);
   out.push_back(' ');
-  AppendPadded(out, effect, 9, true);
-  if (simulated) AppendPadded(out, "p_mc", 12, true);
+  AppendPadded(out, "w", 9, true);
+  if (control) AppendPadded(out, "V", 9, true);
+  if (simulated) {
+    AppendPadded(out, "p_mc", 12, true);
+    AppendPadded(out, "p_mc_holm", 12, true);
+    out.push_back(' ');
+  }
   out.append("   low expected\n");
+  bool any_low = false;  // a tested planet with a low expected count
   for (int p = 0; p < PlanetCount; ++p) {
     const PlanetResult& planet = result.Planets[p];
     AppendPadded(out, PlanetNameTable[p], 10, false);
@@ -166,38 +168,83 @@ void FormatText(const CountReport& report, std::string& out) {
       out.append(" not tested: ").append(NotTestedReason(planet.Test, by)).append("\n");
       continue;
     }
+    const bool low = planet.Low == LowExpected::kYes;
+    any_low = any_low || low;
     out.push_back(' ');  // a wide value never runs into the name
     AppendPadded(out, Printed("%.6g", planet.Chi2), 10, true);
     AppendPadded(out, UnsignedText(static_cast<std::uint64_t>(planet.Df)), 4, true);
     AppendPadded(out, Printed("%.4g", planet.P), 12, true);
     AppendPadded(out, Printed("%.4g", planet.PHolm), 12, true);
-    out.push_back(planet.Significant ? '*' : ' ');
-    AppendPadded(out, TextReal("%.4g", report.HasControl ? planet.CramerV : planet.CohenW), 9,
-                 true);
-    if (simulated) AppendPadded(out, TextReal("%.4g", planet.PMonteCarlo), 12, true);
-    out.append("   ").append(planet.Low == LowExpected::kYes ? "yes" : "no").append("\n");
+    out.push_back(!simulated && planet.Significant ? '*' : ' ');
+    AppendPadded(out, TextReal("%.4g", planet.CohenW), 9, true);
+    if (control) AppendPadded(out, TextReal("%.4g", planet.CramerV), 9, true);
+    if (simulated) {
+      AppendPadded(out, TextReal("%.4g", planet.PMonteCarlo), 12, true);
+      AppendPadded(out, TextReal("%.4g", planet.PMonteCarloHolm), 12, true);
+      out.push_back(planet.Significant ? '*' : ' ');
+    }
+    out.append("   ").append(low ? "yes" : "no").append("\n");
   }
 
   out.append("\n* ").append(ALevel(by));
-  out.append(" whose exact test, or a planet whose chi-square test, stays significant at alpha = ");
+  out.append(simulated ? " whose exact test, or a planet whose Monte Carlo p, stays significant at "
+                         "alpha = "
+                       : " whose exact test, or a planet whose chi-square test, stays significant "
+                         "at alpha = ");
   out.append("0.05\n  after Bonferroni's correction over ");
   AppendCounted(out, static_cast<std::uint64_t>(result.TestedCells), "exact test", "exact tests");
   out.append(" or Holm's over ");
   AppendCounted(out, static_cast<std::uint64_t>(result.TestedPlanets), "chi-square test",
                 "chi-square tests");
   out.push_back('\n');
-  out.append(report.HasControl ? "V: Cramer's V, sqrt(chi2 / (N + C_p))\n"
-                               : "w: Cohen's w, sqrt(chi2 / N)\n");
+  if (control) {
+    out.append(
+        "w: Cohen's w of the group's shares p against the control's p_c, sqrt(sum (p - p_c)^2 / "
+        "p_c)\n"
+        "V: Cramer's V, sqrt(chi2 / (N + C_p)), which shrinks as the control grows\n");
+  } else {
+    out.append("w: Cohen's w, sqrt(chi2 / N)\n");
+  }
   if (simulated) {
     out.append("p_mc: the Monte Carlo p of the chi-square test, ");
     AppendCounted(out, result.Simulations, "simulation", "simulations");
     out.append(", seed ");
     AppendUnsigned(out, result.Seed);
-    out.push_back('\n');
+    out.append("\np_mc_holm: p_mc after Holm's correction over the planets simulated\n");
   }
   out.append(
       "low expected: an expected count below 5 in a tested cell, where the chi-square test is "
       "unreliable\n");
+  if (result.Marked && !simulated && any_low) out.append(kLowExpectedUnmarked).push_back('\n');
+
+  if (!result.Marked) {
+    out.append("\n").append(kUnmarkedUniform).append("\n");
+    return;
+  }
+  std::size_t level_width = 6;
+  for (int l = 0; l < levels; ++l) {
+    level_width = std::max(level_width, chart::LevelName(by, l).size());
+  }
+  std::vector<MarkedCell> marked;
+  for (int p = 0; p < PlanetCount; ++p) {
+    for (int l = 0; l < levels; ++l) {
+      const CellResult& cell = result.Planets[p].Cells[l];
+      if (!cell.Significant) continue;
+      marked.push_back({std::string(PlanetNameTable[p]), std::string(chart::LevelName(by, l)),
+                        cell.Observed, cell.Expected, cell.Ratio, cell.RatioLow, cell.RatioHigh,
+                        cell.PExact, cell.PExactBonferroni});
+    }
+  }
+  AppendMarkedCells(out,
+                    {.FirstHeading = "planet",
+                     .SecondHeading = chart::GroupingName(by),
+                     .FirstWidth = kLabelWidth,
+                     .SecondWidth = level_width,
+                     .WithInterval = true,
+                     .Confidence = result.Confidence,
+                     .PHeading = "p_exact",
+                     .None = "no cell is significant"},
+                    marked);
 }
 
 }  // namespace skyl::count

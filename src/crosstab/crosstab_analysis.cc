@@ -53,13 +53,12 @@ void AgainstControl(CrosstabResult& result, double z_level) {
     const double observed = Real(cell.Observed);
     const double control = Real(cell.ControlObserved);
     cell.Expected = n * control / control_n;
-    if (cell.Expected > 0) {
-      cell.Ratio = observed / cell.Expected;
-      const count::Interval ratio = count::KatzRatioInterval(
-          cell.Observed, result.N, cell.ControlObserved, result.ControlN, z_level);
-      cell.RatioLow = ratio.Low;
-      cell.RatioHigh = ratio.High;
-    }
+    if (cell.Expected > 0) cell.Ratio = observed / cell.Expected;
+    // Where the ratio is none, its interval still has a low bound.
+    const count::Interval ratio = count::KatzRatioInterval(
+        cell.Observed, result.N, cell.ControlObserved, result.ControlN, z_level);
+    cell.RatioLow = ratio.Low;
+    cell.RatioHigh = ratio.High;
     // Two proportions, with the pooled one in the standard error, as the
     // counts against a control take them.
     const double pooled = (observed + control) / total;
@@ -135,6 +134,7 @@ CrosstabResult Analyze(const CrosstabCounts& group, const CrosstabCounts* contro
   CrosstabResult result;
   result.Axes = group.Axes;
   result.HasControl = control != nullptr;
+  result.Marked = control != nullptr || !MoveTogether(group.Axes.Rows.Point, group.Axes.Cols.Point);
   result.Confidence = confidence;
   result.Rows = chart::LevelCount(group.Axes.Rows.By);
   result.Cols = chart::LevelCount(group.Axes.Cols.By);
@@ -185,10 +185,16 @@ CrosstabResult Analyze(const CrosstabCounts& group, const CrosstabCounts* contro
       cell.PBh = adjusted[i];
       cell.Significant = cell.PExactBonferroni < count::kAlpha;
     } else {
-      cell.Significant = cell.PBonferroni < count::kAlpha;
+      cell.Significant = result.Marked && cell.PBonferroni < count::kAlpha;
     }
   }
   return result;
+}
+
+bool MoveTogether(int a, int b) {
+  // Sun, Mercury and Venus in the table's order.
+  const auto inner = [](int point) { return point == 0 || point == 2 || point == 3; };
+  return a != b && inner(a) && inner(b);
 }
 
 std::string_view NotTestedReason(TableTest test) {

@@ -32,7 +32,9 @@ struct CellResult {
   double PercentHigh;
   double Expected;  // n K_ij / K, or R_i C_j / n without a control
   double Ratio;     // O / E, none where E is none or 0
-  double RatioLow;  // its Katz interval; none without a control
+  // Its Katz interval, none without a control: at O = 0 the low bound is 0,
+  // at K_ij = 0 the high bound is none.
+  double RatioLow;
   double RatioHigh;
   double Z;                 // none where the test is undefined
   double P;                 // two-sided normal p of Z
@@ -40,7 +42,9 @@ struct CellResult {
   double PBonferroni;       // min(1, P m)
   double PExactBonferroni;  // min(1, PExact m)
   double PBh;               // Benjamini-Hochberg over the exact p values
-  bool Significant;         // PExactBonferroni, or without a control PBonferroni, < kAlpha
+  // PExactBonferroni, or without a control PBonferroni, < kAlpha; never where
+  // the result is not marked.
+  bool Significant;
 };
 
 // Why the table's chi-square test was not made.
@@ -63,6 +67,9 @@ struct TableResult {
 struct CrosstabResult {
   CrosstabAxes Axes;
   bool HasControl = false;
+  // Whether cells are marked significant: not against independence of two
+  // points that astronomy ties together (MoveTogether).
+  bool Marked = true;
   double Confidence = 0.95;  // of the intervals
   int Rows = 0;              // LevelCount of the rows' grouping
   int Cols = 0;
@@ -78,6 +85,16 @@ struct CrosstabResult {
     return Cells[static_cast<std::size_t>(row * Cols + col)];
   }
 };
+
+// Whether two points (indices of chart::PlanetNameTable) are any two of Sun,
+// Mercury and Venus, which never stand more than 76 degrees apart: their
+// independence is false by construction, so no test of it marks a cell.
+bool MoveTogether(int a, int b);
+
+// Why no cell is marked where two such points are held against independence.
+inline constexpr std::string_view kUnmarkedNote =
+    "no cell is marked: Sun, Mercury and Venus stay within 76 degrees, so they are not "
+    "independent";
 
 // Computes every value from the group's table and, when control is not
 // null, the control's, which must have the same axes. confidence is the

@@ -57,19 +57,17 @@ for (i in tested) {
 bh <- p.adjust(exact, "BH")
 m <- length(tested)
 cat("// cell, expected, ratio_low, ratio_high, z, p, p_exact, p_bonf, p_exact_bonf, p_bh\n")
+# The interval holds the ratio: its low bound is 0 at O = 0, and at K_ij = 0
+# (no ratio) it has no high bound.
 for (i in 1:8) {
-  lo <- NA
-  hi <- NA
-  if (ks[i] > 0) {
-    a <- o[i]; an <- n; b <- ks[i]; bn <- k
-    if (a == 0 || b == 0) {
-      a <- a + 0.5; an <- an + 1; b <- b + 0.5; bn <- bn + 1
-    }
-    lr <- log((a / an) / (b / bn))
-    se <- sqrt(1 / a - 1 / an + 1 / b - 1 / bn)
-    lo <- exp(lr - z_level * se)
-    hi <- exp(lr + z_level * se)
+  a <- o[i]; an <- n; b <- ks[i]; bn <- k
+  if (a == 0 || b == 0) {
+    a <- a + 0.5; an <- an + 1; b <- b + 0.5; bn <- bn + 1
   }
+  lr <- log((a / an) / (b / bn))
+  se <- sqrt(1 / a - 1 / an + 1 / b - 1 / bn)
+  lo <- if (o[i] == 0) 0 else exp(lr - z_level * se)
+  hi <- if (ks[i] == 0) NA else exp(lr + z_level * se)
   cat(sprintf("{%d, %s, %s, %s, %s, %s, %s, %s, %s, %s},\n", i - 1, f(n * ks[i] / k), f(lo),
               f(hi), f(zs[i]), f(pz[i]), f(exact[i]), f(min(1, pz[i] * m)),
               f(min(1, exact[i] * m)), f(bh[i])))

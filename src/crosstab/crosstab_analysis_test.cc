@@ -145,15 +145,17 @@ TEST(CrosstabAnalysisTest, AgainstAControlAgainstR) {
        0.54939936299032766, 0.79062197415985624, 1, 1, 0.79062197415985624},
       {2, 4.7697368421052628, 0.10502303483874979, 1.674120020901904, -1.3229954416869241,
        0.18583689371680784, 0.25922730760720208, 1, 1, 0.39867571242154631},
-      {3, 0, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone},
+      // The interval holds the ratio: no control record and none of the
+      // group's, a low bound of 0 and no high bound.
+      {3, 0, 0, kNone, kNone, kNone, kNone, kNone, kNone, kNone},
       {4, 3.8157894736842106, 0.69162191769515358, 3.5749085930960511, 1.0597515370752872,
        0.28925764975341506, 0.3833857100816111, 1, 1, 0.46006285209793329},
       {5, 4.1973684210526319, 0.78611842094942763, 3.5379682023392434, 1.3001914346763614,
        0.19353536555327036, 0.26578380828103088, 1, 1, 0.39867571242154631},
-      {6, 5.1513157894736841, 0.0058140958810441864, 1.4788794824439313, -2.4605829711184364,
-       0.013871149452903249, 0.0091178343828619314, 0.083226896717419493, 0.054707006297171588,
-       0.054707006297171588},
-      {7, 0, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone},
+      // At O = 0 the low bound is 0.
+      {6, 5.1513157894736841, 0, 1.4788794824439313, -2.4605829711184364, 0.013871149452903249,
+       0.0091178343828619314, 0.083226896717419493, 0.054707006297171588, 0.054707006297171588},
+      {7, 0, 0, kNone, kNone, kNone, kNone, kNone, kNone, kNone},
   };
   for (const Reference& ref : cells) {
     const CellResult& cell = result.Cells[static_cast<std::size_t>(ref.cell)];
@@ -257,6 +259,40 @@ TEST(CrosstabAnalysisTest, ASignificantCellAgainstAControl) {
   EXPECT_LT(result.Cells[0].PExactBonferroni, 1e-20);
   EXPECT_EQ(result.Cells[0].PExact, result.Cells[1].PExact);
   EXPECT_FALSE(result.Cells[2].Significant);
+}
+
+// Two of Sun, Mercury and Venus are never independent: against independence
+// the same table keeps every value but marks no cell; against a control
+// they are marked as any other points.
+TEST(CrosstabAnalysisTest, PointsThatMoveTogetherAreNotMarkedAgainstIndependence) {
+  const struct {
+    int a, b;
+    bool together;
+  } pairs[] = {{0, 2, true},  {2, 0, true},  {0, 3, true}, {3, 2, true},
+               {0, 1, false}, {1, 3, false}, {2, 4, false}};
+  for (const auto& pair : pairs) {
+    EXPECT_EQ(MoveTogether(pair.a, pair.b), pair.together) << pair.a << "-" << pair.b;
+  }
+  // The modality-by-element table of IndependenceAgainstR, whose cells
+  // (0, 0) and (1, 1) stay significant after Bonferroni.
+  const std::initializer_list<std::uint64_t> counts = {12, 5, 9, 0, 3, 14, 6, 0, 7, 8, 20, 0};
+  const CrosstabResult apart = Analyze(Table(kModalityByElement, counts), nullptr);
+  const CrosstabAxes sun_venus{{0, Grouping::kModality}, {3, Grouping::kElement}};
+  const CrosstabResult together = Analyze(Table(sun_venus, counts), nullptr);
+  EXPECT_TRUE(apart.Marked);
+  EXPECT_FALSE(together.Marked);
+  EXPECT_TRUE(apart.At(0, 0).Significant);
+  EXPECT_TRUE(apart.At(1, 1).Significant);
+  for (std::size_t i = 0; i < apart.Cells.size(); ++i) {
+    EXPECT_FALSE(together.Cells[i].Significant) << i;
+    ExpectClose(together.Cells[i].PBonferroni, apart.Cells[i].PBonferroni, "p_bonferroni");
+  }
+  EXPECT_EQ(together.Table.Chi2, apart.Table.Chi2);
+  const CrosstabAxes sun_mercury{{0, Grouping::kPolarity}, {2, Grouping::kPolarity}};
+  const CrosstabCounts control = Table(sun_mercury, {100, 900, 0, 0});
+  const CrosstabResult against = Analyze(Table(sun_mercury, {40, 10, 0, 0}), &control);
+  EXPECT_TRUE(against.Marked);
+  EXPECT_TRUE(against.Cells[0].Significant);
 }
 
 }  // namespace

@@ -253,57 +253,33 @@ void AppendTableTest(std::string& out, const CrosstabResult& result) {
 
 void AppendSignificantCells(std::string& out, const CrosstabResult& result) {
   const bool control = result.HasControl;
-  std::size_t label_width = 6;
+  // As wide as every level's name, marked or not.
+  std::size_t row_width = 6;
   for (int r = 0; r < result.Rows; ++r) {
-    label_width = std::max(label_width, LevelText(result.Axes.Rows.By, r).size());
+    row_width = std::max(row_width, LevelText(result.Axes.Rows.By, r).size());
   }
   std::size_t col_width = 6;
   for (int c = 0; c < result.Cols; ++c) {
     col_width = std::max(col_width, LevelText(result.Axes.Cols.By, c).size());
   }
-  std::vector<const CellResult*> marked;
+  std::vector<count::MarkedCell> marked;
   for (const CellResult& cell : result.Cells) {
-    if (cell.Significant) marked.push_back(&cell);
+    if (!cell.Significant) continue;
+    marked.push_back({LevelText(result.Axes.Rows.By, cell.Row),
+                      LevelText(result.Axes.Cols.By, cell.Col), cell.Observed, cell.Expected,
+                      cell.Ratio, cell.RatioLow, cell.RatioHigh, control ? cell.PExact : cell.P,
+                      control ? cell.PExactBonferroni : cell.PBonferroni});
   }
-  out.append("\nsignificant cells:");
-  if (marked.empty()) {
-    out.append(" none\n");
-    return;
-  }
-  out.append("\n");
-  AppendPadded(out, "row", label_width, false);
-  out.push_back(' ');
-  AppendPadded(out, "column", col_width, false);
-  out.append(" observed  expected   ratio");
-  if (control) {
-    out.append("  ");
-    AppendPadded(out, PercentText(result.Confidence) + " interval", 18, false);
-    out.append("    p_exact  bonferroni");
-  } else {
-    out.append("          p  bonferroni");
-  }
-  EndLine(out);
-  for (const CellResult* cell : marked) {
-    AppendPadded(out, LevelText(result.Axes.Rows.By, cell->Row), label_width, false);
-    out.push_back(' ');
-    AppendPadded(out, LevelText(result.Axes.Cols.By, cell->Col), col_width, false);
-    AppendPadded(out, UnsignedText(cell->Observed), 9, true);
-    AppendPadded(out, TextReal("%.1f", cell->Expected), 10, true);
-    AppendPadded(out, TextReal("%.3f", cell->Ratio), 8, true);
-    if (control) {
-      out.append("  ");
-      AppendPadded(
-          out,
-          "[" + TextReal("%.3f", cell->RatioLow) + ", " + TextReal("%.3f", cell->RatioHigh) + "]",
-          18, false);
-      AppendPadded(out, Printed("%.4g", cell->PExact), 11, true);
-      AppendPadded(out, Printed("%.4g", cell->PExactBonferroni), 12, true);
-    } else {
-      AppendPadded(out, Printed("%.4g", cell->P), 11, true);
-      AppendPadded(out, Printed("%.4g", cell->PBonferroni), 12, true);
-    }
-    EndLine(out);
-  }
+  count::AppendMarkedCells(out,
+                           {.FirstHeading = "row",
+                            .SecondHeading = "column",
+                            .FirstWidth = row_width,
+                            .SecondWidth = col_width,
+                            .WithInterval = control,
+                            .Confidence = result.Confidence,
+                            .PHeading = control ? "p_exact" : "p",
+                            .None = result.Marked ? "significant cells: none" : kUnmarkedNote},
+                           marked);
 }
 
 }  // namespace
@@ -311,7 +287,8 @@ void AppendSignificantCells(std::string& out, const CrosstabResult& result) {
 void FormatText(const CrosstabReport& report, std::string& out) {
   const CrosstabResult& result = report.Result;
   const bool control = result.HasControl;
-  count::AppendTextGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique);
+  count::AppendTextGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique,
+                          report.KeepOverlap);
   out.append("rows:     ").append(AxisText(result.Axes.Rows)).append("\n");
   out.append("columns:  ").append(AxisText(result.Axes.Cols)).append("\n");
   AppendKnown(out, "n:", result.N, result.Records);
@@ -382,7 +359,8 @@ void FormatCsv(const CrosstabReport& report, std::string& out) {
 void FormatJson(const CrosstabReport& report, std::string& out) {
   const CrosstabResult& result = report.Result;
   const bool control = result.HasControl;
-  count::AppendJsonGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique);
+  count::AppendJsonGroups(out, report.Group, control ? &report.Control : nullptr, report.Unique,
+                          report.KeepOverlap);
   count::AppendJsonKey(out, "rows");
   AppendJsonAxis(out, result.Axes.Rows);
   count::AppendJsonKey(out, "cols");
@@ -391,6 +369,8 @@ void FormatJson(const CrosstabReport& report, std::string& out) {
   AppendJsonLine(out, "baseline_note", TextValue(control ? kControlNote : kIndependenceNote));
   AppendJsonLine(out, "confidence", RealValue(result.Confidence));
   AppendJsonLine(out, "alpha", RealValue(count::kAlpha));
+  AppendJsonLine(out, "marked", TruthValue(result.Marked));
+  AppendJsonLine(out, "not_marked", result.Marked ? ColumnValue{} : TextValue(kUnmarkedNote));
   AppendJsonLine(out, "n", CountValue(result.N));
   AppendJsonLine(out, "control_n", CountValueIf(control, result.ControlN));
   AppendJsonLine(out, "tested_cells", CountValue(static_cast<std::uint64_t>(result.TestedCells)));

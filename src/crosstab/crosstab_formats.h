@@ -23,6 +23,11 @@ struct CrosstabReport {
   count::GroupDescription Group;
   count::GroupDescription Control;  // empty without a control
   bool Unique = false;              // duplicates were left out of the counts
+  // The heatmap's colour scale: log2 O/E at full red (--color-range).
+  double ColorRange = 1.0;
+  // The control's records that are also in the group were counted in it
+  // (else left out of it).
+  bool KeepOverlap = false;
   CrosstabResult Result;
 };
 
@@ -44,7 +49,7 @@ using CrosstabFormat = text::OutputFormat<CrosstabWriter>;
 
 // The formats, the default first.
 inline constexpr std::array<CrosstabFormat, 4> kCrosstabFormats = {{
-    {"text", "", "", &FormatText},
+    {"text", ".txt", "", &FormatText},
     {"csv", ".csv", "", &FormatCsv},
     {"json", ".json", "", &FormatJson},
     {"svg", ".svg", "a heatmap", &FormatSvg},

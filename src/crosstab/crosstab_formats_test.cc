@@ -84,7 +84,8 @@ TEST(CrosstabFormatsTest, CsvHeaderAndRowsAgainstR) {
                        "5",
                        "~0.038936534969072206",
                        "~0.25438878459736342"});
-  // Earth and Negative holds no record in either group: no test.
+  // Earth and Negative holds no record in either group: no test, no ratio,
+  // and its interval from 0 with no high bound.
   ExpectRow(lines[4], {"Sun",
                        "Earth",
                        "Moon",
@@ -96,7 +97,7 @@ TEST(CrosstabFormatsTest, CsvHeaderAndRowsAgainstR) {
                        "~11.69697984997407",
                        "0",
                        "",
-                       "",
+                       "0",
                        "",
                        "",
                        "",
@@ -198,14 +199,18 @@ TEST(CrosstabFormatsTest, JsonNamesTheBaselineAndLeavesNoneNull) {
         "\"table_test\": \"independence\"", "\"table_not_tested\": null",
         "\"ratio\": 1.5, \"ratio_low\": null, \"ratio_high\": null", "\"p_exact\": null",
         "\"control_observed\": null, \"control_n\": null, "
-        "\"significant\": true}"}) {
+        "\"significant\": true}",
+        "\n  \"alpha\": 0.05,\n  \"marked\": true,\n  \"not_marked\": null,\n",
+        "\n  \"unique\": false,\n  \"overlap_left_out\": null,\n"}) {
     EXPECT_NE(json.find(member), std::string::npos) << member;
   }
   json.clear();
   FormatJson(ControlReport(), json);
   for (const std::string_view member :
        {"\"baseline\": \"control\"", "\"control_n\": 152", "\"table_test\": \"homogeneity\"",
-        "\"files\": [\"g1.dat\", \"g2.dat\"]", "\"overlap\": 1", "\"table_low_expected\": true",
+        "\"files\": [\"g1.dat\", \"g2.dat\"]", "\"overlap_left_out\": true",
+        "\"counted\": 31, \"overlap\": null}", "\"counted\": 152, \"overlap\": 0}",
+        "\"table_low_expected\": true",
         // Earth and Negative: no test, no verdict.
         "\"col_level\": \"Negative\", \"observed\": 0, \"n\": 29, \"percent\": 0, "
         "\"percent_low\": 0, \"percent_high\": 11.69"}) {
@@ -266,8 +271,8 @@ TEST(CrosstabFormatsTest, TextWithAControl) {
   std::string out;
   FormatText(ControlReport(), out);
   for (const std::string_view line :
-       {"control:  c.dat\n",
-        "          31 records in 2 files; 0 duplicates; 1 also in the control\n",
+       {"control:  c.dat\n", "          31 records in 2 files; 0 duplicates\n",
+        "          152 records in 1 file; 0 duplicates; 0 also in the group\n",
         "n:        29 of 31 records counted have both positions known\n",
         "K:        152 of 152 records counted have both positions known\n",
         "baseline: control, E = n x K_ij / K from the control's own table\n", "\ncontrol count\n",
@@ -278,6 +283,34 @@ TEST(CrosstabFormatsTest, TextWithAControl) {
     EXPECT_NE(out.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(out.find("warning:"), std::string::npos);
+}
+
+// Sun by Venus against independence: the same values, no mark, and a line
+// that says why where the significant cells would be.
+TEST(CrosstabFormatsTest, PointsThatMoveTogetherMarkNoCell) {
+  const CrosstabAxes axes{{0, Grouping::kPolarity}, {3, Grouping::kPolarity}};
+  CrosstabReport report = IndependenceReport();
+  report.Result = Analyze(Table(axes, {9, 3, 2, 8}, 2), nullptr);
+  std::string out;
+  FormatText(report, out);
+  for (const std::string_view part :
+       {"\nwarning:  independence is no null hypothesis for points that move together",
+        "\nPositive     1.50      0.50\nNegative     0.40      1.60\n",
+        "  chi2 6.6  df 1  p 0.0102  Cramer's V 0.5477  low expected: no\n"
+        "\n"
+        "no cell is marked: Sun, Mercury and Venus stay within 76 degrees, so they are not "
+        "independent\n"
+        "\n"
+        "* a cell whose adjusted residual"}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\nin\n" << out;
+  }
+  std::string json;
+  FormatJson(report, json);
+  EXPECT_NE(json.find("\n  \"marked\": false,\n  \"not_marked\": \"no cell is marked: Sun, "
+                      "Mercury and Venus stay within 76 degrees, so they are not independent\",\n"),
+            std::string::npos);
+  EXPECT_EQ(json.find("\"significant\": true"), std::string::npos);
+  EXPECT_NE(json.find("\"significant\": false"), std::string::npos);
 }
 
 TEST(CrosstabFormatsTest, TextSaysWhyATableWasNotTested) {

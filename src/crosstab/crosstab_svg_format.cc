@@ -18,15 +18,21 @@ count::GridHeatmapInput HeatmapOf(const CrosstabReport& report) {
   input.ColPoint = chart::PlanetNameTable[static_cast<std::size_t>(result.Axes.Cols.Point)];
   input.Group = count::HeatmapGroupLine("Group:", report.Group, report.Unique);
   if (result.HasControl) {
-    input.Group += "; " + std::to_string(report.Group.Tally.Overlap) + " also in the control";
     input.Baseline =
-        count::HeatmapGroupLine("Baseline: the control", report.Control, report.Unique) +
-        "; E = n \xC3\x97 K_ij / K from its own table";
+        count::HeatmapGroupLine("Baseline: the control", report.Control, report.Unique);
+    if (report.KeepOverlap) {
+      input.Group.push_back(
+          {"; " + std::to_string(report.Group.Tally.Overlap) + " also in the control"});
+    } else if (report.Control.Tally.Overlap != 0) {
+      input.Baseline.push_back(
+          {", " + std::to_string(report.Control.Tally.Overlap) + " also in the group left out"});
+    }
+    input.Baseline.push_back({"; E = n \xC3\x97 K_ij / K from its own table"});
     input.TableLines.emplace_back("chi-square test of homogeneity with the control");
   } else {
-    input.Baseline =
-        "Baseline: independence, E = R_i \xC3\x97 C_j / n (no null hypothesis for points that "
-        "move together: give a control group)";
+    input.Baseline = {
+        {"Baseline: independence, E = R_i \xC3\x97 C_j / n (no null hypothesis for points that "
+         "move together: give a control group)"}};
     input.TableLines.emplace_back("chi-square test of independence");
   }
   const TableResult& table = result.Table;
@@ -39,6 +45,10 @@ count::GridHeatmapInput HeatmapOf(const CrosstabReport& report) {
     }
   } else {
     input.TableLines.push_back("not tested: " + std::string(NotTestedReason(table.Test)));
+  }
+  input.ColorRange = report.ColorRange;
+  if (!result.Marked) {
+    input.TableLines.emplace_back("no cell is marked: Sun, Mercury and Venus move together");
   }
   input.Alpha = count::kAlpha;
   input.TestedCells = result.TestedCells;

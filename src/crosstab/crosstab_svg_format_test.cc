@@ -20,8 +20,8 @@ TEST(CrosstabSvgFormatTest, IndependenceTableWithItsTestAndTotals) {
   EXPECT_EQ(input.ColsBy, chart::Grouping::kPolarity);
   EXPECT_EQ(input.RowPoint, "Sun");
   EXPECT_EQ(input.ColPoint, "Moon");
-  EXPECT_EQ(input.Group, "Group: g.dat: 24 records in 1 file");
-  EXPECT_EQ(input.Baseline,
+  EXPECT_EQ(count::LineText(input.Group), "Group: g.dat: 24 records in 1 file");
+  EXPECT_EQ(count::LineText(input.Baseline),
             "Baseline: independence, E = R_i \xC3\x97 C_j / n (no null hypothesis for points "
             "that move together: give a control group)");
   EXPECT_EQ(input.TableLines,
@@ -44,12 +44,27 @@ TEST(CrosstabSvgFormatTest, IndependenceTableWithItsTestAndTotals) {
 
 TEST(CrosstabSvgFormatTest, ControlTableNamesTheControlAndWarnsOfLowExpectedCounts) {
   // The values of crosstab_analysis_reference.R.
-  const count::GridHeatmapInput input = HeatmapOf(ControlReport());
+  CrosstabReport report = ControlReport();
+  report.ColorRange = 1.5;
+  const count::GridHeatmapInput input = HeatmapOf(report);
+  EXPECT_EQ(input.ColorRange, 1.5);
+  EXPECT_EQ(HeatmapOf(ControlReport()).ColorRange, 1.0);
   EXPECT_EQ(input.RowsBy, chart::Grouping::kElement);
-  EXPECT_EQ(input.Group, "Group: g*.dat: 31 records in 2 files; 1 also in the control");
-  EXPECT_EQ(input.Baseline,
+  // The control's records that are also in the group are left out of it,
+  // told where there are any; with --keep-overlap the group tells its own.
+  EXPECT_EQ(count::LineText(input.Group), "Group: g*.dat: 31 records in 2 files");
+  EXPECT_EQ(count::LineText(input.Baseline),
             "Baseline: the control c.dat: 152 records in 1 file; E = n \xC3\x97 K_ij / K from "
             "its own table");
+  CrosstabReport left_out = ControlReport();
+  left_out.Control.Tally.Overlap = 3;
+  EXPECT_EQ(count::LineText(HeatmapOf(left_out).Baseline),
+            "Baseline: the control c.dat: 152 records in 1 file, 3 also in the group left out; E "
+            "= n \xC3\x97 K_ij / K from its own table");
+  CrosstabReport kept = ControlReport();
+  kept.KeepOverlap = true;
+  EXPECT_EQ(count::LineText(HeatmapOf(kept).Group),
+            "Group: g*.dat: 31 records in 2 files; 1 also in the control");
   EXPECT_EQ(input.TableLines,
             (std::vector<std::string>{"chi-square test of homogeneity with the control",
                                       "chi2 11.7132, df 5, p 0.03894, Cram\xC3\xA9r's V 0.2544",
@@ -67,10 +82,12 @@ TEST(CrosstabSvgFormatTest, ATableNotTestedSaysWhy) {
   const count::GridHeatmapInput input = HeatmapOf(report);
   EXPECT_EQ(input.RowPoint, "Mercury");
   EXPECT_EQ(input.ColPoint, "Venus");
-  EXPECT_EQ(input.Group, "Group: g.dat: 1 record in 1 file");
+  EXPECT_EQ(count::LineText(input.Group), "Group: g.dat: 1 record in 1 file");
+  // Mercury and Venus: no cell is marked against independence.
   EXPECT_EQ(input.TableLines,
             (std::vector<std::string>{"chi-square test of independence",
-                                      "not tested: no record with both positions known"}));
+                                      "not tested: no record with both positions known",
+                                      "no cell is marked: Sun, Mercury and Venus move together"}));
   EXPECT_EQ(input.RowTotals, std::vector<std::uint64_t>(12, 0));
   EXPECT_EQ(input.Cells.size(), 48u);
 }
@@ -82,7 +99,7 @@ TEST(CrosstabSvgFormatTest, RegistryHoldsEveryFormatOnceTheDefaultFirst) {
     std::string_view note;
     CrosstabWriter writer;
   } kExpected[] = {
-      {"text", "", "", &FormatText},
+      {"text", ".txt", "", &FormatText},
       {"csv", ".csv", "", &FormatCsv},
       {"json", ".json", "", &FormatJson},
       {"svg", ".svg", "a heatmap", &FormatSvg},
@@ -106,8 +123,7 @@ TEST(CrosstabSvgFormatTest, RegistryHoldsEveryFormatOnceTheDefaultFirst) {
   EXPECT_TRUE(svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "));
   EXPECT_NE(svg.find("<title>Sun element by Moon polarity: observed against expected</title>"),
             std::string::npos);
-  EXPECT_NE(svg.find(">Group: g*.dat: 31 records in 2 files; 1 also in the control</text>"),
-            std::string::npos);
+  EXPECT_NE(svg.find(">Group: g*.dat: 31 records in 2 files</text>"), std::string::npos);
   EXPECT_TRUE(svg.ends_with("</svg>\n"));
 }
 

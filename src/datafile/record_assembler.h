@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "chart/person.h"
@@ -94,6 +95,7 @@ class RecordAssembler {
         name_line_ = line_number_;
         working_ = chart::PersonRecord{};
         has_details_ = false;
+        detail_text_.clear();
         if (chart::SetPersonName(working_, facts.Name)) Warn(Warning::kLongNameCut, line_number_);
         return;
       case LineFacts::kEnd:  // closes it
@@ -128,7 +130,10 @@ class RecordAssembler {
     active_ = other.active_;
     working_ = other.working_;
     has_details_ = other.has_details_;
-    if (has_details_) details_ = other.details_;
+    if (has_details_) {
+      details_ = other.details_;
+      detail_text_ = other.detail_text_;
+    }
     name_line_ = base + other.name_line_;
     line_number_ = base + other.line_number_;
     out_of_range_ = other.out_of_range_;
@@ -162,8 +167,12 @@ class RecordAssembler {
     if (!active_) return;
     if (!has_details_) {
       details_ = chart::ChartDetails{};
+      detail_text_.clear();
       has_details_ = true;
     }
+    // Kept as read, whatever it says, for select.
+    detail_text_.append(line);
+    detail_text_ += '\n';
     if (TakeDetailLine(line, details_) != DetailStatus::kDamaged) return;
     Warn(Warning::kDamagedDetail, line_number_);
     const std::string_view word = DetailLineWord(line);
@@ -221,8 +230,12 @@ class RecordAssembler {
   // The batch's details, made for every record once one has some.
   [[gnu::noinline]] void KeepDetails() {
     std::vector<chart::ChartDetails>& details = out_->Details;
+    std::vector<std::uint32_t>& ends = out_->DetailEnds;
     details.resize(out_->Records.size() - 1);
+    ends.resize(out_->Records.size() - 1, static_cast<std::uint32_t>(out_->DetailBytes.size()));
     details.push_back(has_details_ ? details_ : chart::ChartDetails{});
+    if (has_details_) out_->DetailBytes += detail_text_;
+    ends.push_back(static_cast<std::uint32_t>(out_->DetailBytes.size()));
   }
 
   RecordBatch* out_;
@@ -231,6 +244,7 @@ class RecordAssembler {
   // The open record's details, once a detail line gave some.
   bool has_details_ = false;
   chart::ChartDetails details_{};
+  std::string detail_text_;  // its detail lines as read
   // Wide enough that no datafile can make it overflow.
   long long line_number_ = 0;
   long long name_line_ = 0;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -67,6 +68,11 @@ struct RecordBatch {
   // Empty when no record of the batch has detail lines, else each record's
   // details (all zero for a record without them).
   std::vector<chart::ChartDetails> Details;
+  // With Details, the detail lines of the records as they were read, line
+  // feeds included: record i's end at DetailEnds[i], from the end of the one
+  // before. select writes them back byte for byte.
+  std::string DetailBytes;
+  std::vector<std::uint32_t> DetailEnds;
   std::vector<BatchWarning> Warnings;
   // What the steps of the read found, one entry a record, or empty when no
   // step made them: the records' digests, which records repeat an earlier
@@ -83,12 +89,20 @@ struct RecordBatch {
   const chart::ChartDetails* DetailsOf(std::size_t i) const {
     return Details.empty() ? nullptr : &Details[i];
   }
+  // Record i's detail lines as read; empty when it has none.
+  std::string_view DetailLinesOf(std::size_t i) const {
+    if (DetailEnds.empty()) return {};
+    const std::uint32_t start = i == 0 ? 0 : DetailEnds[i - 1];
+    return std::string_view(DetailBytes).substr(start, DetailEnds[i] - start);
+  }
   // Empty again, with the room of its vectors kept.
   void Clear() {
     LinesBefore = 0;
     Records.clear();
     Lines.clear();
     Details.clear();
+    DetailBytes.clear();
+    DetailEnds.clear();
     Warnings.clear();
     Digests.clear();
     Repeats.clear();

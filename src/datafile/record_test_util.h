@@ -116,6 +116,9 @@ class Recorder final : public WarningSink {
         for (char& c : lines) c = c == '\n' ? '|' : c;
         events += " " + lines;
       }
+      std::string raw(batch.DetailLinesOf(i));
+      for (char& c : raw) c = c == '\n' ? '|' : c;
+      if (!raw.empty()) events += " as read " + raw;
     }
     events += "\n";
   }

@@ -58,7 +58,7 @@ class Aspects {
   static const auto& Formats() { return aspects::kAspectFormats; }
   std::string Help() const {
     return std::string(aspects::kAspectsHelpHead) + cli::FormatOptionHelp(Formats()) +
-           cli::WithConditionHelp(aspects::kAspectsHelpTail);
+           std::string(cli::kColorRangeHelp) + cli::WithConditionHelp(aspects::kAspectsHelpTail);
   }
 
   std::string CheckOwnOptions(const cli::DataOptions& options) {
@@ -72,34 +72,43 @@ class Aspects {
     report_ = std::make_unique<aspects::AspectReport>();
     const std::string problem = aspects::ParseAspectPlan(arguments, report_->Plan);
     if (!problem.empty()) return problem;
+    const std::optional<std::string_view> range = cli::LastValue(options, Option::kColorRange);
+    if (range.has_value()) {
+      const std::string range_problem = cli::ParseColorRange(*range, report_->ColorRange);
+      if (!range_problem.empty()) return range_problem;
+    }
     const std::optional<std::string_view> level = cli::LastValue(options, Option::kConfidence);
-    return level.has_value() ? cli::ParseConfidence(*level, confidence_) : "";
+    if (level.has_value()) {
+      const std::string level_problem = cli::ParseConfidence(*level, confidence_);
+      if (!level_problem.empty()) return level_problem;
+    }
+    return ParseGroupRules(options, rules_);
   }
 
   bool Run(DataRun& run, const aspects::AspectFormat& format) {
     aspects::AspectReport& report = *report_;
-    const bool unique = run.Options.Unique;
+    const bool unique = rules_.Unique;
     const work::RunPolicy& policy = run.Policy;
     report.Unique = unique;
+    report.KeepOverlap = rules_.KeepOverlap;
     report.HasControl = run.HasControl;
     report.Group = std::move(run.Group);
     report.Control = std::move(run.Control);
 
     const AspectCounting counting(report.Plan);
-    std::unique_ptr<AspectCounter> control;
-    std::unique_ptr<AspectCounter> group;
+    GroupCounters<AspectCounter> counters;
     // The caller is one of the threads: it joins the counts. The workers end
     // before the counters are given back.
     work::WorkQueue queue(policy.Workers);
-    // The control first, so that each group record can be looked up in it.
-    control = std::make_unique<AspectCounter>(counting, unique, nullptr, policy.Tune);
-    if (report.HasControl &&
-        !ReadGroup(report.Control, run.ControlWhere, *control, queue, policy, run.Err)) {
+    const auto make = [&](const datafile::SharedDigestSet* other, bool leave_out_other) {
+      return std::make_unique<AspectCounter>(counting, unique, other, policy.Tune, leave_out_other);
+    };
+    if (!ReadGroups(report.Group, run.Where, report.HasControl ? &report.Control : nullptr,
+                    run.ControlWhere, rules_.KeepOverlap, make, counters, queue, policy, run.Err)) {
       return false;
     }
-    group = std::make_unique<AspectCounter>(
-        counting, unique, report.HasControl ? &control->digests() : nullptr, policy.Tune);
-    if (!ReadGroup(report.Group, run.Where, *group, queue, policy, run.Err)) return false;
+    const AspectCounter* const group = counters.Group.get();
+    const AspectCounter* const control = counters.Control.get();
     report.Group.Tally = group->tally();
     report.Control.Tally = control->tally();
     report.Result =
@@ -115,6 +124,7 @@ class Aspects {
  private:
   std::unique_ptr<aspects::AspectReport> report_;
   double confidence_ = aspects::kDefaultConfidence;
+  GroupRules rules_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "driver/end_to_end_test_util.h"
 #include "testing/process_runner.h"
+#include "testing/rendered_image.h"
 #include "testing/test_util.h"
 
 namespace skyl::driver {
@@ -161,11 +162,37 @@ TEST_F(AspectsTest, EveryPairOfTheNineteenPointsByDefault) {
 
 // The values of src/driver/aspects_crosstab_reference.R, from R's prop.test,
 // fisher.test and p.adjust on the Sun-Moon counts of kHand (3, 0, 1, 0, 2 of
-// 8) and kControl (1, 0, 2, 0, 1 of 10).
+// 8) and kControl (1, 0, 2, 0, 1 of 10, P2 kept with --keep-overlap; of 9
+// without it, P2 being in the group).
 TEST_F(AspectsTest, AgainstAControlTheStatisticsAreRs) {
   Put("hand.dat", kHand);
   Put("control.dat", kControl);
-  const Outcome run = Csv({"--pairs", "Sun-Moon", "--control", "control.dat", "hand.dat"});
+  const NamedRow apart =
+      NamedCsvRows(Csv({"--pairs", "Sun-Moon", "--control", "control.dat", "hand.dat"}).out)[0];
+  EXPECT_EQ(apart.at("control_observed"), "1");
+  EXPECT_EQ(apart.at("control_n"), "9");
+  EXPECT_NEAR(Real(apart, "expected"), 8.0 / 9, 1e-12);
+  EXPECT_NEAR(Real(apart, "ratio"), 3.375, 1e-12);
+  EXPECT_NEAR(Real(apart, "ratio_low"), 0.43316562655086188, 1e-9);
+  EXPECT_NEAR(Real(apart, "ratio_high"), 26.296234746739586, 1e-7);
+  EXPECT_NEAR(Real(apart, "z"), 1.2802952717658467, 1e-9);
+  EXPECT_NEAR(Real(apart, "p"), 0.20044130996949769, 1e-9);
+  EXPECT_NEAR(Real(apart, "p_exact"), 0.29411764705882343, 1e-9);
+  EXPECT_NEAR(Real(apart, "p_exact_bonferroni"), 0.88235294117647034, 1e-9);
+  // The text ends with the significant cells: none here.
+  const Outcome text =
+      Direct({"aspects", "--pairs", "Sun-Moon", "--control", "control.dat", "hand.dat"});
+  EXPECT_TRUE(text.out.ends_with(
+      "\np_bh: the exact p after Benjamini-Hochberg's correction over the same tests\n"
+      "\n"
+      "no cell is significant\n"))
+      << text.out;
+  EXPECT_NE(text.out.find("\n          10 records in 1 file; 0 duplicates; 1 also in the group, "
+                          "left out\n"),
+            std::string::npos);
+
+  const Outcome run =
+      Csv({"--pairs", "Sun-Moon", "--keep-overlap", "--control", "control.dat", "hand.dat"});
   EXPECT_EQ(run.err, "");
   const std::vector<NamedRow> rows = NamedCsvRows(run.out);
   ASSERT_EQ(rows.size(), 5u);
@@ -203,9 +230,10 @@ TEST_F(AspectsTest, AgainstAControlTheStatisticsAreRs) {
   EXPECT_NEAR(Real(opposition, "p_bh"), 0.83823529411764697, 1e-9);
 
   // At 90%, the conjunction's Wilson interval.
-  const std::vector<NamedRow> ninety = NamedCsvRows(
-      Csv({"--pairs", "Sun-Moon", "--confidence", ".9", "--control", "control.dat", "hand.dat"})
-          .out);
+  const std::vector<NamedRow> ninety =
+      NamedCsvRows(Csv({"--pairs", "Sun-Moon", "--confidence", ".9", "--keep-overlap", "--control",
+                        "control.dat", "hand.dat"})
+                       .out);
   EXPECT_NEAR(Real(ninety[0], "percent_low"), 16.117233776067351, 1e-9);
   EXPECT_NEAR(Real(ninety[0], "percent_high"), 65.200856159526722, 1e-9);
 }
@@ -220,18 +248,21 @@ TEST_F(AspectsTest, TheTextTellsThatAControlIsNeeded) {
       << alone.out;
 }
 
-TEST_F(AspectsTest, UniqueCountsTheRecordsOfTheSecondFileOnce) {
+TEST_F(AspectsTest, TheRecordsOfTheSecondFileCountOnceUnlessKept) {
   Put("hand.dat", kHand);
   const std::vector<NamedRow> twice =
-      NamedCsvRows(Csv({"--pairs", "Sun-Moon", "hand.dat", "hand.dat"}).out);
+      NamedCsvRows(Csv({"--keep-duplicates", "--pairs", "Sun-Moon", "hand.dat", "hand.dat"}).out);
   ASSERT_FALSE(twice.empty());
   EXPECT_EQ(twice[0].at("n"), "16");
   EXPECT_EQ(twice[0].at("observed"), "6");
-  const std::vector<NamedRow> rows =
-      NamedCsvRows(Csv({"--unique", "--pairs", "Sun-Moon", "hand.dat", "hand.dat"}).out);
-  ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows[0].at("n"), "8");
-  EXPECT_EQ(rows[0].at("observed"), "3");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--pairs", "Sun-Moon", "hand.dat", "hand.dat"},
+        std::vector<std::string>{"--unique", "--pairs", "Sun-Moon", "hand.dat", "hand.dat"}}) {
+    const std::vector<NamedRow> rows = NamedCsvRows(Csv(args).out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].at("n"), "8");
+    EXPECT_EQ(rows[0].at("observed"), "3");
+  }
 }
 
 TEST_F(AspectsTest, WhereSelectsTheRecordsOfEachGroup) {
@@ -284,8 +315,11 @@ TEST_F(AspectsTest, UsageErrorsAreExact) {
       {{"--aspects", "conj", "--orbs", "sq=2", "hand.dat"},
        "invalid argument 'sq=2' for '--orbs': an orb for an aspect not asked for"},
       {{"--orbs", "tri", "hand.dat"}, "invalid argument 'tri' for '--orbs': expected NAME=DEGREES"},
-      {{"--format", "svg", "hand.dat"},
-       "invalid argument 'svg' for '--format' (valid: text, csv, json)"},
+      {{"--format", "png", "hand.dat"},
+       "invalid argument 'png' for '--format' (valid: text, csv, json, svg)"},
+      {{"--color-range", "3.25", "hand.dat"},
+       "invalid argument '3.25' for '--color-range' (valid: 0.25, or a whole or half number "
+       "from 0.5 to 4, such as 2 or 1.5)"},
       {{"--or=2", "hand.dat"}, "option '--or' is ambiguous; possibilities: '--orb' '--orbs'"},
       {{"hand.dat", "--pairs"}, "option '--pairs' requires an argument"},
   };
@@ -300,6 +334,89 @@ TEST_F(AspectsTest, UsageErrorsAreExact) {
   }
   EXPECT_EQ(File("out.csv"), "EARLIER\n");
   EXPECT_EQ(Listing(), "hand.dat out.csv ");
+}
+
+// 30 people of a group with the Sun and the Moon 2 degrees apart and 5
+// without a Moon; 30 of a control, 10 of them conjunct and 20 opposed.
+std::string Conjunctions(const std::string& name, int conjunct, int opposed, int moonless) {
+  std::string text;
+  int n = 0;
+  const auto person = [&](const std::string& moon) {
+    text += "Name=" + name + std::to_string(++n) + "\nSun= 0Ari 0 \n" + moon + "End\n";
+  };
+  for (int i = 0; i < conjunct; ++i) person("Moon= 2Ari 0 \n");
+  for (int i = 0; i < opposed; ++i) person("Moon= 0Lib 0 \n");
+  for (int i = 0; i < moonless; ++i) person("");
+  return text;
+}
+
+TEST_F(AspectsTest, HeatmapIsThePairsByTheAspectsAgainstTheControl) {
+  if (!testing::HaveTool("xmllint") || !testing::HaveTool("rsvg-convert") ||
+      !testing::HaveTool("pngtopnm")) {
+    GTEST_SKIP() << "needs xmllint (libxml2-utils), rsvg-convert (librsvg2-bin), pngtopnm (netpbm)";
+  }
+  Put("g.dat", Conjunctions("G", 30, 0, 5));
+  Put("c.dat", Conjunctions("C", 10, 20, 0));
+  const Outcome run =
+      Direct({"aspects", "--pairs", "Sun-Moon", "--aspects", "conj,opp", "--where", "Moon known",
+              "--control", "c.dat", "--control-where", "not Mars known", "-o", "asp.svg", "g.dat"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(Shell("xmllint --noout asp.svg").status, 0);
+  EXPECT_EQ(SvgText("asp.svg", 1), "Pairs by aspects: observed count O against expected count E\n");
+  EXPECT_EQ(SvgText("asp.svg", 2),
+            "Group: g.dat: 35 records in 1 file, 30 selected where Moon known; 0 also in the "
+            "control\n");
+  EXPECT_EQ(SvgText("asp.svg", 3),
+            "Baseline: the control c.dat: 30 records in 1 file, 30 selected where not Mars known; "
+            "E = n \xC3\x97 C_a / C_n\n");
+  // Each aspect by its name, its angle and its orb; the pair with its n.
+  EXPECT_EQ(SvgText("asp.svg", 5), "conjunction\n");
+  EXPECT_EQ(SvgText("asp.svg", 6),
+            "0\xC2\xB0 \xC2\xB1"
+            "8\xC2\xB0\n");
+  EXPECT_EQ(SvgText("asp.svg", 7), "opposition\n");
+  EXPECT_EQ(SvgText("asp.svg", 9), "Sun-Moon\n");
+  EXPECT_EQ(SvgText("asp.svg", 10), "30\n");
+  // One row of two cells, 468 by 30 from (230, 138); the page as high as
+  // the title, the row and the legend, 138 + 30 + 132, to a whole 5 mm.
+  EXPECT_EQ(Shell("xmllint --xpath 'string(/*/@viewBox)' asp.svg").out, "0 0 1188 308\n");
+  EXPECT_EQ(Shell("xmllint --xpath 'string(/*/@height)' asp.svg").out, "70mm\n");
+  const Outcome drawn = Shell(
+      "rsvg-convert -w 1188 -h 308 -f png -o drawn.png asp.svg && pngtopnm drawn.png > drawn.ppm "
+      "2>/dev/null");
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  const testing::Image image = testing::ReadPpm(File("drawn.ppm"));
+  ASSERT_EQ(image.width, 1188);
+  // Conjunction: 30 against E = 30 x 10/30 = 10, red; opposition: none
+  // against 20, blue; both far beyond chance (Fisher's p below 1e-7), so
+  // outlined in dark just inside their edges.
+  EXPECT_TRUE(testing::Near(image.At(240, 153), {178, 24, 43}));
+  EXPECT_TRUE(testing::Near(image.At(708, 153), {33, 102, 172}));
+  for (const int x : {232, 695, 700, 1163}) {
+    EXPECT_TRUE(testing::Near(image.At(x, 153), {17, 17, 17})) << x;
+  }
+  EXPECT_TRUE(testing::Near(image.At(464, 140), {17, 17, 17}));
+}
+
+TEST_F(AspectsTest, HeatmapWithoutAControlIsGreyAndSaysWhy) {
+  if (!testing::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  Put("hand.dat", kHand);
+  const Outcome run = Direct({"aspects", "--format", "svg", "hand.dat"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Put("asp.svg", run.out);
+  ASSERT_EQ(Shell("xmllint --noout asp.svg").status, 0);
+  EXPECT_EQ(SvgText("asp.svg", 3),
+            "Baseline: none: aspect frequencies follow the planets' motions, so a control group "
+            "is needed to test them\n");
+  // 171 pairs by 5 aspects, every cell grey; rows of 18 make the page
+  // 138 + 171 x 18 + 132 = 3348 high, 3366 to a whole 5 mm.
+  EXPECT_EQ(Shell("xmllint --xpath 'count(//*[local-name()=\"rect\"][@fill=\"rgb(189,189,189)\"]"
+                  "[@width=\"187\"][@height=\"18\"])' asp.svg")
+                .out,
+            "855\n");
+  EXPECT_EQ(Shell("xmllint --xpath 'string(/*/@viewBox)' asp.svg").out, "0 0 1188 3366\n");
+  EXPECT_EQ(Shell("xmllint --xpath 'count(//*[@stroke=\"#111111\"])' asp.svg").out, "1\n");
 }
 
 }  // namespace

@@ -62,3 +62,27 @@ px <- fisher.test(matrix(c(3, 2, 2, 6), 2, byrow = TRUE))$p.value
 cat("Fire-Fire expected", f(5 * 2 / 8), "p_exact", f(px), "\n")
 ci <- suppressWarnings(prop.test(3, 5, conf.level = 0.9, correct = FALSE))$conf.int
 cat("crosstab Fire-Fire at 0.9", f(100 * ci[1]), f(100 * ci[2]), "\n")
+
+# aspects by default: P2, which is in both groups, is left out of the
+# control: Sun-Moon of the control (C_n = 9) holds the same aspects.
+cn <- 9
+o <- c(3, 0, 1, 0, 2); n <- 8; cs <- c(1, 0, 2, 0, 1)
+pe <- c()
+for (i in c(1, 3, 5)) {
+  pe <- c(pe, fisher.test(matrix(c(o[i], n - o[i], cs[i], cn - cs[i]), 2, byrow = TRUE))$p.value)
+}
+lr <- log((3 / 8) / (1 / 9)); se <- sqrt(1 / 3 - 1 / 8 + 1 / 1 - 1 / 9)
+t <- suppressWarnings(prop.test(c(3, 1), c(8, 9), correct = FALSE))
+cat("without P2: conjunction expected", f(8 / 9), "ratio", f(3 / (8 / 9)), "ratio_low",
+    f(exp(lr - zq * se)), "ratio_high", f(exp(lr + zq * se)), "z",
+    f(sign(3 / 8 - 1 / 9) * sqrt(unname(t$statistic))), "p", f(t$p.value), "p_exact", f(pe[1]),
+    "times 3", f(min(1, 3 * pe[1])), "\n")
+
+# crosstab_command_test.cc's 40 people with the Sun, the Moon and Mercury in
+# one sign, 20 in Aries and 20 in Taurus: by element, a 2 x 2 table of
+# independence whose cells stand far from it.
+tab <- matrix(c(20, 0, 0, 20), 2, byrow = TRUE)
+t <- suppressWarnings(chisq.test(tab, correct = FALSE))
+z <- t$stdres[1, 1]
+cat("together: chi2", f(unname(t$statistic)), "p", f(t$p.value), "z", f(z), "p of z",
+    f(2 * pnorm(-abs(z))), "times 4", f(4 * 2 * pnorm(-abs(z))), "\n")

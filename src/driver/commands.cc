@@ -36,7 +36,7 @@
 #include "lls/lls.h"
 #include "report/report_writer.h"
 #include "text/keyword.h"
-#include "text/suggestion.h"
+#include "text/nearest_word.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -65,9 +65,13 @@ int PrintUsage(std::FILE* console) {
 // When word, which names no command, is a slip of the keyboard away from the
 // name of one, says which on standard error.
 void SuggestCommand(std::string_view word) {
-  const int nearest = text::NearestWord(word, kCommandNames, 2);
-  if (nearest < 0) return;
-  const std::string_view name = kCommandNames[static_cast<std::size_t>(nearest)];
+  // Two edits, however short the word: "cnt" is a slip for "count"; and a
+  // name in another case, which is no command ("Count").
+  std::string_view name = text::NearestWord(word, kCommandNames, 2);
+  for (const std::string_view command : kCommandNames) {
+    if (text::EqualsNoCase(word, command)) name = command;
+  }
+  if (name.empty()) return;
   std::fprintf(stderr, "skyl: did you mean '%.*s'?\n", static_cast<int>(name.size()), name.data());
 }
 
@@ -173,18 +177,21 @@ bool ReadChartListings(const char* path, RecordAppender& appender, bool full, st
     throw;
   }
   ::close(fd);
+  // The sink has told why it stopped.
+  if (status == datafile::ListingReadStatus::kStopped) return false;
   // The records of the listings before a failure are kept.
-  const bool flushed = status != datafile::ListingReadStatus::kStopped && appender.Flush();
+  if (!appender.Flush()) return false;
   switch (status) {
     case datafile::ListingReadStatus::kDone:
-      return flushed;
-    case datafile::ListingReadStatus::kStopped:
-      return false;
+      return true;
     case datafile::ListingReadStatus::kNoName:
-      return ReportChart(path, {chart::ChartStatus::kNoName, false}, console) && false;
+      ReportChart(path, {chart::ChartStatus::kNoName, false}, console);
+      return false;
     case datafile::ListingReadStatus::kReadError:
-      return ReportChart(path, {chart::ChartStatus::kReadError, false}, console) && false;
+    case datafile::ListingReadStatus::kStopped:
+      break;
   }
+  ReportChart(path, {chart::ChartStatus::kReadError, false}, console);
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "chart/sign_groups.h"
@@ -22,7 +23,10 @@
 #include "count/given_proportions.h"
 #include "count/statistics.h"
 #include "driver/data_command.h"
+#include "driver/datafile_input.h"
 #include "driver/group_reading.h"
+#include "files/same_file.h"
+#include "text/escapes.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -46,11 +50,18 @@ constexpr std::string_view kHelpOptions =
     "                     with the header planet,sign,proportion (with --by, the\n"
     "                     second column named after the grouping); not with\n"
     "                     --control\n"
+    "  --keep-duplicates  count each record that is an exact duplicate of an earlier\n"
+    "                     record of its group as a record of its own\n"
+    "  --keep-overlap     keep in the control its records that are also in the\n"
+    "                     group (by default they are left out of it); with --control\n"
     "  --simulate B       add a Monte Carlo p of each chi-square test, from B (1 to\n"
     "                     1000000000) simulated tables\n"
     "  --seed S           the seed of the simulations, a whole number (default 1)\n"
+    "  --uniform          mark cells and planets against the uniform baseline too\n"
+    "                     (by default it marks none), where it is known to hold\n"
     "  --unique           leave out each record that is an exact duplicate (same\n"
-    "                     name, same 19 entries) of an earlier record of its group\n"
+    "                     name, same 19 entries) of an earlier record of its group:\n"
+    "                     the default\n"
     "  --where EXPR       count only the group's records that hold the condition\n"
     "                     EXPR (below); given more than once, each must hold\n";
 constexpr std::string_view kHelpTail =
@@ -62,19 +73,21 @@ constexpr std::string_view kHelpTail =
     "component, matching regular files in bytewise order; each pattern must match.\n"
     "Records are read as 'write' reads them; warnings and errors go to standard\n"
     "error. The output tells each group's records, how many of them its conditions\n"
-    "selected, its duplicates and how many records of the group also occur in the\n"
-    "control.\n"
+    "selected, its duplicates, and how many records of the control are also in the\n"
+    "group (with --keep-overlap, how many of the group are also in the control).\n"
     "\n"
     "Per planet: a chi-square test (goodness of fit with 11 degrees of freedom, or\n"
     "homogeneity of the group and the control), Holm's correction over the planets\n"
-    "tested, and its effect size (Cohen's w, or with a control Cramer's V). Per\n"
+    "tested, and its effect size (Cohen's w, and with a control Cramer's V too). Per\n"
     "planet and sign: the percent and O/E with their intervals (Wilson's, or with a\n"
     "control Katz's for O/E), a z test and an exact test (binomial, or with a\n"
     "control Fisher's), with Bonferroni's and Benjamini-Hochberg's corrections over\n"
     "all signs tested. No continuity correction is applied. Marked significant at\n"
     "alpha = 0.05: a planet after Holm, a sign by its exact test after Bonferroni.\n"
-    "With --by, the same over the k levels of the grouping, with k - 1 degrees of\n"
-    "freedom.\n"
+    "Against the uniform baseline nothing is marked unless --uniform is given.\n"
+    "Without --simulate a planet with an expected count below 5 is not marked; with\n"
+    "it a planet is marked by its Monte Carlo p after Holm. With --by, the same over\n"
+    "the k levels of the grouping, with k - 1 degrees of freedom.\n"
     "\n";
 // The conditions' text comes between.
 constexpr std::string_view kHelpStatus =
@@ -101,7 +114,8 @@ std::string CountHelp() {
                          "element (fire, earth, air, water), modality (cardinal, fixed, mutable), "
                          "polarity (positive, negative) or decan (Aries 1 to Pisces 3, of ten "
                          "degrees each)") +
-         std::string(kHelpOptions) + cli::FormatOptionHelp(kFormats) + std::string(kHelpTail) +
+         std::string(kHelpOptions) + cli::FormatOptionHelp(kFormats) +
+         std::string(cli::kColorRangeHelp) + std::string(kHelpTail) +
          std::string(cli::kConditionHelp) + std::string(kHelpStatus);
 }
 
@@ -119,45 +133,71 @@ bool ParseWhole(std::string_view text, std::uint64_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// The whole of the file at path into text; false after printing
-// "skyl: PATH: REASON" when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& text, std::FILE* err) {
+// The most bytes that a proportions file may have. A valid one holds at most
+// a row for each planet and level, some 30 KB with generous blanks; a larger
+// file is no proportions file (a device, a log given by mistake), and is not
+// read to its end.
+constexpr std::size_t kMostProportionsBytes = std::size_t{1} << 20;
+
+// Reads and parses the proportions file for grouping by, a line at a time,
+// stopping at the first error; false after printing why ("skyl: FILE:
+// REASON", or "skyl: FILE:LINE: REASON" for a malformed file).
+bool ReadGivenProportions(const std::string& path, chart::Grouping by,
+                          count::GivenProportions& given, std::FILE* err) {
+  const std::string shown = text::ShownInMessage(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(err, "skyl: %s: %s\n", shown.c_str(), std::strerror(errno));
     return false;
   }
-  char buffer[1 << 14];
+  count::GivenProportionsParser parser(by);
+  count::GivenProportionsError error;
+  const auto malformed = [&] {
+    std::fprintf(err, "skyl: %s:%zu: %s\n", shown.c_str(), error.Line,
+                 text::ShownInMessage(error.Reason).c_str());
+    return false;
+  };
+  constexpr std::size_t kBufferSize = 1 << 14;
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  std::string line;  // the line read so far
+  std::size_t total = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(fd, buffer.get(), kBufferSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      const int error = errno;
+      const int reason = errno;
       ::close(fd);
-      std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(error));
+      std::fprintf(err, "skyl: %s: %s\n", shown.c_str(), std::strerror(reason));
       return false;
     }
     if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
+    // Only the lines within the limit are parsed: the first error there, or
+    // else the size, is told.
+    const bool too_large = total + static_cast<std::size_t>(got) > kMostProportionsBytes;
+    std::string_view chunk(
+        buffer.get(), too_large ? kMostProportionsBytes - total : static_cast<std::size_t>(got));
+    total += chunk.size();
+    for (std::size_t end; (end = chunk.find('\n')) != std::string_view::npos;) {
+      line.append(chunk.substr(0, end));
+      chunk.remove_prefix(end + 1);
+      if (!parser.Line(line, error)) {
+        ::close(fd);
+        return malformed();
+      }
+      line.clear();
+    }
+    if (too_large) {
+      ::close(fd);
+      std::fprintf(err, "skyl: %s: too large for a proportions file (more than 1 MiB)\n",
+                   shown.c_str());
+      return false;
+    }
+    line.append(chunk);
   }
   // A file only read: its close cannot lose data.
   ::close(fd);
-  return true;
-}
-
-// Reads and parses the proportions file for grouping by; false after
-// printing why ("skyl: FILE: REASON", or "skyl: FILE:LINE: REASON" for a
-// malformed file).
-bool ReadGivenProportions(const std::string& path, chart::Grouping by,
-                          count::GivenProportions& given, std::FILE* err) {
-  std::string text;
-  if (!ReadWholeFile(path, text, err)) return false;
-  count::GivenProportionsError error;
-  if (!count::ParseGivenProportions(text, by, given, error)) {
-    std::fprintf(err, "skyl: %s:%zu: %s\n", path.c_str(), error.Line, error.Reason.c_str());
-    return false;
-  }
-  return true;
+  if (!line.empty() && !parser.Line(line, error)) return malformed();
+  return parser.Finish(given, error) || malformed();
 }
 
 // count's own part of the road of the data commands.
@@ -178,6 +218,11 @@ class Count {
     const std::optional<std::string_view> confidence = cli::LastValue(options, Option::kConfidence);
     if (confidence.has_value()) {
       const std::string problem = cli::ParseConfidence(*confidence, analysis_.Confidence);
+      if (!problem.empty()) return problem;
+    }
+    const std::optional<std::string_view> range = cli::LastValue(options, Option::kColorRange);
+    if (range.has_value()) {
+      const std::string problem = cli::ParseColorRange(*range, color_range_);
       if (!problem.empty()) return problem;
     }
     const std::optional<std::string_view> simulate = cli::LastValue(options, Option::kSimulate);
@@ -201,51 +246,76 @@ class Count {
     if (expected_.has_value() && !options.Controls.empty()) {
       return "options '--expected' and '--control' cannot be used together";
     }
-    return "";
+    // Replacing the proportions file by the counts would lose it.
+    if (expected_.has_value()) {
+      const std::string expected(*expected_);
+      struct stat info;
+      if (::stat(expected.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+          files::SameFile(files::FileIdOfPath(expected.c_str()),
+                          OutputFileId(options.Output.value_or("")))) {
+        return "the output is " + expected +
+               ", the file of '--expected'; an input may not be "
+               "the output";
+      }
+    }
+    // The marks against the uniform baseline, which the other baselines make.
+    analysis_.MarkUniform = cli::LastValue(options, Option::kUniform).has_value();
+    if (analysis_.MarkUniform && !options.Controls.empty()) {
+      return "options '--uniform' and '--control' cannot be used together";
+    }
+    if (analysis_.MarkUniform && expected_.has_value()) {
+      return "options '--uniform' and '--expected' cannot be used together";
+    }
+    return ParseGroupRules(options, rules_);
   }
 
   // Read before any datafile, so that a malformed file fails at once and
   // leaves the output as it was.
   bool Prepare(const cli::DataOptions&, std::FILE* err) {
     if (!expected_.has_value()) return true;
-    if (!ReadGivenProportions(std::string(*expected_), by_, given_, err)) return false;
-    analysis_.Given = &given_;
+    given_ = std::make_unique<count::GivenProportions>();
+    if (!ReadGivenProportions(std::string(*expected_), by_, *given_, err)) return false;
+    analysis_.Given = given_.get();
     return true;
   }
 
   bool Run(DataRun& run, const count::CountFormat& format) {
-    const bool unique = run.Options.Unique;
+    const bool unique = rules_.Unique;
     const work::RunPolicy& policy = run.Policy;
-    count::CountReport report;
+    // Some 90 KB: off the stack, so that a small one does.
+    const std::unique_ptr<count::CountReport> owned_report = std::make_unique<count::CountReport>();
+    count::CountReport& report = *owned_report;
     report.Unique = unique;
+    report.KeepOverlap = rules_.KeepOverlap;
     report.HasControl = run.HasControl;
     report.ExpectedFile = expected_.value_or("");
+    report.ColorRange = color_range_;
     report.Group = std::move(run.Group);
     report.Control = std::move(run.Control);
 
-    std::unique_ptr<count::GroupCounter> control;
-    std::unique_ptr<count::GroupCounter> group;
+    GroupCounters<count::GroupCounter> counters;
     // The caller is one of the threads: it counts the records. The workers
     // end before the counters' tables are given back, which then costs no
     // word to other threads.
     work::WorkQueue queue(policy.Workers);
-    // The control first, so that each group record can be looked up in it.
-    control = std::make_unique<count::GroupCounter>(unique, nullptr, policy.Tune);
-    if (report.HasControl &&
-        !ReadGroup(report.Control, run.ControlWhere, *control, queue, policy, run.Err)) {
+    const auto make = [&](const datafile::SharedDigestSet* other, bool leave_out_other) {
+      return std::make_unique<count::GroupCounter>(unique, other, policy.Tune, leave_out_other);
+    };
+    if (!ReadGroups(report.Group, run.Where, report.HasControl ? &report.Control : nullptr,
+                    run.ControlWhere, rules_.KeepOverlap, make, counters, queue, policy, run.Err)) {
       return false;
     }
-    group = std::make_unique<count::GroupCounter>(
-        unique, report.HasControl ? &control->digests() : nullptr, policy.Tune);
-    if (!ReadGroup(report.Group, run.Where, *group, queue, policy, run.Err)) return false;
+    const count::GroupCounter* const group = counters.Group.get();
+    const count::GroupCounter* const control = counters.Control.get();
     report.Group.Tally = group->tally();
     report.Control.Tally = control->tally();
     // The planets' tests and the simulations share the readers' workers;
     // how they are spread over them changes no value.
     analysis_.Queue = &queue;
-    const count::Counts control_counts = control->counts();
-    report.Result =
-        count::Analyze(group->counts(), report.HasControl ? &control_counts : nullptr, analysis_);
+    const std::unique_ptr<count::Counts> control_counts =
+        std::make_unique<count::Counts>(control->counts());
+    count::Analyze(group->counts(), report.HasControl ? control_counts.get() : nullptr, analysis_,
+                   report.Result);
     analysis_.Queue = nullptr;
     if (analysis_.Given != nullptr) {
       for (int p = 0; p < chart::PlanetCount; ++p) {
@@ -253,7 +323,8 @@ class Count {
         if (test != count::PlanetTest::kInZeroLevel) continue;
         const std::string_view reason = count::NotTestedReason(test, by_);
         std::fprintf(run.Err, "skyl: %s: warning: %s not tested: %.*s\n",
-                     report.ExpectedFile.c_str(), std::string(chart::PlanetNameTable[p]).c_str(),
+                     text::ShownInMessage(report.ExpectedFile).c_str(),
+                     std::string(chart::PlanetNameTable[p]).c_str(),
                      static_cast<int>(reason.size()), reason.data());
       }
     }
@@ -267,8 +338,10 @@ class Count {
  private:
   chart::Grouping by_ = chart::Grouping::kSign;
   count::AnalysisOptions analysis_;
-  count::GivenProportions given_;
+  std::unique_ptr<count::GivenProportions> given_;  // 11 KB, off the stack
   std::optional<std::string_view> expected_;
+  double color_range_ = count::kDefaultColorRange;
+  GroupRules rules_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "driver/crosstab_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "cli/help.h"
 #include "cli/options.h"
 #include "cli/usage.h"
+#include "count/heatmap_drawing.h"
 #include "crosstab/crosstab_analysis.h"
 #include "crosstab/crosstab_axes.h"
 #include "crosstab/crosstab_counts.h"
@@ -56,41 +58,57 @@ class Crosstab {
   static constexpr std::string_view kName = "crosstab";
   static std::span<const cli::OptionEntry> Options() { return cli::kCrosstabOptions; }
   static const auto& Formats() { return kFormats; }
-  std::string Help() const { return cli::WithConditionHelp(crosstab::kCrosstabHelp); }
+  std::string Help() const {
+    // --color-range's entry, which count's and aspects' helps share, before -o's.
+    std::string help(crosstab::kCrosstabHelp);
+    help.insert(std::min(help.find("  -o, --output"), help.size()), cli::kColorRangeHelp);
+    return cli::WithConditionHelp(help);
+  }
 
   std::string CheckOwnOptions(const cli::DataOptions& options) {
     using cli::Option;
     const std::string problem = crosstab::ParseCrosstabAxes(
         cli::LastValue(options, Option::kRows), cli::LastValue(options, Option::kCols), axes_);
     if (!problem.empty()) return problem;
+    const std::optional<std::string_view> range = cli::LastValue(options, Option::kColorRange);
+    if (range.has_value()) {
+      const std::string range_problem = cli::ParseColorRange(*range, color_range_);
+      if (!range_problem.empty()) return range_problem;
+    }
     const std::optional<std::string_view> level = cli::LastValue(options, Option::kConfidence);
-    return level.has_value() ? cli::ParseConfidence(*level, confidence_) : "";
+    if (level.has_value()) {
+      const std::string level_problem = cli::ParseConfidence(*level, confidence_);
+      if (!level_problem.empty()) return level_problem;
+    }
+    return ParseGroupRules(options, rules_);
   }
 
   bool Run(DataRun& run, const crosstab::CrosstabFormat& format) {
-    const bool unique = run.Options.Unique;
+    const bool unique = rules_.Unique;
     const bool has_control = run.HasControl;
     const work::RunPolicy& policy = run.Policy;
     auto report = std::make_unique<crosstab::CrosstabReport>();
     report->Unique = unique;
+    report->ColorRange = color_range_;
+    report->KeepOverlap = rules_.KeepOverlap;
     report->Group = std::move(run.Group);
     report->Control = std::move(run.Control);
 
     const CrosstabCounting counting(axes_);
-    std::unique_ptr<CrosstabCounter> control;
-    std::unique_ptr<CrosstabCounter> group;
+    GroupCounters<CrosstabCounter> counters;
     // The caller is one of the threads: it joins the tables. The workers end
     // before the counters are given back.
     work::WorkQueue queue(policy.Workers);
-    // The control first, so that each group record can be looked up in it.
-    control = std::make_unique<CrosstabCounter>(counting, unique, nullptr, policy.Tune);
-    if (has_control &&
-        !ReadGroup(report->Control, run.ControlWhere, *control, queue, policy, run.Err)) {
+    const auto make = [&](const datafile::SharedDigestSet* other, bool leave_out_other) {
+      return std::make_unique<CrosstabCounter>(counting, unique, other, policy.Tune,
+                                               leave_out_other);
+    };
+    if (!ReadGroups(report->Group, run.Where, has_control ? &report->Control : nullptr,
+                    run.ControlWhere, rules_.KeepOverlap, make, counters, queue, policy, run.Err)) {
       return false;
     }
-    group = std::make_unique<CrosstabCounter>(
-        counting, unique, has_control ? &control->digests() : nullptr, policy.Tune);
-    if (!ReadGroup(report->Group, run.Where, *group, queue, policy, run.Err)) return false;
+    const CrosstabCounter* const group = counters.Group.get();
+    const CrosstabCounter* const control = counters.Control.get();
     report->Group.Tally = group->tally();
     report->Control.Tally = control->tally();
     report->Result = crosstab::Analyze(group->counted(),
@@ -105,6 +123,8 @@ class Crosstab {
  private:
   crosstab::CrosstabAxes axes_;
   double confidence_ = 0.95;
+  double color_range_ = count::kDefaultColorRange;
+  GroupRules rules_;
 };
 
 }  // namespace

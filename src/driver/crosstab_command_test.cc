@@ -154,11 +154,73 @@ TEST_F(CrosstabTest, WithoutAControlIndependenceAsRTellsIt) {
       << text.out;
 }
 
+// Sun, Moon and Mercury in one sign for each of 40 people, Aries or Taurus:
+// by element every cell stands far from independence (R: adjusted residual
+// 6.32, p 2.5e-10, times 4 1.0e-9, in aspects_crosstab_reference.R). Sun by
+// Moon marks the cells; Sun by Mercury has the same values and marks none,
+// since the two are never independent; against a control it marks again.
+TEST_F(CrosstabTest, SunMercuryAndVenusAreNotMarkedAgainstIndependence) {
+  std::string people;
+  std::string others;
+  for (int i = 0; i < 40; ++i) {
+    const std::string sign = i < 20 ? "Ari" : "Tau";
+    people += "Name=P" + std::to_string(i) + "\nSun=10" + sign + " 0 \nMoon=10" + sign +
+              " 0 \nMercury=10" + sign + " 0 \nEnd\n";
+    const std::string other = i % 4 == 0 ? "Leo" : i % 4 == 1 ? "Gem" : i % 4 == 2 ? "Ari" : "Tau";
+    others += "Name=K" + std::to_string(i) + "\nSun=10" + other + " 0 \nMercury=10" + other +
+              " 0 \nEnd\n";
+  }
+  Put("p.dat", people);
+  Put("k.dat", others);
+  const auto moon =
+      ByCell(NamedCsvRows(Csv({"--rows", "Sun:element", "--cols", "Moon:element", "p.dat"}).out));
+  const auto mercury = ByCell(
+      NamedCsvRows(Csv({"--rows", "Sun:element", "--cols", "Mercury:element", "p.dat"}).out));
+  EXPECT_NEAR(Real(moon.at({"Fire", "Fire"}), "z"), 6.3245553203367582, 1e-9);
+  EXPECT_NEAR(Real(moon.at({"Fire", "Fire"}), "p_bonferroni"), 1.0158514357883495e-09, 1e-15);
+  EXPECT_EQ(mercury.at({"Fire", "Fire"}).at("p_bonferroni"),
+            moon.at({"Fire", "Fire"}).at("p_bonferroni"));
+  const Outcome apart =
+      Direct({"crosstab", "--rows", "Sun:element", "--cols", "Moon:element", "p.dat"});
+  EXPECT_NE(
+      apart.out.find("\nFire   2.00*  0.00*     -      -\nEarth  0.00*  2.00*     -      -\n"),
+      std::string::npos)
+      << apart.out;
+  EXPECT_NE(apart.out.find("\nsignificant cells:\nrow    column observed"), std::string::npos);
+  const Outcome together =
+      Direct({"crosstab", "--rows", "Sun:element", "--cols", "Mercury:element", "p.dat"});
+  ASSERT_EQ(together.status, 0) << together.err;
+  EXPECT_NE(together.out.find("\nFire   2.00   0.00      -      -\nEarth  0.00   2.00      -      "
+                              "-\n"),
+            std::string::npos)
+      << together.out;
+  EXPECT_NE(together.out.find("\n\nno cell is marked: Sun, Mercury and Venus stay within 76 "
+                              "degrees, so they are not independent\n\n* a cell whose adjusted "
+                              "residual"),
+            std::string::npos)
+      << together.out;
+  const Outcome json = Direct({"crosstab", "--rows", "Sun:element", "--cols", "Mercury:element",
+                               "--format", "json", "p.dat"});
+  EXPECT_NE(json.out.find("\n  \"marked\": false,\n"), std::string::npos);
+  EXPECT_EQ(json.out.find("\"significant\": true"), std::string::npos);
+  const Outcome against = Direct({"crosstab", "--rows", "Sun:element", "--cols", "Mercury:element",
+                                  "--format", "json", "p.dat", "--control", "k.dat"});
+  EXPECT_NE(against.out.find("\n  \"marked\": true,\n"), std::string::npos);
+  EXPECT_NE(against.out.find("\"significant\": true"), std::string::npos);
+}
+
 TEST_F(CrosstabTest, AgainstAControlItsOwnTableAsRTellsIt) {
   Put("hand.dat", kHand);
   Put("control.dat", kControl);
-  const Outcome run = Csv(
-      {"--rows", "Sun:element", "--cols", "Moon:element", "hand.dat", "--control", "control.dat"});
+  // One record of the control is also in the group: by default it is left
+  // out of the control; R's values are those of the control with it.
+  const auto apart = ByCell(NamedCsvRows(Csv({"--rows", "Sun:element", "--cols", "Moon:element",
+                                              "hand.dat", "--control", "control.dat"})
+                                             .out));
+  EXPECT_EQ(apart.at({"Fire", "Fire"}).at("control_observed"), "1");
+  EXPECT_EQ(apart.at({"Fire", "Fire"}).at("control_n"), "7");
+  const Outcome run = Csv({"--rows", "Sun:element", "--cols", "Moon:element", "--keep-overlap",
+                           "hand.dat", "--control", "control.dat"});
   EXPECT_EQ(run.err, "");
   const auto cells = ByCell(NamedCsvRows(run.out));
   const NamedRow& fire = cells.at({"Fire", "Fire"});
@@ -234,8 +296,9 @@ TEST_F(CrosstabTest, HeatmapIsTheGridOfLevels) {
   }
   Put("hand.dat", kHand);
   Put("control.dat", kControl);
-  const Outcome run = Direct({"crosstab", "--rows", "Sun:element", "--cols", "Moon:element",
-                              "--control", "control.dat", "-o", "map.svg", "hand.dat"});
+  const Outcome run =
+      Direct({"crosstab", "--rows", "Sun:element", "--cols", "Moon:element", "--keep-overlap",
+              "--control", "control.dat", "-o", "map.svg", "hand.dat"});
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
   EXPECT_EQ(SvgText("map.svg", 1),
@@ -272,7 +335,8 @@ TEST_F(CrosstabTest, DecansMakeAGridOfThirtySixByThirtySix) {
   ASSERT_EQ(run.status, 0) << run.err;
   Put("map.svg", run.out);
   ASSERT_EQ(Shell("xmllint --noout map.svg").status, 0);
-  EXPECT_EQ(SvgText("map.svg", 2), "Group: hand.dat: 6 records in 1 file, 4 selected\n");
+  EXPECT_EQ(SvgText("map.svg", 2),
+            "Group: hand.dat: 6 records in 1 file, 4 selected where Moon in fire\n");
   EXPECT_EQ(Shell("xmllint --xpath 'count(//*[local-name()=\"rect\"][@width=\"26\"][@height="
                   "\"16\"])' map.svg")
                 .out,

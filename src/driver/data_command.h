@@ -9,6 +9,7 @@
 #ifndef SKYL_DRIVER_DATA_COMMAND_H_
 #define SKYL_DRIVER_DATA_COMMAND_H_
 
+#include <algorithm>
 #include <cstdio>
 #include <ranges>
 #include <span>
@@ -24,6 +25,7 @@
 #include "export/exporter.h"
 #include "files/output_target.h"
 #include "text/format_registry.h"
+#include "text/keyword.h"
 #include "where/condition.h"
 #include "work/run_policy.h"
 
@@ -84,7 +86,10 @@ bool ExpandDataInputs(DataRun& run);
 //   std::string CheckOwnOptions(const cli::DataOptions&);    its own options' checks
 //   bool Prepare(const cli::DataOptions&, FILE*);  before the inputs are read
 //   void Done(FILE*);                              after the output is finished
-// Without Formats, Run takes the DataRun alone.
+// Without Formats, Run takes the DataRun alone, and the command may give the
+// extensions that an output of its one format may have:
+//   static constexpr std::array<std::string_view, N> kExtensions;
+//   static constexpr std::string_view kExtensionsText;  "datafile .dat or .txt"
 template <class Command>
 int RunDataCommand(std::span<const char* const> args, std::FILE* err,
                    const work::RunPolicy& policy);
@@ -130,9 +135,26 @@ int Run(Command& command, std::span<const char* const> args, std::FILE* err,
   where::Condition control_where;
   const std::string usage = CheckConditionsAndOperands(options, where, control_where);
   if (!usage.empty()) return cli::UsageError(err, name, usage);
+  // An output whose extension names no format of the command is refused
+  // before anything is written: the user meant another format.
   if constexpr (kHasFormats<Command>) {
     if (options.Output.has_value() && !options.Format.has_value()) {
-      format = &text::FormatForFile(Command::Formats(), *options.Output);
+      format = text::FormatForFile(Command::Formats(), *options.Output);
+      if (format == nullptr) {
+        return cli::UsageError(
+            err, name,
+            cli::UnknownExtension(*options.Output, text::FormatsWithExtensions(Command::Formats()),
+                                  true));
+      }
+    }
+  } else if constexpr (requires { Command::kExtensions; }) {
+    const std::string_view extension = text::FileExtension(options.Output.value_or(""));
+    if (!extension.empty() &&
+        std::ranges::none_of(Command::kExtensions, [&](std::string_view ours) {
+          return text::EqualsNoCase(ours, extension);
+        })) {
+      return cli::UsageError(
+          err, name, cli::UnknownExtension(*options.Output, Command::kExtensionsText, false));
     }
   }
   if constexpr (requires { command.Prepare(options, err); }) {

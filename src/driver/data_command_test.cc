@@ -29,7 +29,8 @@ TEST(DataCommandTest, TheSharedUsageErrorsComeInTheirOrder) {
       {{"--control-where", "Sun known"}, "--control-where given without --control"},
       {{"--control", "c", "--control-where", "Sun known"}, "missing operand"},
       {{"--where", "Marz", "--control-where", "x"},
-       "--where 'Marz': column 1: expected a planet, 'count', 'not' or '('"},
+       "--where 'Marz': column 1: expected a planet, 'count', 'not' or '('; did you mean "
+       "'Mars'?"},
       {{"--control-where", "Sun in", "a"},
        "--control-where 'Sun in': column 7: expected a sign, an element, a modality or a "
        "polarity"},

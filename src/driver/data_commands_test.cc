@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/person.h"
 #include "driver/end_to_end_test_util.h"
 #include "testing/process_runner.h"
 #include "testing/test_util.h"
@@ -138,6 +139,7 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
       {"aspects", "text", "group:    g.dat\n"},
       {"aspects", "csv", kAspectsCsvHeader + "Sun-Moon,Sun,Moon,conjunction,0,8,1,3,"},
       {"aspects", "json", "{\n  \"group\": "},
+      {"aspects", "svg", svg},
       {"crosstab", "text", "group:    g.dat\n"},
       {"crosstab", "csv", kCrosstabCsvHeader + "Sun,Aries,Moon,Aries,1,3,"},
       {"crosstab", "json", "{\n  \"group\": "},
@@ -171,17 +173,19 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
       {"count", {"--format", "json", "--format", "csv"}, "", "csv"},  // the last one counts
       {"export", {"-o", "out.csv"}, "out.csv", "csv"},
       {"export", {"-o", "out.jsonl"}, "out.jsonl", "jsonl"},
-      {"export", {"--output=OUT.JSONL"}, "OUT.JSONL", "csv"},  // the extension as written
-      {"export", {"-oout.txt"}, "out.txt", "csv"},
-      {"export", {"-o", "out.json"}, "out.json", "csv"},  // count's extension, not export's
+      {"export", {"--output=OUT.JSONL"}, "OUT.JSONL", "jsonl"},  // in any case
       {"export", {"-o", "out.csv", "--format=jsonl"}, "out.csv", "jsonl"},
+      {"export", {"-o", "out.json", "--format=csv"}, "out.json", "csv"},  // any name with it
       {"export", {"--format", "csv", "-o", "out.jsonl"}, "out.jsonl", "csv"},
       {"export", {"--format", "jsonl", "--format", "csv"}, "", "csv"},
       {"aspects", {"-o", "x.csv"}, "x.csv", "csv"},
       {"aspects", {"-o", "x.json"}, "x.json", "json"},
       {"aspects", {"-o", "x.txt"}, "x.txt", "text"},
-      {"aspects", {"-o", "map.svg"}, "map.svg", "text"},  // not a format of aspects
+      {"aspects", {"-o", "map.svg"}, "map.svg", "svg"},
+      {"aspects", {"-o", "x.SVG"}, "x.SVG", "svg"},  // in any case
+      {"aspects", {"--format=csv", "-o", "map.svg"}, "map.svg", "csv"},
       {"aspects", {"--format=csv", "-o", "y.json"}, "y.json", "csv"},
+      {"aspects", {"-o", "X.Json"}, "X.Json", "json"},
       {"aspects", {"--format", "json", "--format", "csv"}, "", "csv"},
       {"crosstab", {"-o", "x.csv"}, "x.csv", "csv"},
       {"crosstab", {"-o", "x.json"}, "x.json", "json"},
@@ -189,6 +193,9 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
       {"crosstab", {"-o", "x.txt"}, "x.txt", "text"},
       {"crosstab", {"--format", "text", "-o", "y.csv"}, "y.csv", "text"},
       {"crosstab", {"-o", "y.json", "--format=csv"}, "y.json", "csv"},
+      {"crosstab", {"-o", "MAP.SVG"}, "MAP.SVG", "svg"},
+      {"crosstab", {"-o", "table"}, "table", "text"},  // no extension: the default
+      {"count", {"-o", "v1.2/counts"}, "v1.2/counts", "text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command + " " + c.options[0] + " " + c.options.back());
@@ -205,6 +212,55 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
       std::filesystem::remove(Path(c.file));
     }
   }
+  std::filesystem::remove(Path("v1.2"));
+  EXPECT_EQ(Listing(), listing);
+
+  // An extension that no format of the command has, without --format, is
+  // a usage error: nothing is read or written.
+  const std::string count_formats = "text .txt, csv .csv, json .json, svg .svg";
+  const struct {
+    std::string command;
+    std::string output;
+    std::string formats;
+  } refused[] = {
+      {"count", "out.xlsx", count_formats},
+      {"count", "out.CSV.gz", count_formats},
+      {"count", "dir.csv/out.tsv", count_formats},
+      {"export", "out.txt", "csv .csv, jsonl .jsonl"},
+      {"export", "out.json", "csv .csv, jsonl .jsonl"},
+      {"aspects", "asp.png", "text .txt, csv .csv, json .json, svg .svg"},
+      {"crosstab", "x.", "text .txt, csv .csv, json .json, svg .svg"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.command + " " + r.output);
+    Put(r.output, "EARLIER\n");
+    const Outcome run = Direct(args(r.command, {"-o", r.output}));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "skyl: unknown extension '" + r.output.substr(r.output.rfind('.')) +
+                           "' of '" + r.output + "' (formats: " + r.formats +
+                           "); use one, or --format\n" + TryHelp(r.command));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(File(r.output), "EARLIER\n");
+    std::filesystem::remove_all(Path(r.output.substr(0, r.output.find('/'))));
+  }
+  EXPECT_EQ(Listing(), listing);
+
+  // select writes datafiles alone.
+  for (const std::string output : {"sub.csv", "sub.json", "sub.dat.bak"}) {
+    SCOPED_TRACE(output);
+    const Outcome run = Direct({"select", "-o", output, "c.dat"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "skyl: unknown extension '" + output.substr(output.rfind('.')) + "' of '" +
+                           output + "' (formats: datafile .dat or .txt)\n" + TryHelp("select"));
+    EXPECT_FALSE(Exists(output));
+  }
+  for (const std::string output : {"sub.dat", "SUB.DAT", "sub.txt", "sub"}) {
+    SCOPED_TRACE(output);
+    const Outcome run = Direct({"select", "-o", output, "c.dat"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(File(output), "\nName=Cleo\nEnd\n\n");
+    std::filesystem::remove(Path(output));
+  }
   EXPECT_EQ(Listing(), listing);
 }
 
@@ -217,7 +273,7 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
       "--where 'x': column 1: expected a planet, 'count', 'not' or '('";
   const std::string bad_control_condition =
       "--control-where 'Sun in Arie': column 8: expected a sign, an element, a modality or a "
-      "polarity";
+      "polarity; did you mean 'Aries'?";
   const auto bad_format = [](const std::string& value, const std::string& valid) {
     return "invalid argument '" + value + "' for '--format' (valid: " + valid + ")";
   };
@@ -259,21 +315,21 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
         "option '--format' requires an argument"}},
       {{"--format", "xml", "a.dat"},
        {bad_format("xml", "text, csv, json, svg"), bad_format("xml", "csv, jsonl"),
-        "unrecognized option '--format'", bad_format("xml", "text, csv, json"),
+        "unrecognized option '--format'", bad_format("xml", "text, csv, json, svg"),
         bad_format("xml", "text, csv, json, svg")}},
       {{"--format=", "a.dat"},
        {bad_format("", "text, csv, json, svg"), bad_format("", "csv, jsonl"),
-        "unrecognized option '--format='", bad_format("", "text, csv, json"),
+        "unrecognized option '--format='", bad_format("", "text, csv, json, svg"),
         bad_format("", "text, csv, json, svg")}},
       {{"--format=CSV", "a.dat"},
        {bad_format("CSV", "text, csv, json, svg"), bad_format("CSV", "csv, jsonl"),
-        "unrecognized option '--format=CSV'", bad_format("CSV", "text, csv, json"),
+        "unrecognized option '--format=CSV'", bad_format("CSV", "text, csv, json, svg"),
         bad_format("CSV", "text, csv, json, svg")}},
       // A bad --format is told before a bad condition, and that before a
       // missing operand.
       {{"--where", "x", "--format", "xml"},
        {bad_format("xml", "text, csv, json, svg"), bad_format("xml", "csv, jsonl"),
-        "unrecognized option '--format'", bad_format("xml", "text, csv, json"),
+        "unrecognized option '--format'", bad_format("xml", "text, csv, json, svg"),
         bad_format("xml", "text, csv, json, svg")}},
       {{"--where", "x"}, {no_condition, no_condition, no_condition, no_condition, no_condition}},
       {{"--where", "Sun known", "--where", "x", "a.dat"},
@@ -289,17 +345,36 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
        {"missing operand", "unrecognized option '--control'", "unrecognized option '--control'",
         "missing operand", "missing operand"}},
       {{"--co", "a.dat", "a.dat"},
-       {"option '--co' is ambiguous; possibilities: '--confidence' '--control' '--control-where'",
+       {"option '--co' is ambiguous; possibilities: '--color-range' '--confidence' '--control' "
+        "'--control-where'",
         "unrecognized option '--co'", "unrecognized option '--co'",
-        "option '--co' is ambiguous; possibilities: '--control' '--control-where' '--confidence'",
+        "option '--co' is ambiguous; possibilities: '--control' '--control-where' '--confidence' "
+        "'--color-range'",
         "option '--co' is ambiguous; possibilities: '--cols' '--control' '--control-where' "
-        "'--confidence'"}},
+        "'--confidence' '--color-range'"}},
       {{"--con", "0.9", "a.dat"},
        {"option '--con' is ambiguous; possibilities: '--confidence' '--control' '--control-where'",
         "unrecognized option '--con'", "unrecognized option '--con'",
         "option '--con' is ambiguous; possibilities: '--control' '--control-where' '--confidence'",
         "option '--con' is ambiguous; possibilities: '--control' '--control-where' "
         "'--confidence'"}},
+      // --unique names the default that --keep-duplicates turns off; the
+      // control's records that are also in the group are kept only in a
+      // control. export and select know neither.
+      {{"--unique", "--keep-duplicates", "a.dat"},
+       {"options '--unique' and '--keep-duplicates' cannot be used together",
+        "unrecognized option '--keep-duplicates'", "unrecognized option '--keep-duplicates'",
+        "options '--unique' and '--keep-duplicates' cannot be used together",
+        "options '--unique' and '--keep-duplicates' cannot be used together"}},
+      {{"--keep-overlap", "a.dat"},
+       {"option '--keep-overlap' requires '--control'", "unrecognized option '--keep-overlap'",
+        "unrecognized option '--keep-overlap'", "option '--keep-overlap' requires '--control'",
+        "option '--keep-overlap' requires '--control'"}},
+      {{"--keep", "a.dat"},
+       {"option '--keep' is ambiguous; possibilities: '--keep-duplicates' '--keep-overlap'",
+        "unrecognized option '--keep'", "unrecognized option '--keep'",
+        "option '--keep' is ambiguous; possibilities: '--keep-duplicates' '--keep-overlap'",
+        "option '--keep' is ambiguous; possibilities: '--keep-duplicates' '--keep-overlap'"}},
   };
   // A confidence level outside (0, 1), or not a plain number, for the
   // commands that test; the others do not know the option.
@@ -344,6 +419,108 @@ TEST_F(DataCommandTest, UsageErrorsAreToldWithTheWayToHelp) {
     }
   }
   EXPECT_EQ(Listing(), listing);
+}
+
+// The largest level below 1 gives a finite interval (z = 8.29), not an
+// abort that leaves the output's temporary file behind.
+TEST_F(DataCommandTest, TheLargestConfidenceBelowOneGivesFiniteIntervals) {
+  Prepare({{"a.dat", kExamples}});
+  for (const std::string command : {"count", "aspects", "crosstab"}) {
+    SCOPED_TRACE(command);
+    const Outcome run = Direct(Line(
+        command, {"--confidence", "0.9999999999999999", "--format", "csv", "-o", "out", "a.dat"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Listing(), "a.dat out ");
+    // The first row is a cell that none of the 6 people are in: its Wilson
+    // interval's top is z^2 / (6 + z^2), z = qnorm(2^-54, lower.tail = FALSE)
+    // in R.
+    const std::vector<NamedRow> rows = NamedCsvRows(File("out"));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].at("observed"), "0");
+    EXPECT_NEAR(Real(rows[0], "percent_high") / 91.974666935284048, 1, 1e-12);
+  }
+}
+
+// Big tables live on the heap: every command, its workers too, runs in a
+// stack of 128 KiB (the threads' stacks are as large as the limit).
+TEST_F(DataCommandTest, EveryCommandRunsWithASmallStack) {
+  std::string proportions = "planet,sign,proportion\n";
+  for (const std::string_view sign : chart::SignNameTable) {
+    proportions += "Sun," + std::string(sign) + ",1\n";
+  }
+  Prepare({{"a.dat", ManyPeople(3000, 7)}, {"b.dat", ManyPeople(2000, 8)}, {"p.csv", proportions}});
+  Put("charts/a.txt", Chart("Anna"));
+  const std::vector<std::vector<std::string>> commands = {
+      {"count", "a.dat"},
+      {"count", "--by", "decan", "--format", "svg", "a.dat"},
+      {"count", "--control", "b.dat", "--simulate", "200", "--format", "json", "a.dat"},
+      {"count", "--expected", "p.csv", "--where", "Mars in fire", "a.dat"},
+      {"export", "--unique", "a.dat"},
+      {"export", "--format", "jsonl", "a.dat"},
+      {"select", "--where", "count(all in water) >= 2", "a.dat"},
+      {"aspects", "--control", "b.dat", "a.dat"},
+      {"crosstab", "--rows", "Sun:decan", "--cols", "Moon:decan", "--format", "svg", "a.dat"},
+      {"crosstab", "--rows", "Sun", "--cols", "Moon", "--control", "b.dat", "a.dat"},
+      {"read", "charts/*.txt", "people.dat"},
+      {"write", "a.dat", "report.txt"},
+      {"--help"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    const Outcome run =
+        Direct(args, {.env = {"SKYL_THREADS=4"}, .limits = {{RLIMIT_STACK, 128 << 10}}});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+}
+
+// Every byte of a user's input in a message is shown, escaped, never sent to
+// the terminal as it is; a quoted field is shown quoted as in its file.
+TEST_F(DataCommandTest, UserInputInMessagesIsShownEscaped) {
+  Prepare({{"a.dat", kExamples}});
+  const std::string header = "planet,sign,proportion\n";
+  Put("nul.csv", header + std::string("Su\0n,Aries,1\n", 13));
+  Put("quote.csv", header + "\"Su\"\"n\",Aries,1\n");
+  Put("esc.csv", header + "Sun,\x1b]0;owned\x07,1\n");
+  Put("\x1b[1m.csv", header + "Sun,Aries,1\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"count", "--expected", "nul.csv", "a.dat"},
+       "skyl: nul.csv:2: unknown planet \"Su\\x00n\"\n"},
+      {{"count", "--expected", "quote.csv", "a.dat"},
+       "skyl: quote.csv:2: unknown planet \"Su\"\"n\"\n"},
+      {{"count", "--expected", "esc.csv", "a.dat"},
+       "skyl: esc.csv:2: unknown sign \"\\x1b]0;owned\\x07\"\n"},
+      {{"count", "--expected", "\x1b[1m.csv", "a.dat"},
+       "skyl: \\x1b[1m.csv:2: no row for Sun in Taurus\n"},
+      {{"count", "--by", "\x1b[2J", "a.dat"},
+       "skyl: invalid argument '\\x1b[2J' for '--by' (valid: sign, element, modality, "
+       "polarity, decan)\nTry 'skyl count --help'.\n"},
+      {{"export", "gone\r\n.dat"}, "skyl: gone\\x0d\\x0a.dat: No such file or directory\n"},
+      {{"export", "none\x1b*.dat"}, "skyl: none\\x1b*.dat: no file matches\n"},
+      {{"select", "-o", "\x1b/out.dat", "a.dat"},
+       "skyl: cannot create \\x1b/out.dat: No such file or directory\n"},
+      {{"count", "--unknown\x1b"},
+       "skyl: unrecognized option '--unknown\\x1b'\nTry 'skyl count --help'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const Outcome run = Direct(c.args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.err, c.err);
+  }
+  // A condition's text, whatever its reason says.
+  const Outcome where = Direct({"count", "--where", "Mars in \x1b[2J\r\nfire", "a.dat"});
+  EXPECT_EQ(where.status, 2);
+  EXPECT_TRUE(where.err.starts_with("skyl: --where 'Mars in \\x1b[2J\\x0d\\x0afire': column "))
+      << where.err;
+  // Its two lines end with line feeds; no other control byte is left.
+  EXPECT_EQ(std::count(where.err.begin(), where.err.end(), '\n'), 2);
+  EXPECT_EQ(std::count_if(where.err.begin(), where.err.end(),
+                          [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }),
+            0);
 }
 
 TEST_F(DataCommandTest, DoubleDashEndsTheOptions) {
@@ -400,25 +577,42 @@ TEST_F(DataCommandTest, DamagedDatafilesAreWarnedOfAlikeByEveryCommand) {
 
 // What the group and the control were, as the text and the JSON of count,
 // aspects and crosstab tell it: kSunMoon is four people, kSunMoonControl
-// three, G2 in both.
+// three, G2 in both. By default the duplicates are left out of the group and
+// G2 out of the control, whose line tells it; with --keep-overlap the
+// group's line tells how many of its counted records the control holds.
 TEST_F(DataCommandTest, GroupsAreToldWithTheirDuplicatesOverlapAndSelection) {
   Prepare({{"g.dat", kSunMoon}, {"ctl.dat", kSunMoonControl}});
   const std::string control_line =
       "control:  ctl.dat\n          3 records in 1 file; 0 duplicates\n";
+  const std::string control_left_out =
+      "control:  ctl.dat\n          3 records in 1 file; 0 duplicates; 1 also in the group, left "
+      "out\n";
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> parts;  // the text begins with the first; each is in it
   } cases[] = {
-      // Counted, G2 is twice in the group, and so twice in the control.
       {{"g.dat", "g.dat", "--control", "ctl.dat"},
+       {"group:    g.dat g.dat\n          8 records in 2 files; 4 duplicates, left out\n" +
+        control_left_out}},
+      {{"--unique", "g.dat", "g.dat", "--control", "ctl.dat"},
+       {"group:    g.dat g.dat\n          8 records in 2 files; 4 duplicates, left out\n" +
+        control_left_out}},
+      {{"--keep-duplicates", "g.dat", "g.dat", "--control", "ctl.dat"},
+       {"group:    g.dat g.dat\n          8 records in 2 files; 4 duplicates, counted\n" +
+        control_left_out}},
+      // Counted, G2 is twice in the group, and so twice in the control.
+      {{"--keep-duplicates", "--keep-overlap", "g.dat", "g.dat", "--control", "ctl.dat"},
        {"group:    g.dat g.dat\n"
         "          8 records in 2 files; 4 duplicates, counted; 2 also in the control\n" +
         control_line}},
-      {{"--unique", "g.dat", "g.dat", "--control", "ctl.dat"},
+      {{"--keep-overlap", "g.dat", "g.dat", "--control", "ctl.dat"},
        {"group:    g.dat g.dat\n"
         "          8 records in 2 files; 4 duplicates, left out; 1 also in the control\n" +
         control_line}},
       {{"g.dat", "g.dat"},
+       {"group:    g.dat g.dat\n          8 records in 2 files; 4 duplicates, left out\n"
+        "control:  none\n"}},
+      {{"--keep-duplicates", "g.dat", "g.dat"},
        {"group:    g.dat g.dat\n          8 records in 2 files; 4 duplicates, counted\n"
         "control:  none\n"}},
       // G1 and G3: G2's Sun is in Leo, G4 has no Moon.
@@ -428,20 +622,27 @@ TEST_F(DataCommandTest, GroupsAreToldWithTheirDuplicatesOverlapAndSelection) {
         "          where not Sun in Leo\n"
         "          4 records in 1 file; 2 selected; 0 duplicates\n"
         "control:  none\n"}},
-      {{"--unique", "--format", "json", "g.dat", "g.dat", "--control=ctl.dat"},
+      {{"--format", "json", "g.dat", "g.dat", "--control=ctl.dat"},
+       {"{\n",
+        "\n  \"group\": {\"patterns\": [\"g.dat\", \"g.dat\"], \"files\": [\"g.dat\", "
+        "\"g.dat\"], \"records\": 8, \"duplicates\": 4, \"counted\": 4, \"overlap\": null},\n",
+        "\n  \"control\": {\"patterns\": [\"ctl.dat\"], \"files\": [\"ctl.dat\"], \"records\": 3, "
+        "\"duplicates\": 0, \"counted\": 2, \"overlap\": 1},\n",
+        "\n  \"unique\": true,\n  \"overlap_left_out\": true,\n"}},
+      {{"--keep-overlap", "--format", "json", "g.dat", "g.dat", "--control=ctl.dat"},
        {"{\n",
         "\n  \"group\": {\"patterns\": [\"g.dat\", \"g.dat\"], \"files\": [\"g.dat\", "
         "\"g.dat\"], \"records\": 8, \"duplicates\": 4, \"counted\": 4, \"overlap\": 1},\n",
         "\n  \"control\": {\"patterns\": [\"ctl.dat\"], \"files\": [\"ctl.dat\"], \"records\": 3, "
         "\"duplicates\": 0, \"counted\": 3, \"overlap\": null},\n",
-        "\n  \"unique\": true,\n"}},
+        "\n  \"unique\": true,\n  \"overlap_left_out\": false,\n"}},
       // G1 and G4.
-      {{"--where", "Sun in Aries", "--format", "json", "g.dat"},
+      {{"--where", "Sun in Aries", "--format", "json", "--keep-duplicates", "g.dat"},
        {"{\n",
         "\n  \"group\": {\"patterns\": [\"g.dat\"], \"files\": [\"g.dat\"], \"where\": [\"Sun in "
         "Aries\"], \"records\": 4, \"selected\": 2, \"duplicates\": 0, \"counted\": 2, "
         "\"overlap\": null},\n",
-        "\n  \"unique\": false,\n"}},
+        "\n  \"unique\": false,\n  \"overlap_left_out\": null,\n"}},
   };
   for (const auto& c : cases) {
     for (const std::string command : {"count", "aspects", "crosstab"}) {
@@ -462,7 +663,7 @@ TEST_F(DataCommandTest, GroupsAreToldWithTheirDuplicatesOverlapAndSelection) {
 TEST_F(DataCommandTest, FailuresAreToldOnceAndLeaveTheOutputAsItWas) {
   Prepare({{"a.dat", kExamples},
            {"c.dat", "\nName=Cleo\nEnd\n\n"},
-           {"out.csv", "EARLIER\n"},
+           {"out", "EARLIER\n"},
            {"anna.txt", Chart("Anna")}});
   MakeDirectory("dir.dat");
   const std::string listing = Listing();
@@ -476,26 +677,24 @@ TEST_F(DataCommandTest, FailuresAreToldOnceAndLeaveTheOutputAsItWas) {
     std::string err;
     std::string stdout_path = "";
   } cases[] = {
-      {{"-o", "out.csv", "IN", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
-      {{"-o", "out.csv", "IN", "*.none"}, "skyl: *.none: no file matches\n"},
-      {{"-o", "out.csv", "IN", "gone.dat"}, "skyl: gone.dat: No such file or directory\n"},
-      {{"-o", "out.csv", "gone.dat"}, "skyl: gone.dat: No such file or directory\n"},
-      {{"-o", "out.csv", "IN", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
-      {{"-o", "out.csv", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
-      {{"-o", "out.csv", "c.dat/x"}, "skyl: c.dat/x: Not a directory\n"},
-      {{"-o", "out.csv", "IN", "--control", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
-      {{"-o", "out.csv", "--control", "gone.dat", "IN"},
-       "skyl: gone.dat: No such file or directory\n"},
-      {{"IN", "-o", "no/such/out.csv"},
-       "skyl: cannot create no/such/out.csv: No such file or directory\n"},
-      {{"-o", "none/x.csv", "IN"}, "skyl: cannot create none/x.csv: No such file or directory\n"},
+      {{"-o", "out", "IN", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
+      {{"-o", "out", "IN", "*.none"}, "skyl: *.none: no file matches\n"},
+      {{"-o", "out", "IN", "gone.dat"}, "skyl: gone.dat: No such file or directory\n"},
+      {{"-o", "out", "gone.dat"}, "skyl: gone.dat: No such file or directory\n"},
+      {{"-o", "out", "IN", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
+      {{"-o", "out", "dir.dat"}, "skyl: dir.dat: Is a directory\n"},
+      {{"-o", "out", "c.dat/x"}, "skyl: c.dat/x: Not a directory\n"},
+      {{"-o", "out", "IN", "--control", "none*.dat"}, "skyl: none*.dat: no file matches\n"},
+      {{"-o", "out", "--control", "gone.dat", "IN"}, "skyl: gone.dat: No such file or directory\n"},
+      {{"IN", "-o", "no/such/out"}, "skyl: cannot create no/such/out: No such file or directory\n"},
+      {{"-o", "none/x", "IN"}, "skyl: cannot create none/x: No such file or directory\n"},
       {{"IN", "-o", ""}, "skyl: cannot create '': No such file or directory\n"},
       {{"-o", "", "IN"}, "skyl: cannot create '': No such file or directory\n"},
       {{"IN", "-o", "/dev/full"}, "skyl: write error on /dev/full: No space left on device\n"},
       {{"IN"}, full_stdout, "/dev/full"},
-      {{"-o", "out.csv", "IN", "anna.txt"}, chart},
-      {{"-o", "out.csv", "anna.txt"}, chart},
-      {{"-o", "out.csv", "--control", "anna.txt", "IN"}, chart},
+      {{"-o", "out", "IN", "anna.txt"}, chart},
+      {{"-o", "out", "anna.txt"}, chart},
+      {{"-o", "out", "--control", "anna.txt", "IN"}, chart},
       {{"--help"}, full_stdout, "/dev/full"},
   };
   for (const Command& command : kCommands) {
@@ -515,7 +714,7 @@ TEST_F(DataCommandTest, FailuresAreToldOnceAndLeaveTheOutputAsItWas) {
       EXPECT_EQ(run.err, c.err);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(File("out.csv"), "EARLIER\n");
+      EXPECT_EQ(File("out"), "EARLIER\n");
     }
   }
   EXPECT_EQ(Listing(), listing);
@@ -554,21 +753,21 @@ TEST_F(DataCommandTest, FileThatCannotBeReadStopsTheRunBeforeTheOutputIsReplaced
   }
   for (const Command& command : kCommands) {
     SCOPED_TRACE(command.name);
-    Put("out.csv", "EARLIER\n");
-    ASSERT_EQ(::chmod(Path("out.csv").c_str(), 0666), 0);  // an output that nobody may write
+    Put("out", "EARLIER\n");
+    ASSERT_EQ(::chmod(Path("out").c_str(), 0666), 0);  // an output that nobody may write
     const std::string first = command.name == "export" ? "c.dat" : "a.dat";
     const Outcome run =
-        Direct(Line(command.name, {"-o", "out.csv", first, "locked.dat"}), {.unprivileged = true});
+        Direct(Line(command.name, {"-o", "out", first, "locked.dat"}), {.unprivileged = true});
     EXPECT_EQ(run.err, "skyl: locked.dat: Permission denied\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(File("out.csv"), "EARLIER\n");
-    EXPECT_EQ(Listing(), "a.dat c.dat locked.dat out.csv ");
+    EXPECT_EQ(File("out"), "EARLIER\n");
+    EXPECT_EQ(Listing(), "a.dat c.dat locked.dat out ");
   }
 }
 
 TEST_F(DataCommandTest, OutputFileIsReplacedWithTheModeItHad) {
-  Prepare({{"a.dat", kExamples}, {"c.dat", "\nName=Cleo\nEnd\n\n"}, {"out.txt", "EARLIER\n"}});
-  ASSERT_EQ(::chmod(Path("out.txt").c_str(), 0640), 0);
+  Prepare({{"a.dat", kExamples}, {"c.dat", "\nName=Cleo\nEnd\n\n"}, {"out", "EARLIER\n"}});
+  ASSERT_EQ(::chmod(Path("out").c_str(), 0640), 0);
   for (const auto& [command, first, begins] :
        {std::tuple<std::string, std::string, std::string>{"count", "a.dat", "group:    a.dat\n"},
         std::tuple<std::string, std::string, std::string>{"export", "c.dat", kCsvHeader},
@@ -576,25 +775,25 @@ TEST_F(DataCommandTest, OutputFileIsReplacedWithTheModeItHad) {
         std::tuple<std::string, std::string, std::string>{"crosstab", "a.dat",
                                                           "group:    a.dat\n"}}) {
     SCOPED_TRACE(command);
-    const Outcome run = Direct(Line(command, {first, "-o", "out.txt"}));
+    const Outcome run = Direct(Line(command, {first, "-o", "out"}));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(File("out.txt").starts_with(begins)) << File("out.txt");
+    EXPECT_TRUE(File("out").starts_with(begins)) << File("out");
     struct stat info;
-    ASSERT_EQ(::stat(Path("out.txt").c_str(), &info), 0);
+    ASSERT_EQ(::stat(Path("out").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
-    EXPECT_EQ(Listing(), "a.dat c.dat out.txt ");
+    EXPECT_EQ(Listing(), "a.dat c.dat out ");
   }
 }
 
 // --- An input that is the output ---
 
 TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
-  const std::string skipped = "skyl: all.dat: warning: input file is output file; skipped\n";
+  const std::string skipped = "skyl: all: warning: input file is output file; skipped\n";
   const std::string nothing =
       "skyl: no datafile to read: each one that matched is the output file\n";
   const std::string old = "Name=Old\nEnd\n";
   Files export_files = kDamagedDatafiles;
-  export_files.emplace_back("all.dat", old);
+  export_files.emplace_back("all", old);
   const std::vector<std::string> testing_commands = {"count", "aspects", "crosstab"};
   const struct {
     std::vector<std::string> commands;
@@ -603,28 +802,28 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
     std::string stdout_path;  // or empty: the run's standard output is its own
     int status;
     std::string err;
-    std::string all;  // what all.dat holds afterwards, or begins with
+    std::string all;  // what all holds afterwards, or begins with
     bool whole;
   } cases[] = {
       {testing_commands,
-       {{"a.dat", kExamples}, {"all.dat", "Name=Old\nSun= 1Ari 0 \nEnd\n"}},
-       {"*.dat", "-o", "all.dat"},
+       {{"a.dat", kExamples}, {"all", "Name=Old\nSun= 1Ari 0 \nEnd\n"}},
+       {"*", "-o", "all"},
        "",
        0,
        skipped,
-       "group:    *.dat\n          6 records in 1 file;",
+       "group:    *\n          6 records in 1 file;",
        false},
       {testing_commands,
-       {{"a.dat", kExamples}, {"all.dat", old}},
-       {"a.dat", "all.dat"},
-       "all.dat",
+       {{"a.dat", kExamples}, {"all", old}},
+       {"a.dat", "all"},
+       "all",
        0,
        skipped,
-       "group:    a.dat all.dat\n          6 records in 1 file;",
+       "group:    a.dat all\n          6 records in 1 file;",
        false},
       {{"export"},
        export_files,
-       {"-o", "all.dat", "*.dat", "d/a.dat"},
+       {"-o", "all", "*", "d/a.dat"},
        "",
        0,
        skipped + "skyl: d/a.dat: warning: misplaced END marker detected (line 7)\n",
@@ -634,8 +833,8 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
        true},
       {{"export"},
        export_files,
-       {"--format=jsonl", "c.dat", "all.dat"},
-       "all.dat",
+       {"--format=jsonl", "c.dat", "all"},
+       "all",
        0,
        skipped,
        "{\"record\":1,\"name\":\"Cleo\",\"file\":\"c.dat\",\"line\":2,\"planets\":{},\"birth\":"
@@ -643,30 +842,16 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
        true},
       // A group or a control left with nothing to read is an error, and the
       // output is left alone.
+      {testing_commands, {{"all", old}}, {"-o", "all", "all"}, "", 1, skipped + nothing, old, true},
       {testing_commands,
-       {{"all.dat", old}},
-       {"-o", "all.dat", "all.dat"},
+       {{"a.dat", kExamples}, {"all", old}},
+       {"a.dat", "--control", "all", "-o", "all"},
        "",
        1,
        skipped + nothing,
        old,
        true},
-      {testing_commands,
-       {{"a.dat", kExamples}, {"all.dat", old}},
-       {"a.dat", "--control", "all.dat", "-o", "all.dat"},
-       "",
-       1,
-       skipped + nothing,
-       old,
-       true},
-      {{"export"},
-       {{"all.dat", old}},
-       {"-o", "all.dat", "all.dat"},
-       "",
-       1,
-       skipped + nothing,
-       old,
-       true},
+      {{"export"}, {{"all", old}}, {"-o", "all", "all"}, "", 1, skipped + nothing, old, true},
   };
   for (const auto& c : cases) {
     for (const std::string& command : c.commands) {
@@ -679,9 +864,9 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
       EXPECT_EQ(run.err, c.err);
       EXPECT_EQ(run.out, "");
       if (c.whole) {
-        EXPECT_EQ(File("all.dat"), c.all);
+        EXPECT_EQ(File("all"), c.all);
       } else {
-        EXPECT_TRUE(File("all.dat").starts_with(c.all)) << File("all.dat");
+        EXPECT_TRUE(File("all").starts_with(c.all)) << File("all");
       }
     }
   }
@@ -691,11 +876,13 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
 
 TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
   Prepare({{"a.dat", kExamples}});
-  // The --format entry, made from the command's list of formats.
+  // The --format entry, made from the command's list of formats, and the
+  // heatmap's colours after it.
   const std::string heatmap_formats =
       "\n  --format FORMAT    text (the default), csv, json or svg (a heatmap); with -o\n"
-      "                     and no --format, an extension .csv, .json or .svg picks it\n"
-      "  -o, --output FILE  ";
+      "                     and no --format, an extension .txt, .csv, .json or .svg\n"
+      "                     picks it\n"
+      "  --color-range L    ";
   const struct {
     std::string command;
     std::string usage;
@@ -721,9 +908,7 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
       {"aspects",
        "Usage: skyl aspects [OPTION]... PATTERN...\n",
        "\n  -o, --output FILE  ",
-       "\n  --format FORMAT    text (the default), csv or json; with -o and no --format,\n"
-       "                     an extension .csv or .json picks it\n"
-       "  -o, --output FILE  ",
+       heatmap_formats,
        {"--pairs=x"}},
       {"crosstab",
        "Usage: skyl crosstab --rows POINT[:GROUPING] --cols POINT[:GROUPING]\n",
@@ -827,6 +1012,11 @@ TEST_F(DataCommandTest, TheSameBytesOnOneTwoAndSixteenThreads) {
        "a.dat"},
       {"crosstab", "--rows", "Moon", "--cols", "Sun", "--format", "svg", "a.dat"},
       {"count", "--by", "element", "--format", "svg", "--unique", "a.dat", "--control", "b.dat"},
+      // The control read first, the group looked up in it, as before.
+      {"aspects", "--keep-overlap", "--keep-duplicates", "--format", "json", "a.dat", "--control",
+       "b.dat"},
+      {"crosstab", "--rows", "Sun", "--cols", "Moon", "--keep-overlap", "--format", "json",
+       "--control", "b.dat", "a.dat"},
   };
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[0] + " " + command[1] + " ... " + command.back());

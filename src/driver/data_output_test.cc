@@ -88,7 +88,7 @@ TEST_F(DataOutputTest, ANameOfAnOpenDescriptorIsWrittenThroughItInOrder) {
       // After exec, $$ is skyl's own number.
       {"exec \"$1\" export -o \"/proc/$$/fd/1\" a.dat >> log.txt", "keep me\n" + kCleoCsv},
       // Any name of the file that standard output or standard error is.
-      {"\"$1\" export -o log.txt a.dat >> log.txt", "keep me\n" + kCleoCsv},
+      {"\"$1\" export --format csv -o log.txt a.dat >> log.txt", "keep me\n" + kCleoCsv},
       {"\"$1\" count -o link.txt a.dat 2>> log.txt", "keep me\n" + plain.out},
       {"\"$1\" export -o /dev/stdout a.dat | cat >> log.txt", "keep me\n" + kCleoCsv},
   };

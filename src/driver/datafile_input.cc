@@ -13,6 +13,7 @@
 #include "datafile/parallel_reader.h"
 #include "files/pattern_search.h"
 #include "files/same_file.h"
+#include "text/escapes.h"
 
 namespace skyl::driver {
 
@@ -77,16 +78,18 @@ bool ExpandPatterns(std::span<const std::string_view> patterns,
     const std::size_t before = inputs.size();
     if (const int error = files::ListPattern(pattern, inputs); error != 0) {
       std::fprintf(err, "skyl: unable to read directory %s: %s\n",
-                   files::SearchedDirectory(pattern).c_str(), std::strerror(error));
+                   text::ShownInMessage(files::SearchedDirectory(pattern)).c_str(),
+                   std::strerror(error));
       return false;
     }
     if (inputs.size() != before) continue;
-    const std::string name(pattern);
+    const std::string name = text::ShownInMessage(pattern);
+    const std::string path(pattern);
     struct stat info;
     const std::size_t slash = pattern.rfind('/');
     if (files::HasWildcard(slash == std::string_view::npos ? pattern : pattern.substr(slash + 1))) {
       std::fprintf(err, "skyl: %s: no file matches\n", name.c_str());
-    } else if (::stat(name.c_str(), &info) != 0) {
+    } else if (::stat(path.c_str(), &info) != 0) {
       std::fprintf(err, "skyl: %s: %s\n", name.c_str(), std::strerror(errno));
     } else {
       std::fprintf(err, "skyl: %s: %s\n", name.c_str(),
@@ -104,7 +107,8 @@ files::FileId OutputFileId(std::string_view output) {
 
 bool SkipIfOutputFile(const files::InputFile& input, const files::FileId& output, std::FILE* err) {
   if (!files::IsTheOutput(input, output)) return false;
-  std::fprintf(err, "skyl: %s: warning: input file is output file; skipped\n", input.Path.c_str());
+  std::fprintf(err, "skyl: %s: warning: input file is output file; skipped\n",
+               text::ShownInMessage(input.Path).c_str());
   return true;
 }
 
@@ -148,7 +152,7 @@ bool ReadDatafileBatches(const std::string& path, datafile::BatchRun& run, std::
                          work::WorkQueue* queue, const work::Tuning& tune) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    std::fprintf(err, "skyl: %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(err, "skyl: %s: %s\n", text::ShownInMessage(path).c_str(), std::strerror(errno));
     return false;
   }
   work::WorkQueue none(0);
@@ -160,7 +164,7 @@ bool ReadDatafileBatches(const std::string& path, datafile::BatchRun& run, std::
       std::fprintf(err,
                    "skyl: %s: no records; this looks like an Astrolog listing: read it with "
                    "'skyl read' first\n",
-                   path.c_str());
+                   text::ShownInMessage(path).c_str());
       return false;
     }
     status = datafile::ReadFileBatches(fd, path, run, queue ? *queue : none, tune, error);
@@ -170,7 +174,8 @@ bool ReadDatafileBatches(const std::string& path, datafile::BatchRun& run, std::
   }
   ::close(fd);
   if (status == datafile::ReadStatus::kReadError) {
-    std::fprintf(err, "skyl: %s: read error: %s\n", path.c_str(), std::strerror(error));
+    std::fprintf(err, "skyl: %s: read error: %s\n", text::ShownInMessage(path).c_str(),
+                 std::strerror(error));
   }
   return status == datafile::ReadStatus::kDone;
 }

@@ -15,6 +15,7 @@
 #include "datafile/record_batch.h"
 #include "files/pattern_search.h"
 #include "files/same_file.h"
+#include "text/escapes.h"
 #include "work/run_policy.h"
 #include "work/work_queue.h"
 
@@ -66,7 +67,7 @@ class PrintedWarnings : public datafile::WarningSink {
 class FileWarnings final : public PrintedWarnings {
  public:
   FileWarnings(const std::string& path, std::FILE* err)
-      : PrintedWarnings("skyl: " + path + ": ", err) {}
+      : PrintedWarnings("skyl: " + text::ShownInMessage(path) + ": ", err) {}
   void WarnPosition(int planet, long long line) override;
   void WarnDetail(std::string_view word, long long line) override;
 };

@@ -91,7 +91,7 @@ struct Export {
     if (options.Format.has_value()) {
       format = text::FindFormat(kFormats, *options.Format);
     } else if (options.Output.has_value()) {
-      format = &text::FormatForFile(kFormats, *options.Output);
+      format = text::FormatForFile(kFormats, *options.Output);
     }
     if (format != nullptr && format->Writer != exporting::Format::kCsv) {
       return "option '--wide' writes CSV only, not JSON Lines";

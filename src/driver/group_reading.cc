@@ -6,6 +6,20 @@
 
 namespace skyl::driver {
 
+std::string ParseGroupRules(const cli::DataOptions& options, GroupRules& rules) {
+  const bool keep_duplicates = cli::LastValue(options, cli::Option::kKeepDuplicates).has_value();
+  if (keep_duplicates && options.Unique) {
+    return "options '--unique' and '--keep-duplicates' cannot be used together";
+  }
+  rules.Unique = !keep_duplicates;
+  rules.KeepOverlap = cli::LastValue(options, cli::Option::kKeepOverlap).has_value();
+  // Without a control there is nothing to keep.
+  if (rules.KeepOverlap && options.Controls.empty()) {
+    return "option '--keep-overlap' requires '--control'";
+  }
+  return "";
+}
+
 bool ExpandGroup(const std::vector<std::string_view>& patterns, std::string_view output,
                  count::GroupDescription& group, std::FILE* err) {
   group.Patterns.assign(patterns.begin(), patterns.end());

@@ -1,6 +1,8 @@
 // How count, aspects and crosstab read their groups: the patterns expanded
-// into files, and a group's records handed to its counter (a
-// count::TallyCounter of the command's counting) through the group's steps.
+// into files, a group's records handed to its counter (a
+// count::TallyCounter of the command's counting) through the group's steps,
+// and the group and the control read so that the records they share are
+// told, and left out of the control unless asked otherwise.
 #ifndef SKYL_DRIVER_GROUP_READING_H_
 #define SKYL_DRIVER_GROUP_READING_H_
 
@@ -10,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "chart/person.h"
+#include "cli/options.h"
 #include "count/count_report.h"
 #include "count/counts.h"
 #include "datafile/record_batch.h"
@@ -28,6 +32,20 @@
 #include "work/work_queue.h"
 
 namespace skyl::driver {
+
+// What count, aspects and crosstab leave out of their groups: by default a
+// record that repeats an earlier one of its group, the same person read
+// twice (--keep-duplicates counts it), and a control record that is also in
+// the group (--keep-overlap counts it).
+struct GroupRules {
+  bool Unique = true;
+  bool KeepOverlap = false;
+};
+
+// Reads the rules from options. Returns "" or the usage error: --unique,
+// which names the default, with --keep-duplicates, or --keep-overlap without
+// --control.
+std::string ParseGroupRules(const cli::DataOptions& options, GroupRules& rules);
 
 // Expands a group's patterns into its files and their bytes as listed,
 // leaving out the output.
@@ -57,6 +75,43 @@ bool ReadGroup(const count::GroupDescription& group, const where::Condition& con
     if (!ReadDatafileRecords(file, counter, steps, err, &queue, policy.Tune)) return false;
   }
   return true;
+}
+
+// The counters of a group and its control.
+template <class Counter>
+struct GroupCounters {
+  std::unique_ptr<Counter> Group;
+  std::unique_ptr<Counter> Control;  // made, and read only with a control
+};
+
+// Reads group, and control unless it is null, into counters made by
+// make(other, leave_out_other): a std::unique_ptr<Counter> whose counter
+// looks its records up in other (null: none) and with leave_out_other does
+// not count those it finds. A control record that is also in the group
+// (same name, same 19 entries) compares the group with itself: it is left
+// out of the control, the group read first, unless keep_overlap, where the
+// control is read first and the group's records found in it are told.
+// Returns false after the reason is printed.
+template <class Counter, class Make>
+bool ReadGroups(const count::GroupDescription& group, const where::Condition& where,
+                const count::GroupDescription* control, const where::Condition& control_where,
+                bool keep_overlap, const Make& make, GroupCounters<Counter>& counters,
+                work::WorkQueue& queue, const work::RunPolicy& policy, std::FILE* err) {
+  if (control == nullptr) {
+    counters.Control = make(nullptr, false);
+    counters.Group = make(nullptr, false);
+    return ReadGroup(group, where, *counters.Group, queue, policy, err);
+  }
+  if (keep_overlap) {
+    counters.Control = make(nullptr, false);
+    if (!ReadGroup(*control, control_where, *counters.Control, queue, policy, err)) return false;
+    counters.Group = make(&counters.Control->digests(), false);
+    return ReadGroup(group, where, *counters.Group, queue, policy, err);
+  }
+  counters.Group = make(nullptr, false);
+  if (!ReadGroup(group, where, *counters.Group, queue, policy, err)) return false;
+  counters.Control = make(&counters.Group->digests(), true);
+  return ReadGroup(*control, control_where, *counters.Control, queue, policy, err);
 }
 
 }  // namespace skyl::driver

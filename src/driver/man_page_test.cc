@@ -272,6 +272,7 @@ constexpr Builder kBuilders[] = {
     {"UsageError", 2},                   // "skyl: MESSAGE" and "Try 'skyl COMMAND --help'."
     {"ParseArguments", -1},              // the usage messages of the options
     {"InvalidFormat", -1},               // the one of a bad --format
+    {"UnknownExtension", -1},            // the one of an -o name of no format
     {"ConditionProblem", -1},            // the one of a --where that is no condition
     {"CheckConditionsAndOperands", -1},  // the usage errors that the data commands share
     {"CheckOwnOptions", -1},             // those of a data command's own options

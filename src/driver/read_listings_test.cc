@@ -100,20 +100,23 @@ TEST_F(SkylTest, ReadFullWarnsOfPartsNotOfTheirFormAndKeepsTheRest) {
 }
 
 TEST_F(SkylTest, DataCommandsWarnOfADamagedDetailLineAndKeepTheRecord) {
-  Put("people.dat",
+  // A damaged line, a line of a later version, a text escaped where it
+  // need not be, and the lines in another order than read writes them.
+  const std::string record =
       "\nName=Anna Lind\nSun=16Can36 \n"
-      "+birth 1986-07-09 25:30 ST +09:00 126:59E 37:34N Seoul\n"
       "+houses 10 - - - - - - - - - - - - - - - - - - - - -\n"
-      "End\n\n");
+      "+birth 1986-07-09 25:30 ST +09:00 126:59E 37:34N Seoul\n"
+      "+future 1 2 3\n"
+      "+cusps \\120lacidus - - - - - - - - - - - -\n"
+      "End\n\n";
+  Put("people.dat", record);
   const testing::Outcome run = Direct({"select", "people.dat"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
-            "skyl: people.dat: warning: damaged +birth line skipped (line 4)\n"
+            "skyl: people.dat: warning: damaged +birth line skipped (line 5)\n"
             "skyl: selected 1 of 1 records\n");
-  EXPECT_EQ(run.out,
-            "\nName=Anna Lind\nSun=16Can36 \n"
-            "+houses 10 - - - - - - - - - - - - - - - - - - - - -\n"
-            "End\n\n");
+  // select keeps every line of the record as it was read.
+  EXPECT_EQ(run.out, record);
   // write keeps its console as it always was.
   const testing::Outcome write = In({"write", "people.dat", "report.txt"});
   EXPECT_EQ(write.status, 0);
@@ -173,7 +176,8 @@ TEST_F(SkylTest, AStreamReadsAsItsListingsAloneOnAnyNumberOfThreads) {
       std::filesystem::remove(dir_.path() / "many.dat");
       std::vector<std::string> many_args = {"read", "many.txt", "many.dat"};
       if (full) many_args.insert(many_args.begin() + 1, "--full");
-      const testing::Outcome run = Direct(many_args, {.env = {std::string("SKYL_THREADS=") + threads}});
+      const testing::Outcome run =
+          Direct(many_args, {.env = {std::string("SKYL_THREADS=") + threads}});
       EXPECT_EQ(run.status, 0) << threads;
       EXPECT_EQ(run.err, "") << threads;
       EXPECT_EQ(run.out, ReadStart("many.txt", "many.dat") + "  many.txt\n" + cut_names) << threads;

@@ -1,5 +1,6 @@
 #include "driver/select_command.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,8 @@ constexpr std::string_view kHelpStatus =
 class Select {
  public:
   static constexpr std::string_view kName = "select";
+  static constexpr std::array<std::string_view, 2> kExtensions = {".dat", ".txt"};
+  static constexpr std::string_view kExtensionsText = "datafile .dat or .txt";
   static std::span<const cli::OptionEntry> Options() { return cli::kSelectOptions; }
   std::string Help() const {
     return std::string(kHelp) + std::string(cli::kConditionHelp) + std::string(kHelpStatus);

@@ -261,7 +261,12 @@ TEST_F(SelectTest, AConditionThatCannotBeParsedIsAUsageErrorThatNamesItsColumn) 
   } cases[] = {
       {"select",
        {"--where", "Marz in Ari & Leo", "a.dat"},
-       "--where 'Marz in Ari & Leo': column 1: expected a planet, 'count', 'not' or '('"},
+       "--where 'Marz in Ari & Leo': column 1: expected a planet, 'count', 'not' or '('; did "
+       "you mean 'Mars'?"},
+      {"count",
+       {"a.dat", "--where", "Sun in Aries or Leo"},
+       "--where 'Sun in Aries or Leo': column 17: expected a planet, 'count', 'not' or '('; to "
+       "list signs write 'Sun in Aries, Leo'"},
       {"count",
        {"a.dat", "--where", "Sun in Ari & Leo"},
        "--where 'Sun in Ari & Leo': column 12: expected 'and', 'or' or the end"},
@@ -325,11 +330,29 @@ TEST_F(SelectTest, CountSaysWhatItsConditionsSelected) {
         "--control-where", "not Sun in fire"},
        "group:    a.dat\n"
        "          where Sun in fire\n"
+       "          5 records in 1 file; 3 selected; 1 duplicate, left out\n"
+       "control:  a.dat b.dat\n"
+       "          where not Sun in fire\n"
+       "          6 records in 2 files; 3 selected; 0 duplicates; 0 also in the group\n"},
+      {{"--keep-duplicates", "--keep-overlap", "--where", "Sun in fire", "a.dat", "--control",
+        "a.dat", "--control", "b.dat", "--control-where", "not Sun in fire"},
+       "group:    a.dat\n"
+       "          where Sun in fire\n"
        "          5 records in 1 file; 3 selected; 1 duplicate, counted; 0 also in the control\n"
        "control:  a.dat b.dat\n"
        "          where not Sun in fire\n"
        "          6 records in 2 files; 3 selected; 0 duplicates\n"},
+      // Without the control's condition the group's two people with the Sun
+      // in fire are left out of the control; the control's second Anna is
+      // its duplicate.
       {{"--where", "Sun in fire", "a.dat", "--control", "a.dat", "--control", "b.dat"},
+       "group:    a.dat\n"
+       "          where Sun in fire\n"
+       "          5 records in 1 file; 3 selected; 1 duplicate, left out\n"
+       "control:  a.dat b.dat\n"
+       "          6 records in 2 files; 1 duplicate, left out; 2 also in the group, left out\n"},
+      {{"--keep-duplicates", "--keep-overlap", "--where", "Sun in fire", "a.dat", "--control",
+        "a.dat", "--control", "b.dat"},
        "group:    a.dat\n"
        "          where Sun in fire\n"
        "          5 records in 1 file; 3 selected; 1 duplicate, counted; 3 also in the control\n"
@@ -343,7 +366,7 @@ TEST_F(SelectTest, CountSaysWhatItsConditionsSelected) {
        "control:  none\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[1]);
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
     std::vector<std::string> args = {"count"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Outcome run = Direct(args);
@@ -355,7 +378,8 @@ TEST_F(SelectTest, CountSaysWhatItsConditionsSelected) {
   }
   // The heatmap's title says it too.
   const Outcome svg = Direct({"count", "--format=svg", "--unique", "--where", kFire, "a.dat"});
-  EXPECT_NE(svg.out.find(">Group: a.dat: 5 records in 1 file, 3 selected, 1 duplicate left out<"),
+  EXPECT_NE(svg.out.find(">Group: a.dat: 5 records in 1 file, 3 selected where Sun in fire or "
+                         "Moon in fire, 1 duplicate left out<"),
             std::string::npos)
       << svg.out.substr(0, 2000);
   const Outcome json = Direct({"count", "--format=json", "--where", kFire, "b.dat"});

@@ -68,7 +68,7 @@ std::size_t DatafileRecordMax() {
 }
 
 char* WriteDatafileRecord(char* out, const chart::PersonRecord& person,
-                          const chart::ChartDetails* details) {
+                          const chart::ChartDetails* details, std::string_view detail_lines) {
   out = Copy(out, "\nName=");
   std::memcpy(out, person.PersonName, sizeof person.PersonName);
   out += strnlen(person.PersonName, sizeof person.PersonName);
@@ -91,7 +91,9 @@ char* WriteDatafileRecord(char* out, const chart::PersonRecord& person,
       out += 2;
     }
   }
-  if (details != nullptr && chart::HasAnyDetail(*details)) {
+  if (!detail_lines.empty()) {
+    out = Copy(out, detail_lines);
+  } else if (details != nullptr && chart::HasAnyDetail(*details)) {
     thread_local std::string lines;
     lines.clear();
     datafile::AppendDetailLines(*details, lines);
@@ -106,9 +108,10 @@ void DatafileCopier::Step(const datafile::RecordBatch& batch, Result& result) co
   result.Kept = 0;
   result.Ends.clear();
   result.Digests.clear();
-  const std::size_t room = DatafileRecordMax();
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (!batch.Kept(i)) continue;
+    const std::string_view detail_lines = batch.DetailLinesOf(i);
+    const std::size_t room = DatafileRecordMax() + detail_lines.size();
     // Grown by half at least, so that a batch costs a few allocations at
     // first and none once its result has seen one as large.
     if (result.Text.size() - result.Used < room) {
@@ -116,7 +119,7 @@ void DatafileCopier::Step(const datafile::RecordBatch& batch, Result& result) co
     }
     char* const start = result.Text.data() + result.Used;
     result.Used += static_cast<std::size_t>(
-        WriteDatafileRecord(start, batch.Records[i], batch.DetailsOf(i)) - start);
+        WriteDatafileRecord(start, batch.Records[i], batch.DetailsOf(i), detail_lines) - start);
     ++result.Kept;
     if (unique_) {
       result.Ends.push_back(result.Used);

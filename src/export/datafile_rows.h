@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chart/chart_details.h"
@@ -26,10 +27,13 @@ namespace skyl::exporting {
 // Room that one record needs at most.
 std::size_t DatafileRecordMax();
 
-// Writes person's record, with the lines of details when there are any, into
-// out; returns the end of what it wrote. Any thread.
+// Writes person's record into out, with its detail lines: detail_lines as
+// they were read where there are some, else those of details; returns the
+// end of what it wrote. out has room for DatafileRecordMax() bytes and
+// detail_lines. Any thread.
 char* WriteDatafileRecord(char* out, const chart::PersonRecord& person,
-                          const chart::ChartDetails* details = nullptr);
+                          const chart::ChartDetails* details = nullptr,
+                          std::string_view detail_lines = {});
 
 class DatafileCopier {
  public:

@@ -49,7 +49,7 @@ bool TakeBackAppend(int fd, off_t start) {
   const off_t end = ::lseek(fd, 0, SEEK_CUR);
   struct stat info;
   bool as_it_was = false;
-  if (end >= 0 && ::fstat(fd, &info) == 0) {
+  if (end >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     as_it_was = info.st_size == start;
     if (info.st_size > start && info.st_size == end && ::ftruncate(fd, start) == 0) {
       as_it_was = ::lseek(fd, start, SEEK_SET) == start;
@@ -60,10 +60,13 @@ bool TakeBackAppend(int fd, off_t start) {
 }
 
 bool WriteWhole(int fd, std::string_view bytes) {
-  const off_t start = AppendStart(fd);
   int error = 0;
-  if (WriteAllCounted(fd, bytes, error) == bytes.size()) return true;
-  TakeBackAppend(fd, start);
+  const std::size_t done = WriteAllCounted(fd, bytes, error);
+  if (done == bytes.size()) return true;
+  // Where the bytes began follows from where they end: nothing is asked of
+  // the file before a write that succeeds.
+  const off_t end = done == 0 ? -1 : ::lseek(fd, 0, SEEK_CUR);
+  if (end >= static_cast<off_t>(done)) TakeBackAppend(fd, end - static_cast<off_t>(done));
   errno = error;
   return false;
 }

@@ -18,6 +18,7 @@
 #include "files/file_output.h"
 #include "files/same_file.h"
 #include "files/standard_descriptors.h"
+#include "text/escapes.h"
 
 namespace skyl::files {
 
@@ -125,7 +126,8 @@ void OutputTarget::RemoveTemporary() {
 }
 
 bool OutputTarget::Fail(std::FILE* err, const char* what, int error) {
-  std::fprintf(err, "skyl: %s %s: %s\n", what, name_.c_str(), std::strerror(error));
+  std::fprintf(err, "skyl: %s %s: %s\n", what, text::ShownInMessage(name_).c_str(),
+               std::strerror(error));
   RemoveTemporary();
   if (owns_fd_ && fd_ >= 0) ::close(fd_);
   fd_ = -1;

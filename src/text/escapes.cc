@@ -183,4 +183,33 @@ void AppendXmlText(std::string& out, std::string_view bytes) {
   out.resize(static_cast<std::size_t>(WriteXmlText(out.data() + start, bytes) - out.data()));
 }
 
+std::string ShownInMessage(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  const auto escape = [&shown](unsigned char c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    shown += "\\x";
+    shown += kHex[c >> 4];
+    shown += kHex[c & 15];
+  };
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[at]);
+    if (c == '\\') {
+      shown += "\\\\";
+      ++at;
+    } else if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+      ++at;
+    } else if (const std::size_t length = c >= 0x80 ? Utf8SequenceLength(bytes, at) : 0;
+               length != 0 && !(c == 0xC2 && static_cast<unsigned char>(bytes[at + 1]) < 0xA0)) {
+      shown.append(bytes, at, length);
+      at += length;
+    } else {
+      escape(c);
+      ++at;
+    }
+  }
+  return shown;
+}
+
 }  // namespace skyl::text

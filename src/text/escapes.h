@@ -1,7 +1,8 @@
 // Byte texts made safe for data formats: CSV fields quoted as RFC 4180 needs,
 // and JSON strings and XML text from texts that are bytes, not always valid
-// UTF-8. The writers write into a caller's buffer with room for their longest
-// result and return the end of what they wrote. No state: safe on any thread.
+// UTF-8; and for messages, every byte of a user's input shown. The writers write into a caller's
+// buffer with room for their longest result and return the end of what they wrote. No state: safe
+// on any thread.
 #ifndef SKYL_TEXT_ESCAPES_H_
 #define SKYL_TEXT_ESCAPES_H_
 
@@ -52,6 +53,13 @@ char* WriteJsonString(char* out, std::string_view bytes);
 // but tab, line feed and carriage return; U+FFFE and U+FFFF) and each byte
 // that is not part of a valid UTF-8 sequence (a surrogate among them).
 char* WriteXmlText(char* out, std::string_view bytes);
+
+// bytes as a message shows them: printable ASCII and valid UTF-8 as they
+// are, a backslash as "\\", and as "\xHH" (lower-case hex) every other byte:
+// the controls (ESC, CR, LF, NUL, ...), DEL, the C1 controls U+0080 to
+// U+009F, and each byte of no valid UTF-8 sequence. So no byte of a user's
+// input can move a terminal's cursor, end the message's line or cut it short.
+std::string ShownInMessage(std::string_view bytes);
 
 // The same, appended to out.
 void AppendCsvField(std::string& out, std::string_view field);

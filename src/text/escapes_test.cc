@@ -116,6 +116,31 @@ TEST(XmlTextTest, EscapesAndReplacesWhatXmlDoesNotAllow) {
   }
 }
 
+TEST(ShownInMessageTest, EveryByteThatCouldReachTheTerminalIsEscaped) {
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"Mars in fire", "Mars in fire"},
+      {"a\x1b[2Jb", "a\\x1b[2Jb"},
+      {"\r\n\t", "\\x0d\\x0a\\x09"},
+      {std::string("a\0b", 3), "a\\x00b"},  // a NUL cuts nothing short
+      {"C:\\x1b", "C:\\\\x1b"},             // a backslash of the input is told apart
+      {"\x7f", "\\x7f"},
+      {"B\xC3\xA9lier \xE2\x82\xAC", "B\xC3\xA9lier \xE2\x82\xAC"},  // UTF-8 as it is
+      {"\xC2\xA0", "\xC2\xA0"},                                      // U+00A0
+      {"\xC2\x9B"
+       "2J",
+       "\\xc2\\x9b"
+       "2J"},                               // U+009B, a terminal's CSI
+      {"\xFF\xE2\x82", "\\xff\\xe2\\x82"},  // no valid sequence, or one cut short
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShownInMessage(c.bytes), c.shown) << c.shown;
+  }
+}
+
 TEST(XmlTextTest, TheLongestResultFitsItsRoom) {
   // A quote is the longest escape: six bytes for one.
   const std::string quotes(50, '"');

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/keyword.h"
+
 namespace skyl::text {
 
 template <typename WriterType>
@@ -36,14 +38,28 @@ const FormatOf<Formats>* FindFormat(const Formats& formats, std::string_view nam
   return nullptr;
 }
 
-// The format that the name of an output file picks: the first whose
-// extension ends path, or else the default.
+// The extension of a file name: its last component from its last '.' on,
+// when that '.' is not the component's first byte (".profile" has none); ""
+// for a name without one.
+constexpr std::string_view FileExtension(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot);
+}
+
+// The format that the name of an output file picks: the one whose extension
+// is the name's (letters compared without regard to case), or the default
+// for a name without an extension; nullptr for an extension that no format
+// has.
 template <std::ranges::forward_range Formats>
-const FormatOf<Formats>& FormatForFile(const Formats& formats, std::string_view path) {
+const FormatOf<Formats>* FormatForFile(const Formats& formats, std::string_view path) {
+  const std::string_view extension = FileExtension(path);
+  if (extension.empty()) return &*std::ranges::begin(formats);
   for (const auto& format : formats) {
-    if (!format.Extension.empty() && path.ends_with(format.Extension)) return format;
+    if (EqualsNoCase(format.Extension, extension)) return &format;
   }
-  return *std::ranges::begin(formats);
+  return nullptr;
 }
 
 // "a, b or c": words as a sentence lists them.
@@ -94,6 +110,21 @@ std::string FormatExtensions(const Formats& formats) {
     if (!format.Extension.empty()) extensions.emplace_back(format.Extension);
   }
   return SpokenList(extensions);
+}
+
+// Each format by name and extension, for a message: "text .txt, csv .csv".
+template <std::ranges::forward_range Formats>
+std::string FormatsWithExtensions(const Formats& formats) {
+  std::string list;
+  for (const auto& format : formats) {
+    if (!list.empty()) list += ", ";
+    list += format.Name;
+    if (!format.Extension.empty()) {
+      list += ' ';
+      list += format.Extension;
+    }
+  }
+  return list;
 }
 
 }  // namespace skyl::text

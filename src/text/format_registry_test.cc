@@ -45,21 +45,27 @@ TEST(FormatRegistryTest, FindsAFormatByItsExactName) {
 TEST(FormatRegistryTest, AnOutputFilesExtensionPicksItsFormatOrTheDefault) {
   const struct {
     std::string_view path;
-    int writer;
+    int writer;  // 0: no format has the name's extension
   } cases[] = {
-      {"out.csv", 2},   {"a/b.json", 3},   {"x.jsonl", 4}, {".csv", 2},
-      {"out.txt", 1},   {"out", 1},        {"", 1},        {"out.CSV", 1},  // the case counts
-      {"csv", 1},       {"out.csv.gz", 1},  // only the name's end counts
-      {"out.json/", 1},
+      {"out.csv", 2},   {"a/b.json", 3}, {"x.jsonl", 4},    {"out.CSV", 2},  // any case
+      {"out.JsonL", 4}, {"out", 1},      {"", 1},           {"csv", 1},     {".csv", 1},
+      {"a/.json", 1},                     // a hidden file's name is no extension
+      {"out.json/", 1}, {"v1.2/out", 1},  // only the last component counts
+      {"out.txt", 0},   {"out.xlsx", 0}, {"out.csv.gz", 0}, {"out.", 0},    {"a.b/c.d", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(FormatForFile(kFormats, c.path).Writer, c.writer);
+    const Format* format = FormatForFile(kFormats, c.path);
+    if (c.writer == 0) {
+      EXPECT_EQ(format, nullptr);
+    } else {
+      ASSERT_NE(format, nullptr);
+      EXPECT_EQ(format->Writer, c.writer);
+    }
   }
-  // Of two that end the name, the first listed.
-  constexpr Format kOverlapping[] = {
-      {"a", "", "", 1}, {"b", ".gz", "", 2}, {"c", ".csv.gz", "", 3}};
-  EXPECT_EQ(FormatForFile(kOverlapping, "x.csv.gz").Writer, 2);
+  EXPECT_EQ(FileExtension("a/b.tar.gz"), ".gz");
+  EXPECT_EQ(FileExtension("a.b/c"), "");
+  EXPECT_EQ(FileExtension("out."), ".");
 }
 
 TEST(FormatRegistryTest, SaysTheFormatsForMessagesAndHelp) {
@@ -67,6 +73,7 @@ TEST(FormatRegistryTest, SaysTheFormatsForMessagesAndHelp) {
   EXPECT_EQ(FormatNames(kFormats, "|"), "text|csv|json|jsonl");
   EXPECT_EQ(FormatChoices(kFormats), "text (the default), csv, json or jsonl (one object a line)");
   EXPECT_EQ(FormatExtensions(kFormats), ".csv, .json or .jsonl");
+  EXPECT_EQ(FormatsWithExtensions(kFormats), "text, csv .csv, json .json, jsonl .jsonl");
 
   // Any range of formats: a part of the table, a vector.
   const std::span<const Format> two(kFormats + 1, 2);

@@ -3,9 +3,13 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "chart/sign_groups.h"
 #include "text/keyword.h"
+#include "text/nearest_word.h"
 
 namespace skyl::where {
 namespace {
@@ -40,8 +44,11 @@ class Lexer {
   Token Take() {
     Peek();
     peeked_ = false;
+    ++taken_;
     return token_;
   }
+  // How many tokens have been taken.
+  std::size_t Taken() const { return taken_; }
 
  private:
   Token Cut() {
@@ -76,6 +83,7 @@ class Lexer {
   std::size_t at_ = 0;
   Token token_;
   bool peeked_ = false;
+  std::size_t taken_ = 0;
 };
 
 bool IsWord(const Token& token, std::string_view word) {
@@ -133,11 +141,52 @@ struct Tree {
 
 struct Failure {
   std::size_t Column;
-  const char* Reason;
+  std::string Reason;
 };
 
 constexpr const char* kExpectCondition = "expected a planet, 'count', 'not' or '('";
 constexpr const char* kExpectItem = "expected a sign, an element, a modality or a polarity";
+
+// The words that a mistyped one may have meant where a condition starts,
+// after a planet, in a set and in count's points; the groupings' levels as
+// the conditions write them.
+constexpr auto kConditionStarts = [] {
+  std::array<std::string_view, chart::PlanetCount + 2> words{};
+  for (int p = 0; p < chart::PlanetCount; ++p) words[p] = chart::PlanetNameTable[p];
+  words[chart::PlanetCount] = "count";
+  words[chart::PlanetCount + 1] = "not";
+  return words;
+}();
+constexpr std::span<const std::string_view> kPlanets(kConditionStarts.data(), chart::PlanetCount);
+constexpr std::string_view kVerbs[] = {"in", "retrograde", "direct", "known"};
+constexpr auto kItems = [] {
+  std::array<std::string_view, 2 * chart::SignCount + 9> words{};
+  std::size_t at = 0;
+  for (const std::string_view sign : chart::SignNameTable) words[at++] = sign;
+  for (const std::string_view sign : chart::SignAbbrevTable) words[at++] = sign;
+  for (const std::string_view level :
+       {"fire", "earth", "air", "water", "cardinal", "fixed", "mutable", "positive", "negative"}) {
+    words[at++] = level;
+  }
+  return words;
+}();
+constexpr auto kPointsStarts = [] {
+  std::array<std::string_view, chart::PlanetCount + 1> words{};
+  for (int p = 0; p < chart::PlanetCount; ++p) words[p] = chart::PlanetNameTable[p];
+  words[chart::PlanetCount] = "all";
+  return words;
+}();
+// The language's own words are never taken for a mistyped name.
+constexpr std::string_view kKeywords[] = {"and", "or",    "not",        "in",    "count",
+                                          "all", "known", "retrograde", "direct"};
+
+// The condition "POINT in ITEM, ..." last read, as written, and how many
+// tokens had been taken at its end.
+struct LastSet {
+  std::string_view Point;
+  std::vector<std::string_view> Items;
+  std::size_t TakenAtEnd = 0;
+};
 
 class Parser {
  public:
@@ -152,6 +201,38 @@ class Parser {
 
  private:
   [[noreturn]] void Fail(const char* reason) { throw Failure{lexer_.Peek().Column, reason}; }
+
+  // Fails with reason and, where the token there is a word within a few
+  // edits of one of words, "; did you mean 'WORD'?" after it.
+  [[noreturn]] void FailNear(const char* reason, std::span<const std::string_view> words) {
+    const Token& token = lexer_.Peek();
+    std::string text = reason;
+    if (token.What == Token::kWord) {
+      bool keyword = false;
+      for (const std::string_view word : kKeywords) keyword = keyword || IsWord(token, word);
+      const std::string_view nearest = keyword ? "" : text::NearestWord(token.Text, words);
+      if (!nearest.empty()) text += "; did you mean '" + std::string(nearest) + "'?";
+    }
+    throw Failure{token.Column, text};
+  }
+
+  // Where a condition is expected: a sign or a grouping's level just after
+  // "POINT in SET or" (or "and") is taken for a list of signs written the
+  // way speech says it, and the reason shows the form to use.
+  [[noreturn]] void FailCondition(int depth) {
+    const Token& token = lexer_.Peek();
+    if (SignsOf(token) != 0 && last_set_.TakenAtEnd != 0 &&
+        lexer_.Taken() == last_set_.TakenAtEnd + 1) {
+      std::string form = std::string(last_set_.Point) + " in ";
+      for (const std::string_view item : last_set_.Items) form += std::string(item) + ", ";
+      form += token.Text;
+      throw Failure{token.Column,
+                    std::string(kExpectCondition) + "; to list signs write '" + form + "'"};
+    }
+    // No "not" where it would nest too deep.
+    const std::span<const std::string_view> starts(kConditionStarts);
+    FailNear(kExpectCondition, depth == kMostNesting ? starts.first(starts.size() - 1) : starts);
+  }
 
   Tree Expression(int depth) { return Chain(depth, "or", Node::kOr); }
 
@@ -190,15 +271,17 @@ class Parser {
     }
     if (IsWord(next, "count")) return Count();
     const int planet = PlanetOf(next);
-    if (planet < 0) Fail(kExpectCondition);
-    lexer_.Take();
+    if (planet < 0) FailCondition(depth);
+    const std::string_view point = lexer_.Take().Text;
     Tree leaf;
     leaf.Top.Planet = static_cast<std::uint8_t>(planet);
     const Token& verb = lexer_.Peek();
     if (IsWord(verb, "in")) {
       lexer_.Take();
       leaf.Top.What = Node::kIn;
-      leaf.Top.Signs = Set();
+      std::vector<std::string_view> items;
+      leaf.Top.Signs = Set(&items);
+      last_set_ = {point, std::move(items), lexer_.Taken()};
       return leaf;
     }
     if (IsWord(verb, "retrograde")) {
@@ -208,18 +291,20 @@ class Parser {
     } else if (IsWord(verb, "known")) {
       leaf.Top.What = Node::kKnown;
     } else {
-      Fail("expected 'in', 'retrograde', 'direct' or 'known'");
+      FailNear("expected 'in', 'retrograde', 'direct' or 'known'", kVerbs);
     }
     lexer_.Take();
     return leaf;
   }
 
-  std::uint16_t Set() {
+  // Reads a set; its items as written into items, where asked.
+  std::uint16_t Set(std::vector<std::string_view>* items = nullptr) {
     std::uint16_t signs = 0;
     for (;;) {
       const std::uint16_t item = SignsOf(lexer_.Peek());
-      if (item == 0) Fail(kExpectItem);
-      lexer_.Take();
+      if (item == 0) FailNear(kExpectItem, kItems);
+      const std::string_view text = lexer_.Take().Text;
+      if (items != nullptr) items->push_back(text);
       signs = static_cast<std::uint16_t>(signs | item);
       if (!IsSymbol(lexer_.Peek(), ",")) return signs;
       lexer_.Take();
@@ -274,12 +359,14 @@ class Parser {
     }
     constexpr const char* kExpectPoint = "expected a planet or 'all'";
     int first = PlanetOf(lexer_.Peek());
-    if (first < 0) Fail(kExpectPoint);
+    if (first < 0) FailNear(kExpectPoint, kPointsStarts);
     lexer_.Take();
     if (IsSymbol(lexer_.Peek(), "..")) {
       lexer_.Take();
       const int last = PlanetOf(lexer_.Peek());
-      if (last < 0) Fail("expected a planet");
+      // A guess only of those that may end the range.
+      if (last < 0)
+        FailNear("expected a planet", kPlanets.subspan(static_cast<std::size_t>(first)));
       if (last < first) Fail("expected a planet that comes after the first in the planets' order");
       lexer_.Take();
       return ((std::uint32_t{1} << (last + 1)) - 1) & ~((std::uint32_t{1} << first) - 1);
@@ -289,7 +376,7 @@ class Parser {
     while (IsSymbol(lexer_.Peek(), ",")) {
       lexer_.Take();
       const int next = PlanetOf(lexer_.Peek());
-      if (next < 0) Fail("expected a planet");
+      if (next < 0) FailNear("expected a planet", kPlanets);
       lexer_.Take();
       points |= std::uint32_t{1} << next;
       single = false;
@@ -300,6 +387,7 @@ class Parser {
   }
 
   Lexer lexer_;
+  LastSet last_set_;
 };
 
 void LayOut(const Tree& tree, std::vector<Node>& program) {

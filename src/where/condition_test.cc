@@ -110,7 +110,7 @@ TEST(ConditionTest, ErrorsNameTheColumnOfTheFirstTokenNotTaken) {
     std::size_t column;
     std::string reason;
   } cases[] = {
-      {"Marz in Ari & Leo", 1, "expected a planet, 'count', 'not' or '('"},
+      {"Marz in Ari & Leo", 1, "expected a planet, 'count', 'not' or '('; did you mean 'Mars'?"},
       {"Sun in Ari & Leo", 12, "expected 'and', 'or' or the end"},
       {"", 1, "expected a planet, 'count', 'not' or '('"},
       {"  \t", 4, "expected a planet, 'count', 'not' or '('"},
@@ -148,12 +148,77 @@ TEST(ConditionTest, ErrorsNameTheColumnOfTheFirstTokenNotTaken) {
   }
 }
 
+TEST(ConditionTest, AMisspeltNameOrAListOfSignsInWordsGetsAHint) {
+  const std::string condition = "expected a planet, 'count', 'not' or '('";
+  const std::string item = "expected a sign, an element, a modality or a polarity";
+  const std::string verb = "expected 'in', 'retrograde', 'direct' or 'known'";
+  struct Case {
+    std::string text;
+    std::size_t column;
+    std::string reason;
+  } cases[] = {
+      // A sign where a planet should follow "or" or "and": the list's form.
+      {"Mars in Aries or Taurus", 18, condition + "; to list signs write 'Mars in Aries, Taurus'"},
+      {"mars IN ari, Leo and fire", 22,
+       condition + "; to list signs write 'mars in ari, Leo, fire'"},
+      {"Sun known and Moon in water or air", 32,
+       condition + "; to list signs write 'Moon in water, air'"},
+      {"(Mars in Aries or Taurus)", 19,
+       condition + "; to list signs write 'Mars in Aries, Taurus'"},
+      // Not just after the set: no list to mend.
+      {"Mars in Aries or not Taurus", 22, condition},
+      {"Mars in Aries or (Taurus)", 19, condition},
+      {"Mars retrograde or Taurus", 20, condition},
+      {"count(all in fire) > 1 or water", 27, condition},
+      // A name within two edits (one for three letters or fewer) of one.
+      {"Mras in fire", 1, condition + "; did you mean 'Mars'?"},
+      {"Jupyter in fire", 1, condition + "; did you mean 'Jupiter'?"},
+      {"Proserpine known", 1, condition + "; did you mean 'Proserpina'?"},
+      {"Sn in fire", 1, condition + "; did you mean 'Sun'?"},
+      {"cuont(all in fire) > 1", 1, condition + "; did you mean 'count'?"},
+      {"Sun in fire or Mon in air", 16, condition + "; did you mean 'Moon'?"},
+      {"Sun in Aires", 8, item + "; did you mean 'Aries'?"},
+      {"Sun in Capricon, Leo", 8, item + "; did you mean 'Capricorn'?"},
+      {"Sun in fier", 8, item + "; did you mean 'fire'?"},
+      {"Sun in Arr", 8, item + "; did you mean 'Ari'?"},
+      {"Sun in cardnal", 8, item + "; did you mean 'cardinal'?"},
+      {"Sun in Leo, negativ", 13, item + "; did you mean 'negative'?"},
+      {"Mercury retrogade", 9, verb + "; did you mean 'retrograde'?"},
+      {"Mars is fire", 6, verb + "; did you mean 'in'?"},
+      {"count(al in fire) = 1", 7, "expected a planet or 'all'; did you mean 'all'?"},
+      {"count(Sun, Mon in fire) = 1", 12, "expected a planet; did you mean 'Moon'?"},
+      {"count(Sun..Plto in fire) = 1", 12, "expected a planet; did you mean 'Pluto'?"},
+      {"count(Mars..Sn in fire) = 1", 13, "expected a planet"},  // Sun comes before Mars
+      // Too far from every name, or a word of the language: no guess.
+      {"Mxxx in fire", 1, condition},
+      {"Venus in Ares", 10, item + "; did you mean 'Aries'?"},
+      {"Venus in house", 10, item},
+      {"Sun in and", 8, item},
+      {"Sun in fire or or", 16, condition},
+      {"Sun retrograde in fire", 16, "expected 'and', 'or' or the end"},
+      {"in fire", 1, condition},
+  };
+  for (const Case& c : cases) {
+    Condition parsed;
+    ParseError error;
+    EXPECT_FALSE(ParseCondition(c.text, parsed, error)) << c.text;
+    EXPECT_EQ(error.Column, c.column) << c.text;
+    EXPECT_EQ(error.Reason, c.reason) << c.text;
+  }
+}
+
 TEST(ConditionTest, NestingIsBoundedSoNoTextExhaustsTheStack) {
   std::string deep;
   for (int i = 0; i < 200; ++i) deep += "not ";
-  deep += "Sun in Leo";
   Condition condition;
   ParseError error;
+  // As deep as it may go, a misspelt "not" is no "not": it would nest deeper.
+  EXPECT_FALSE(ParseCondition(deep + "nto Sun in Leo", condition, error));
+  EXPECT_EQ(error.Column, 801u);
+  EXPECT_EQ(error.Reason, "expected a planet, 'count', 'not' or '('");
+  EXPECT_FALSE(ParseCondition(deep.substr(4) + "nto Sun in Leo", condition, error));
+  EXPECT_EQ(error.Reason, "expected a planet, 'count', 'not' or '('; did you mean 'not'?");
+  deep += "Sun in Leo";
   EXPECT_TRUE(ParseCondition(deep, condition, error));
   EXPECT_TRUE(Holds(condition, kBo));  // an even number of nots
 

@@ -1,0 +1,11 @@
+@AL780  ; names and places that hold the words older datafile readers look for
+-qcl Mar 21 1970 6:00am ST -1 2:21E 48:51N "Nameless Endre" "Ostend"
+-qcl Sep  9 1981 9:09pm DT 4W 69:59W 43:05N "Sun Moon Mercury" "Namen"
+-qcl Nov 30 1962 4:44pm ST 0 1:23W 54:54N "Mars Leo Cancer" "Sunderland, Mars Hill"
+-qcl Feb  2 1933 1:02am ST -2 14:31E 40:38N "Jupiter Saturn" "Capri, Pisa, Libourne"
+-qcl Jun 30 2010 10:10am DT 6W 97:44W 30:16N "Uranus Neptune Pluto" "Venus, Jupiter & Neptune City"
+-qcl Apr  4 1944 3:33pm ST -1 13:08E 46:22N "Ari Tau Gem Vir" "Aquileia, Gemona, Taurianova, Ariccia"
+-qcl Jul 17 1999 8:08pm DT 0 8:58W 37:01N "Cupido Hades Zeus Kronos" "Sagres, Scotland Yard"
+-qcl Dec 12 1912 12:12pm ST -3 24:45E 59:26N "Apollon Admetos" "Vulkanus, Proserpina, Poseido"
+-qcl Jan  1 2000 12:00am ST 0 0:00E 0:00N "Wendy End" "NAME=END, sun=LEO"
+-qcl Aug  8 1888 8:08am ST LMT 12:29E 41:54N "Zoë Éndé" "Back\slash, Ünïcödé Virgo"
