@@ -104,8 +104,8 @@ constexpr OptionEntry kCount[] = {
 };
 constexpr OptionEntry kExport[] = {
     {"format", '\0', true, Option::kFormat}, {"unique", '\0', false, Option::kUnique},
-    {"where", '\0', true, Option::kWhere},   {"output", 'o', true, Option::kOutput},
-    {"help", 'h', false, Option::kHelp},
+    {"where", '\0', true, Option::kWhere},   {"wide", '\0', false, Option::kWide},
+    {"output", 'o', true, Option::kOutput},  {"help", 'h', false, Option::kHelp},
 };
 constexpr OptionEntry kSelect[] = {
     {"unique", '\0', false, Option::kUnique},

@@ -42,6 +42,7 @@ enum class Option {
   kUniform,
   kUnique,
   kWhere,
+  kWide,
 };
 
 struct OptionEntry {

@@ -139,10 +139,16 @@ TEST(OptionsTest, WhereForEveryDataCommandAndControlWhereForCountOnly) {
             "option '--contr' is ambiguous; possibilities: '--control' '--control-where'");
   DataOptions other;
   EXPECT_EQ(ParseDataOptions(args, kExportOptions, other), "unrecognized option '--control-where'");
-  ASSERT_EQ(
+  // export's --wide shares the first letter.
+  EXPECT_EQ(
       ParseDataOptions(std::vector<const char*>{"--w", "Sun known", "a"}, kExportOptions, other),
-      "");
+      "option '--w' is ambiguous; possibilities: '--where' '--wide'");
+  ASSERT_EQ(ParseDataOptions(std::vector<const char*>{"--wh", "Sun known", "--wi", "a"},
+                             kExportOptions, other),
+            "");
   EXPECT_EQ(other.Wheres, std::vector<std::string_view>{"Sun known"});
+  EXPECT_EQ(other.Own.size(), 1u);
+  EXPECT_EQ(other.Own[0].Meaning, Option::kWide);
   DataOptions select;
   ASSERT_EQ(ParseDataOptions(
                 std::vector<const char*>{"--wh=Sun known", "--unique", "-oout.dat", "-h", "a.dat"},
@@ -243,11 +249,13 @@ TEST(OptionsTest, EverySpellingHasOneMeaning) {
       {"uniform", '\0', Option::kUniform},
       {"keep-duplicates", '\0', Option::kKeepDuplicates},
       {"keep-overlap", '\0', Option::kKeepOverlap},
+      {"wide", '\0', Option::kWide},
   };
   // The options that take no value.
   const auto is_flag = [](Option meaning) {
     return meaning == Option::kUnique || meaning == Option::kHelp || meaning == Option::kUniform ||
-           meaning == Option::kKeepDuplicates || meaning == Option::kKeepOverlap;
+           meaning == Option::kKeepDuplicates || meaning == Option::kKeepOverlap ||
+           meaning == Option::kWide;
   };
   for (const std::span<const OptionEntry> table : tables) {
     for (const OptionEntry& entry : table) {
