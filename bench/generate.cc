@@ -1,10 +1,11 @@
 // Writes seeded, reproducible test inputs for the benchmarks: a datafile of N
-// people with positions for all 19 planets, the same with the detail lines
-// of read --full (birth, cusps, the Node, Ascendant and Midheaven, every
-// point's house and sector but the two angles' sectors), or N Astrolog chart
-// listings.
+// people with positions for all 19 planets, the same with the birth data that
+// read --full keeps, or with all its detail lines (birth, cusps, the Node,
+// Ascendant and Midheaven, every point's house and sector but the two
+// angles' sectors), or N Astrolog chart listings.
 //
 //   skyl_generate datafile <path> <count> [seed]
+//   skyl_generate births <path> <count> [seed]
 //   skyl_generate datafile-full <path> <count> [seed]
 //   skyl_generate charts <directory> <count> [seed]
 #include <cstdio>
@@ -41,28 +42,44 @@ PersonRecord RandomPerson(std::mt19937& random, long index) {
   return person;
 }
 
-skyl::chart::ChartDetails RandomDetails(std::mt19937& random) {
-  skyl::chart::ChartDetails details{};
+const char* const kPlaces[] = {"Seoul",  "Mexico City",  "Paris",  "Buenos Aires", "Malmö",
+                               "Québec", "Anchorage",    "Zürich", "Kathmandu",    "Lisbon",
+                               "Tehran", "New York, NY", "Accra",  "Sydney",       "Berlin"};
+
+// A birth between 1900 and 2019 at one of the places, now and then in
+// daylight time or local mean time.
+skyl::chart::ChartDetails RandomBirth(std::mt19937& random) {
+  skyl::chart::ChartDetails details;
+  std::memset(&details, 0, sizeof details);
   skyl::chart::BirthData& birth = details.Birth;
   birth.Known = true;
   birth.Year = static_cast<std::int32_t>(1900 + random() % 120);
-  birth.Month = static_cast<std::int8_t>(random() % 12 + 1);
-  birth.Day = static_cast<std::int8_t>(random() % 28 + 1);
+  birth.Month = static_cast<std::int8_t>(1 + random() % 12);
+  birth.Day = static_cast<std::int8_t>(1 + random() % 28);
   birth.Hour = static_cast<std::int8_t>(random() % 24);
   birth.Minute = static_cast<std::int8_t>(random() % 60);
-  birth.ZoneMinutes = 60;
-  birth.LongitudeMinutes = static_cast<std::int32_t>(random() % 600);
-  birth.LatitudeMinutes = static_cast<std::int32_t>(2000 + random() % 1000);
-  std::snprintf(birth.Place, sizeof birth.Place, "Paris");
+  birth.Daylight = random() % 4 == 0;
+  birth.LocalMeanTime = random() % 50 == 0;
+  birth.ZoneMinutes =
+      birth.LocalMeanTime ? 0 : static_cast<std::int32_t>(random() % 49) * 30 - 12 * 60;
+  birth.LongitudeMinutes = static_cast<std::int32_t>(random() % (360 * 60)) - 180 * 60;
+  birth.LatitudeMinutes = static_cast<std::int32_t>(random() % (180 * 60)) - 90 * 60;
+  const char* const place = kPlaces[random() % 15];
+  std::memcpy(birth.Place, place, std::strlen(place));
+  return details;
+}
+
+// A birth as above, and the Placidus cusps, the three points, each point's
+// house and each sector.
+skyl::chart::ChartDetails RandomDetails(std::mt19937& random) {
+  skyl::chart::ChartDetails details = RandomBirth(random);
   std::snprintf(details.HouseSystem, sizeof details.HouseSystem, "Placidus");
-  for (skyl::chart::PlanetEntry& cusp : details.Cusps) {
-    cusp = {static_cast<std::int32_t>(random() % 12 + 1), static_cast<std::int32_t>(random() % 30),
+  const auto position = [&random]() -> skyl::chart::PlanetEntry {
+    return {static_cast<std::int32_t>(random() % 12 + 1), static_cast<std::int32_t>(random() % 30),
             static_cast<std::int32_t>(random() % 60), 0};
-  }
-  for (skyl::chart::PlanetEntry& angle : details.Angles) {
-    angle = {static_cast<std::int32_t>(random() % 12 + 1), static_cast<std::int32_t>(random() % 30),
-             static_cast<std::int32_t>(random() % 60), 0};
-  }
+  };
+  for (skyl::chart::PlanetEntry& cusp : details.Cusps) cusp = position();
+  for (skyl::chart::PlanetEntry& angle : details.Angles) angle = position();
   for (int p = 0; p < skyl::chart::kPointCount; ++p) {
     details.House[p] = static_cast<std::int8_t>(random() % 12 + 1);
     // The Ascendant and the Midheaven have no sector.
@@ -72,14 +89,17 @@ skyl::chart::ChartDetails RandomDetails(std::mt19937& random) {
   return details;
 }
 
-bool WriteDatafile(const char* path, long count, bool full, std::mt19937& random) {
+enum class Kind { kPlain, kBirths, kFull };
+
+bool WriteDatafile(const char* path, long count, Kind kind, std::mt19937& random) {
   std::FILE* out = std::fopen(path, "w");
   if (out == nullptr) return false;
   std::string text;
   for (long i = 0; i < count; ++i) {
     const PersonRecord person = RandomPerson(random, i);
-    if (full) {
-      const skyl::chart::ChartDetails details = RandomDetails(random);
+    if (kind != Kind::kPlain) {
+      const skyl::chart::ChartDetails details =
+          kind == Kind::kBirths ? RandomBirth(random) : RandomDetails(random);
       skyl::datafile::FormatPersonRecord(person, text, &details);
     } else {
       skyl::datafile::FormatPersonRecord(person, text);
@@ -136,16 +156,19 @@ bool WriteCharts(const char* directory, long count, std::mt19937& random) {
 int main(int argc, char* argv[]) {
   if (argc < 4 || argc > 5) {
     std::fprintf(stderr,
-                 "usage: skyl_generate datafile|datafile-full|charts <path> <count> [seed]\n");
+                 "usage: skyl_generate datafile|births|datafile-full|charts <path> <count> "
+                 "[seed]\n");
     return 2;
   }
   const long count = std::strtol(argv[3], nullptr, 10);
   std::mt19937 random(argc == 5 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 1);
   bool ok;
   if (std::strcmp(argv[1], "datafile") == 0) {
-    ok = WriteDatafile(argv[2], count, false, random);
+    ok = WriteDatafile(argv[2], count, Kind::kPlain, random);
+  } else if (std::strcmp(argv[1], "births") == 0) {
+    ok = WriteDatafile(argv[2], count, Kind::kBirths, random);
   } else if (std::strcmp(argv[1], "datafile-full") == 0) {
-    ok = WriteDatafile(argv[2], count, true, random);
+    ok = WriteDatafile(argv[2], count, Kind::kFull, random);
   } else if (std::strcmp(argv[1], "charts") == 0) {
     ok = WriteCharts(argv[2], count, random);
   } else {

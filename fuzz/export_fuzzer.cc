@@ -1,5 +1,5 @@
-// Any bytes as a datafile, exported as export exports them: as CSV and as
-// JSON Lines, with duplicates and without, in one pass and on worker threads
+// Any bytes as a datafile, exported as export exports them: as CSV, long and
+// wide, and as JSON Lines, with duplicates and without, in one pass and on worker threads
 // with chunks small enough to cut lines everywhere. Every output must be the
 // one that the records of a plain reading of the format give, with their
 // name lines, written field by field by the reference models: numbered in
@@ -107,13 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<testing::ExportedRecord> records;
   for (std::size_t i = 0; i < ref.records.size(); ++i) {
     CheckRecordShape(ref.records[i]);
-    records.push_back({ref.records[i], ref.lines[i]});
+    records.push_back({ref.records[i], ref.lines[i], ref.details[i]});
   }
   static work::WorkQueue queue(2);
   // The workers' road costs a hand-over per chunk: one format and one
   // setting of unique an input, picked by its size.
   const std::size_t chunk = size == 0 ? 1 : 1 + data[size - 1] % 97;
-  const std::size_t on_workers = size % 4;
+  const std::size_t on_workers = size % 6;
   std::size_t pick = 0;
   for (const bool unique : {false, true}) {
     const struct {
@@ -122,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string expected;
     } formats[] = {
         {exporting::Format::kCsv, "CSV", testing::ReferenceCsv(records, kFile, unique)},
+        {exporting::Format::kWideCsv, "wide CSV",
+         testing::ReferenceWideCsv(records, kFile, unique)},
         {exporting::Format::kJsonLines, "JSON Lines",
          testing::ReferenceJsonLines(records, kFile, unique)},
     };

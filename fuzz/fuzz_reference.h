@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "datafile/datafile_writer.h"
 #include "datafile/detail_lines.h"
@@ -63,6 +64,9 @@ inline void CheckRecordShape(const chart::PersonRecord& person) {
 struct Reference {
   std::vector<chart::PersonRecord> records;
   std::vector<long long> lines;
+  // Each record's details, from the detail lines among its lines (all zero
+  // for none), as the datafile's own parser of such a line takes them.
+  std::vector<chart::ChartDetails> details;
   std::string console;
   std::string warnings;
 };
@@ -86,6 +90,12 @@ inline Reference ReferenceLoad(std::string_view text) {
   Reference ref;
   chart::PersonRecord working;
   std::memset(&working, 0, sizeof working);
+  chart::ChartDetails working_details{};
+  // A record ends, kept.
+  const auto keep = [&] {
+    ref.records.push_back(working);
+    ref.details.push_back(working_details);
+  };
   bool active = false;
   int number = 0;
   std::map<int, int> out_of_range;  // line -> planet, of the open record
@@ -106,11 +116,12 @@ inline Reference ReferenceLoad(std::string_view text) {
         }
         if (active) {
           warn("warning: missing end marker; chart already active (line %i)\n", number);
-          ref.records.push_back(working);
+          keep();
         }
         active = true;
         ref.lines.push_back(number);
         std::memset(&working, 0, sizeof working);
+        working_details = {};
         const std::string_view name = std::string_view(line).substr(equals + 1);
         const std::size_t kept = chart::NameCutLength(name);
         std::memcpy(working.PersonName, name.data(), kept);
@@ -120,7 +131,7 @@ inline Reference ReferenceLoad(std::string_view text) {
       case 1:
         if (active) {
           ReferenceTellPositions(ref, out_of_range);
-          ref.records.push_back(working);
+          keep();
           active = false;
         } else {
           warn("warning: misplaced END marker detected (line %i)\n", number);
@@ -130,12 +141,12 @@ inline Reference ReferenceLoad(std::string_view text) {
         const int planet = testing::ReferenceFindKeyword(line, chart::PlanetNameTable);
         const int sign = testing::ReferenceFindKeyword(line, chart::SignAbbrevTable);
         if (planet < 0 || sign < 0) {
-          // A detail line of the open record that does not follow its form
-          // is told, after the positions before it, by the data commands
-          // alone. Which forms are whole is the detail lines' own test's.
-          chart::ChartDetails scratch{};
+          // A detail line of the open record gives it its details (which
+          // forms are whole is the detail lines' own test's); one that does
+          // not follow its form is told, after the positions before it, by
+          // the data commands alone.
           if (active && !line.empty() && line[0] == datafile::kDetailMark &&
-              datafile::TakeDetailLine(line, scratch) == datafile::DetailStatus::kDamaged) {
+              datafile::TakeDetailLine(line, working_details) == datafile::DetailStatus::kDamaged) {
             ReferenceTellPositions(ref, out_of_range);
             const std::string_view word = datafile::DetailLineWord(line);
             ref.warnings += "warning: damaged +" + std::string(word.substr(0, 7)) +
@@ -161,7 +172,7 @@ inline Reference ReferenceLoad(std::string_view text) {
     ReferenceTellPositions(ref, out_of_range);
     ref.console += "warning: missing END marker detected at EOF\n";
     ref.warnings += "warning: missing END marker detected at EOF\n";
-    ref.records.push_back(working);
+    keep();
   }
   return ref;
 }

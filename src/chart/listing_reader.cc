@@ -44,11 +44,12 @@ bool TwoColumns(std::string_view line, std::size_t at, long long& value) {
   return true;
 }
 
-// Up to four characters as one number, for comparisons in one step.
+// The first four characters (all of a shorter text) as one number, for
+// comparisons in one step; the callers compare texts of one length.
 constexpr std::uint32_t Key(std::string_view text) {
   std::uint32_t key = 0;
   for (char c : text.substr(0, 4)) key = key << 8 | static_cast<unsigned char>(c);
-  return key | static_cast<std::uint32_t>(text.size() < 4 ? text.size() : 4) << 30;
+  return key;
 }
 
 template <std::size_t kCount>

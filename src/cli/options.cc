@@ -104,9 +104,13 @@ constexpr OptionEntry kCount[] = {
     {"help", 'h', false, Option::kHelp},
 };
 constexpr OptionEntry kExport[] = {
-    {"format", '\0', true, Option::kFormat}, {"unique", '\0', false, Option::kUnique},
-    {"where", '\0', true, Option::kWhere},   {"key-sectors", '\0', true, Option::kKeySectors},
-    {"output", 'o', true, Option::kOutput},  {"help", 'h', false, Option::kHelp},
+    {"format", '\0', true, Option::kFormat},
+    {"unique", '\0', false, Option::kUnique},
+    {"where", '\0', true, Option::kWhere},
+    {"wide", '\0', false, Option::kWide},
+    {"key-sectors", '\0', true, Option::kKeySectors},
+    {"output", 'o', true, Option::kOutput},
+    {"help", 'h', false, Option::kHelp},
 };
 constexpr OptionEntry kSelect[] = {
     {"unique", '\0', false, Option::kUnique},
@@ -150,6 +154,12 @@ constexpr OptionEntry kCrosstab[] = {
     {"help", 'h', false, Option::kHelp},
 };
 
+constexpr OptionEntry kShuffle[] = {
+    {"copies", '\0', true, Option::kCopies}, {"recouple", '\0', true, Option::kRecouple},
+    {"seed", '\0', true, Option::kSeed},     {"where", '\0', true, Option::kWhere},
+    {"output", 'o', true, Option::kOutput},  {"help", 'h', false, Option::kHelp},
+};
+
 }  // namespace
 
 const std::span<const OptionEntry> kCountOptions = kCount;
@@ -157,6 +167,7 @@ const std::span<const OptionEntry> kExportOptions = kExport;
 const std::span<const OptionEntry> kSelectOptions = kSelect;
 const std::span<const OptionEntry> kAspectsOptions = kAspects;
 const std::span<const OptionEntry> kCrosstabOptions = kCrosstab;
+const std::span<const OptionEntry> kShuffleOptions = kShuffle;
 
 std::string ParseDataOptions(std::span<const char* const> args, std::span<const OptionEntry> table,
                              DataOptions& options) {

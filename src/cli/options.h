@@ -1,5 +1,5 @@
 // The command line of the data commands (count, export, select, aspects,
-// crosstab), read as GNU getopt_long reads it: long options with
+// crosstab, shuffle), read as GNU getopt_long reads it: long options with
 // "--name VALUE" or "--name=VALUE", or an abbreviation that names one of them
 // alone, short ones bundled or with their value attached, options among the
 // operands, and "--" ending the options. Each command has a table of its own
@@ -25,6 +25,7 @@ enum class Option {
   kConfidence,
   kControl,
   kControlWhere,
+  kCopies,
   kExpected,
   kFormat,
   kHelp,
@@ -35,12 +36,14 @@ enum class Option {
   kOrbs,
   kOutput,
   kPairs,
+  kRecouple,
   kRows,
   kSeed,
   kSimulate,
   kUniform,
   kUnique,
   kWhere,
+  kWide,
 };
 
 struct OptionEntry {
@@ -72,6 +75,7 @@ extern const std::span<const OptionEntry> kExportOptions;
 extern const std::span<const OptionEntry> kSelectOptions;
 extern const std::span<const OptionEntry> kAspectsOptions;
 extern const std::span<const OptionEntry> kCrosstabOptions;
+extern const std::span<const OptionEntry> kShuffleOptions;
 
 // The options of a data command, as given: those that the data commands
 // read alike, and the rest, each command's own, in the order given.

@@ -139,10 +139,16 @@ TEST(OptionsTest, WhereForEveryDataCommandAndControlWhereForCountOnly) {
             "option '--contr' is ambiguous; possibilities: '--control' '--control-where'");
   DataOptions other;
   EXPECT_EQ(ParseDataOptions(args, kExportOptions, other), "unrecognized option '--control-where'");
-  ASSERT_EQ(
+  // export's --wide shares the first letter.
+  EXPECT_EQ(
       ParseDataOptions(std::vector<const char*>{"--w", "Sun known", "a"}, kExportOptions, other),
-      "");
+      "option '--w' is ambiguous; possibilities: '--where' '--wide'");
+  ASSERT_EQ(ParseDataOptions(std::vector<const char*>{"--wh", "Sun known", "--wi", "a"},
+                             kExportOptions, other),
+            "");
   EXPECT_EQ(other.Wheres, std::vector<std::string_view>{"Sun known"});
+  EXPECT_EQ(other.Own.size(), 1u);
+  EXPECT_EQ(other.Own[0].Meaning, Option::kWide);
   DataOptions select;
   ASSERT_EQ(ParseDataOptions(
                 std::vector<const char*>{"--wh=Sun known", "--unique", "-oout.dat", "-h", "a.dat"},
@@ -190,10 +196,30 @@ TEST(OptionsTest, AspectsAndCrosstabReadTheirOwnOptionsByMeaning) {
             "unrecognized option '--by=sign'");
 }
 
+TEST(OptionsTest, ShuffleReadsItsOwnOptionsAndNoOthers) {
+  DataOptions shuffle;
+  ASSERT_EQ(ParseDataOptions(std::vector<const char*>{"--cop", "5", "a.dat", "--rec=all", "--se",
+                                                      "9", "-oout.as", "--where", "Sun known"},
+                             kShuffleOptions, shuffle),
+            "");
+  EXPECT_EQ(LastValue(shuffle, Option::kCopies), std::optional<std::string_view>("5"));
+  EXPECT_EQ(LastValue(shuffle, Option::kRecouple), std::optional<std::string_view>("all"));
+  EXPECT_EQ(LastValue(shuffle, Option::kSeed), std::optional<std::string_view>("9"));
+  EXPECT_EQ(shuffle.Output, std::optional<std::string_view>("out.as"));
+  EXPECT_EQ(shuffle.Wheres, std::vector<std::string_view>{"Sun known"});
+  EXPECT_EQ(shuffle.Operands, std::vector<std::string_view>{"a.dat"});
+  for (const char* refused : {"--unique", "--format=csv", "--control=c", "--simulate=10"}) {
+    const std::string option(refused);
+    EXPECT_EQ(ParseDataOptions(std::vector<const char*>{refused}, kShuffleOptions, shuffle),
+              "unrecognized option '" + option + "'");
+  }
+}
+
 // A spelling means the same in every table.
 TEST(OptionsTest, EverySpellingHasOneMeaning) {
-  const std::span<const OptionEntry> tables[] = {kCountOptions, kExportOptions, kSelectOptions,
-                                                 kAspectsOptions, kCrosstabOptions};
+  const std::span<const OptionEntry> tables[] = {kCountOptions,    kExportOptions,
+                                                 kSelectOptions,   kAspectsOptions,
+                                                 kCrosstabOptions, kShuffleOptions};
   const struct {
     std::string_view spelling;
     char short_name;
@@ -206,6 +232,7 @@ TEST(OptionsTest, EverySpellingHasOneMeaning) {
       {"confidence", '\0', Option::kConfidence},
       {"control", '\0', Option::kControl},
       {"control-where", '\0', Option::kControlWhere},
+      {"copies", '\0', Option::kCopies},
       {"expected", '\0', Option::kExpected},
       {"format", '\0', Option::kFormat},
       {"help", 'h', Option::kHelp},
@@ -214,6 +241,7 @@ TEST(OptionsTest, EverySpellingHasOneMeaning) {
       {"orbs", '\0', Option::kOrbs},
       {"output", 'o', Option::kOutput},
       {"pairs", '\0', Option::kPairs},
+      {"recouple", '\0', Option::kRecouple},
       {"rows", '\0', Option::kRows},
       {"seed", '\0', Option::kSeed},
       {"simulate", '\0', Option::kSimulate},
@@ -222,11 +250,13 @@ TEST(OptionsTest, EverySpellingHasOneMeaning) {
       {"uniform", '\0', Option::kUniform},
       {"keep-duplicates", '\0', Option::kKeepDuplicates},
       {"keep-overlap", '\0', Option::kKeepOverlap},
+      {"wide", '\0', Option::kWide},
   };
   // The options that take no value.
   const auto is_flag = [](Option meaning) {
     return meaning == Option::kUnique || meaning == Option::kHelp || meaning == Option::kUniform ||
-           meaning == Option::kKeepDuplicates || meaning == Option::kKeepOverlap;
+           meaning == Option::kKeepDuplicates || meaning == Option::kKeepOverlap ||
+           meaning == Option::kWide;
   };
   for (const std::span<const OptionEntry> table : tables) {
     for (const OptionEntry& entry : table) {

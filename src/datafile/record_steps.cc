@@ -26,10 +26,11 @@ void InsertInRuns(SharedDigestSet& set, std::span<const RecordDigest> digests,
 
 }  // namespace
 
-void DigestBatch(RecordBatch& batch) {
+void DigestBatch(RecordBatch& batch, bool with_details) {
   batch.Digests.resize(batch.size());
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    batch.Digests[i] = DigestRecord(batch.Records[i], batch.DetailsOf(i));
+    batch.Digests[i] =
+        DigestRecord(batch.Records[i], with_details ? batch.DetailsOf(i) : nullptr);
   }
 }
 
@@ -39,7 +40,7 @@ SharedRepeats::SharedRepeats(bool leave_out, std::size_t lookup)
       digests_(std::make_unique<SharedDigestSet>()) {}
 
 void SharedRepeats::Mark(RecordBatch& batch) const {
-  DigestBatch(batch);
+  DigestBatch(batch, /*with_details=*/true);
   const std::size_t size = batch.size();
   batch.Repeats.resize(size);
   if (batch.LeftOut.empty()) {

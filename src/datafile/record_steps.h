@@ -2,8 +2,10 @@
 // earlier one of the read (the same name and 19 entries, told by their
 // digests), and with leave_out, leaving those out. SharedRepeats tells them on
 // the workers, into one shared set, for counts that do not depend on which of
-// equal records comes first; OrderedRepeats in file order on the calling
-// thread, for output in which the first of them is the one kept. A record
+// equal records comes first, and so there the details of a record that has
+// them must be the same too (they are counted); OrderedRepeats in file order
+// on the calling thread, for output in which the first of them is the one
+// kept. A record
 // that an earlier step of the read left out is no part of what the repeats
 // steps see: neither a repeat nor one that a later record repeats.
 // ConditionFilter leaves out, on the workers, the records that do not hold a
@@ -23,8 +25,9 @@
 
 namespace skyl::datafile {
 
-// Fills the batch's Digests, one a record.
-void DigestBatch(RecordBatch& batch);
+// Fills the batch's Digests, one a record: of the name and the 19 entries,
+// and with_details of the details too.
+void DigestBatch(RecordBatch& batch, bool with_details = false);
 
 class SharedRepeats final : public RecordStep {
  public:

@@ -1,5 +1,5 @@
-// Lack of memory at every allocation of count, export and select, as SQLite tests
-// its own: the k-th allocation of a run made to fail for k = 1, 2, ... until
+// Lack of memory at every allocation of count, export, select and shuffle,
+// as SQLite tests its own: the k-th allocation of a run made to fail for k = 1, 2, ... until
 // a run makes fewer than k, once with only that one failing (transient) and
 // once with every one from it on (persistent), on one thread and on
 // several, so that the workers' roads meet a failed allocation too. Every
@@ -20,6 +20,7 @@
 #include "driver/in_process_test_util.h"
 #include "driver/memory_reserve.h"
 #include "driver/select_command.h"
+#include "driver/shuffle_command.h"
 #include "testing/failing_allocations.h"
 #include "testing/test_util.h"
 
@@ -66,6 +67,18 @@ TEST(AllocationFaultTest, CountAndExportEndWholeOrOutOfMemoryAtEveryAllocation) 
   std::string control;
   for (int i = 0; i < 40; ++i) control += FullRecord(i * 3);
   testing::WriteFile(dir / "control.dat", control);
+  // A group with birth data, for shuffle.
+  std::string births;
+  for (int i = 0; i < 100; ++i) {
+    std::string record = FullRecord(i);
+    record.insert(record.size() - 4, "+birth 19" + std::to_string(10 + i % 90) + "-0" +
+                                         std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10) +
+                                         " 1" + std::to_string(i % 10) + ":3" +
+                                         std::to_string(i % 10) + (i % 4 ? " ST" : " DT") +
+                                         " +01:00 13:24E 52:31N Berlin\n");
+    births += record;
+  }
+  testing::WriteFile(dir / "births.dat", births);
   const std::string earlier = "EARLIER\n";
   const std::string stdout_path = dir / "stdout";
 
@@ -92,6 +105,11 @@ TEST(AllocationFaultTest, CountAndExportEndWholeOrOutOfMemoryAtEveryAllocation) 
        dir / "out.dat",
        "skyl: selected " + std::to_string(records - records / 700) + " of " +
            std::to_string(records) + " records\n"},
+      {"shuffle",
+       ShuffleCommand,
+       {"--copies", "3", "--recouple", "all", "-o", dir / "out.as", dir / "births.dat"},
+       dir / "out.as",
+       ""},
   };
   for (const Road& road : roads) {
     for (const int threads : {1, 4}) {

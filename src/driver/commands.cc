@@ -17,18 +17,14 @@
 #include "datafile/datafile_writer.h"
 #include "datafile/detail_lines.h"
 #include "datafile/listing_stream.h"
-#include "driver/aspects_command.h"
-#include "driver/count_command.h"
-#include "driver/crosstab_command.h"
+#include "driver/command_table.h"
 #include "driver/data_command.h"
 #include "driver/datafile_input.h"
-#include "driver/export_command.h"
 #include "driver/heap_hint.h"
 #include "driver/memory_reserve.h"
 #include "driver/read_messages.h"
 #include "driver/record_appender.h"
 #include "driver/run_policy.h"
-#include "driver/select_command.h"
 #include "files/ending_signals.h"
 #include "files/file_output.h"
 #include "files/pattern_search.h"
@@ -44,10 +40,6 @@ namespace {
 
 // The exit status of an argument list that names no command.
 constexpr int kUsageStatus = 2;
-
-// Every command's name, for the suggestion to a word that names none.
-constexpr std::array<std::string_view, 7> kCommandNames = {"read",   "write",   "count",   "export",
-                                                           "select", "aspects", "crosstab"};
 
 // Prints the usage text (doc/compatibility.md#usage). Returns the exit
 // status of a usage error.
@@ -65,10 +57,12 @@ int PrintUsage(std::FILE* console) {
 // When word, which names no command, is a slip of the keyboard away from the
 // name of one, says which on standard error.
 void SuggestCommand(std::string_view word) {
+  std::vector<std::string_view> names;
+  for (const CommandEntry& command : Commands()) names.push_back(command.Name);
   // Two edits, however short the word: "cnt" is a slip for "count"; and a
   // name in another case, which is no command ("Count").
-  std::string_view name = text::NearestWord(word, kCommandNames, 2);
-  for (const std::string_view command : kCommandNames) {
+  std::string_view name = text::NearestWord(word, names, 2);
+  for (const std::string_view command : names) {
     if (text::EqualsNoCase(word, command)) name = command;
   }
   if (name.empty()) return;
@@ -82,28 +76,13 @@ int NoFileMatches(const char* pattern) {
   return 1;
 }
 
-// What a new user sees first: each command in a line.
-constexpr std::string_view kOverview =
-    "Usage: skyl COMMAND ARGUMENT...\n"
-    "Collect planetary positions from Astrolog chart listings and study them.\n"
-    "\n"
-    "  read PATTERN DATAFILE   append a record of each chart file PATTERN matches\n"
-    "  write PATTERN OUTFILE   append the list of planets in signs of the datafiles\n"
-    "  count PATTERN...        count people per planet and sign and test the counts\n"
-    "  export PATTERN...       write the datafiles' records as CSV or JSON Lines\n"
-    "  select PATTERN...       write the records that hold conditions as a datafile\n"
-    "  aspects PATTERN...      count aspects between pairs of points and test them\n"
-    "  crosstab PATTERN...     cross-tabulate two points and test the table\n"
-    "\n"
-    "Run 'skyl COMMAND --help' for its options.\n";
-
 // The one-argument requests of the program itself. Returns -1 for any other
 // argument list, which keeps the old usage text.
 int HelpOrVersion(int argc, const char* const argv[]) {
   if (argc != 2) return -1;
   const std::string_view word = argv[1];
   if (word == "--help" || word == "-h" || word == "help") {
-    return GuardMemory(stderr, [] { return cli::PrintHelp(kOverview, stderr); });
+    return GuardMemory(stderr, [] { return cli::PrintHelp(Overview(), stderr); });
   }
   if (word == "--version") {
     return GuardMemory(stderr, [] { return cli::PrintHelp("skyl " SKYL_VERSION "\n", stderr); });
@@ -309,32 +288,18 @@ int WriteCommand(const char* pattern, const char* outfile, std::FILE* console,
 
 int RunSkyledger(int argc, const char* const argv[], std::FILE* console) {
   if (const int status = HelpOrVersion(argc, argv); status >= 0) return status;
-  const std::string_view word = argc >= 2 ? argv[1] : "";
-  const bool data_command = word == "count" || word == "export" || word == "select" ||
-                            word == "aspects" || word == "crosstab";
+  // The data commands: only the exact word, so that every other first
+  // argument keeps its old meaning. They print no banner.
+  const CommandEntry* data_command = FindDataCommand(argc >= 2 ? argv[1] : "");
   if (!KeepMemoryReserve()) {
-    std::fputs(data_command ? "skyl: out of memory\n" : "out of memory\n",
-               data_command ? stderr : console);
+    std::fputs(data_command != nullptr ? "skyl: out of memory\n" : "out of memory\n",
+               data_command != nullptr ? stderr : console);
     return 1;
   }
   // Decided once, for whichever command runs.
   const work::RunPolicy policy = ProcessRunPolicy();
-  // The data commands: only the exact word, so that every other first
-  // argument keeps its old meaning. They print no banner.
-  if (argc >= 2 && std::string_view(argv[1]) == "count") {
-    return CountCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
-  }
-  if (argc >= 2 && std::string_view(argv[1]) == "export") {
-    return ExportCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
-  }
-  if (argc >= 2 && std::string_view(argv[1]) == "select") {
-    return SelectCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
-  }
-  if (argc >= 2 && std::string_view(argv[1]) == "aspects") {
-    return AspectsCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
-  }
-  if (argc >= 2 && std::string_view(argv[1]) == "crosstab") {
-    return CrosstabCommand({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
+  if (data_command != nullptr) {
+    return data_command->Run({argv + 2, static_cast<std::size_t>(argc - 2)}, stderr, policy);
   }
   // Past a file-size limit a write then fails with EFBIG, as on a full disk,
   // instead of ending the run half-written.

@@ -33,7 +33,7 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 const std::string kExamples = testing::ReadFile(SKYL_SOURCE_DIR "/testdata/examples.dat");
 
 const std::string kCsvHeader =
-    "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n";
+    "record,name,file,line,planet,sign,degree,minute,retrograde,longitude,house,sector\n";
 
 std::string TryHelp(const std::string& command) {
   return "Try 'skyl " + command + " --help'.\n";
@@ -134,7 +134,7 @@ TEST_F(DataCommandTest, FormatComesFromTheOptionOrTheOutputsExtension) {
       {"count", "csv", "planet,sign,observed,"},
       {"count", "json", "{\n  \"group\": "},
       {"count", "svg", svg},
-      {"export", "csv", kCsvHeader + "1,Cleo,c.dat,2,,,,,,\n"},
+      {"export", "csv", kCsvHeader + "1,Cleo,c.dat,2,,,,,,,,\n"},
       {"export", "jsonl", "{\"record\":1,\"name\":\"Cleo\",\"file\":\"c.dat\","},
       {"aspects", "text", "group:    g.dat\n"},
       {"aspects", "csv", kAspectsCsvHeader + "Sun-Moon,Sun,Moon,conjunction,0,8,1,3,"},
@@ -533,9 +533,9 @@ TEST_F(DataCommandTest, DoubleDashEndsTheOptions) {
     std::string begins;
   } cases[] = {
       {"count", group},
-      {"export", kCsvHeader + "1,Ben,-x.dat,1,Sun,Taurus,5,3,TRUE,35.0500\n"
-                              "2,Dora,-x.dat,4,Sun,Aries,1,0,FALSE,1.0000\n"
-                              "2,Dora,-x.dat,4,Moon,Pisces,29,59,FALSE,359.9833\n"},
+      {"export", kCsvHeader + "1,Ben,-x.dat,1,Sun,Taurus,5,3,TRUE,35.0500,,\n"
+                              "2,Dora,-x.dat,4,Sun,Aries,1,0,FALSE,1.0000,,\n"
+                              "2,Dora,-x.dat,4,Moon,Pisces,29,59,FALSE,359.9833,,\n"},
       {"aspects", group},
       {"crosstab", group},
   };
@@ -828,9 +828,9 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
        "",
        0,
        skipped + "skyl: d/a.dat: warning: misplaced END marker detected (line 7)\n",
-       kCsvHeader + "1,Cleo,c.dat,2,,,,,,\n"
-                    "2,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333\n"
-                    "2,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667\n",
+       kCsvHeader + "1,Cleo,c.dat,2,,,,,,,,\n"
+                    "2,Anna,d/a.dat,2,Sun,Aries,21,14,FALSE,21.2333,,\n"
+                    "2,Anna,d/a.dat,2,Mercury,Scorpio,17,52,TRUE,227.8667,,\n",
        true},
       {{"export"},
        export_files,
@@ -838,7 +838,8 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
        "all",
        0,
        skipped,
-       "{\"record\":1,\"name\":\"Cleo\",\"file\":\"c.dat\",\"line\":2,\"planets\":{}}\n",
+       "{\"record\":1,\"name\":\"Cleo\",\"file\":\"c.dat\",\"line\":2,\"planets\":{},\"birth\":"
+       "null,\"houses\":null}\n",
        true},
       // A group or a control left with nothing to read is an error, and the
       // output is left alone.
@@ -896,7 +897,7 @@ TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
        heatmap_formats,
        {"--by", "house"}},
       {"export",
-       "Usage: skyl export [--where EXPR]... [--unique] [--format csv|jsonl] [-o FILE]\n",
+       "Usage: skyl export [--where EXPR]... [--unique] [--wide] [--format csv|jsonl]\n",
        "\nExit status: 0 on success;",
        "",
        {}},

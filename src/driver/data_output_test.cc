@@ -30,8 +30,8 @@ using testing::Outcome;
 // positions are written.
 const std::string kCleo = "\nName=Cleo\nEnd\n\n";
 const std::string kCleoCsv =
-    "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n"
-    "1,Cleo,a.dat,2,,,,,,\n";
+    "record,name,file,line,planet,sign,degree,minute,retrograde,longitude,house,sector\n"
+    "1,Cleo,a.dat,2,,,,,,,,\n";
 
 class DataOutputTest : public ::testing::Test {
  protected:

@@ -24,7 +24,7 @@ using ExportFormat = text::OutputFormat<exporting::Format>;
 // The formats of the export, the default first.
 constexpr ExportFormat kFormats[] = {
     {"csv", ".csv",
-     "a header row, then one row per person and known planet, or one row with empty planet "
+     "a header row, then one row per person and known point, or one row with empty point "
      "columns for a person with none",
      exporting::Format::kCsv},
     {"jsonl", ".jsonl", "one JSON object per person and line", exporting::Format::kJsonLines},
@@ -34,10 +34,10 @@ constexpr ExportFormat kFormats[] = {
 constexpr std::size_t kHang = 2;
 
 std::string ExportHelp() {
-  return "Usage: skyl export [--where EXPR]... [--unique] [--format " +
+  return "Usage: skyl export [--where EXPR]... [--unique] [--wide] [--format " +
          text::FormatNames(kFormats, "|") +
-         "] [-o FILE]\n"
-         "                   PATTERN...\n"
+         "]\n"
+         "                   [-o FILE] PATTERN...\n"
          "Write the person records of the datafiles that the patterns match as CSV or\n"
          "JSON Lines, for R, pandas or a spreadsheet.\n"
          "\n" +
@@ -51,12 +51,21 @@ std::string ExportHelp() {
          "                       of an earlier record\n"
          "  --where=EXPR       export only the records that hold the condition EXPR\n"
          "                       (below); given more than once, each must hold\n"
+         "  --wide             CSV with one row per person: the birth data, the house\n"
+         "                       cusps, then each point's columns side by side\n"
          "  -h, --help         show this help and exit\n"
          "\n"
          "CSV columns: record,name,file,line,planet,sign,degree,minute,retrograde,\n"
-         "longitude. Records come in load order: files in the order of the patterns,\n"
-         "each pattern's matches sorted bytewise, records in file order, numbered from 1\n"
-         "(duplicates and records that do not hold a condition keep their numbers).\n"
+         "longitude,house,sector, a row for each known point: the 19 planets, then Node,\n"
+         "Ascendant and Midheaven where the records know them (read --full). With\n"
+         "--wide: record,name,file,line,birth_date,birth_time,daylight,zone,place,\n"
+         "place_longitude,place_latitude,house_system,cusp_1..cusp_12, then for each\n"
+         "point POINT_sign,POINT_degree,POINT_minute,POINT_retrograde,POINT_longitude,\n"
+         "POINT_house,POINT_sector. A field that a record does not know is empty (null\n"
+         "in JSON Lines). Records come in load order: files in the order of the\n"
+         "patterns, each pattern's matches sorted bytewise, records in file order,\n"
+         "numbered from 1 (duplicates and records that do not hold a condition keep\n"
+         "their numbers).\n"
          "Warnings about damaged datafiles go to standard error. A matched file that is\n"
          "the output file itself is skipped, with a warning.\n"
          "\n" +
@@ -73,13 +82,31 @@ struct Export {
   static const auto& Formats() { return kFormats; }
   std::string Help() const { return ExportHelp(); }
 
+  std::string CheckOwnOptions(const cli::DataOptions& options) {
+    wide_ = cli::LastValue(options, cli::Option::kWide).has_value();
+    if (!wide_) return "";
+    // The wide form is CSV: the format that --format names, or else -o's
+    // name picks, must be.
+    const ExportFormat* format = &kFormats[0];
+    if (options.Format.has_value()) {
+      format = text::FindFormat(kFormats, *options.Format);
+    } else if (options.Output.has_value()) {
+      format = text::FormatForFile(kFormats, *options.Output);
+    }
+    if (format != nullptr && format->Writer != exporting::Format::kCsv) {
+      return "option '--wide' writes CSV only, not JSON Lines";
+    }
+    return "";
+  }
+
   bool Run(DataRun& run, const ExportFormat& format) {
     const work::RunPolicy& policy = run.Policy;
     TargetSink sink(run.Out);
     // The workers read the files and format their records; this thread
     // writes them, in order.
     work::WorkQueue queue(policy.Workers);
-    exporting::RecordExporter exporter(format.Writer, sink, &queue, policy.Tune);
+    exporting::RecordExporter exporter(wide_ ? exporting::Format::kWideCsv : format.Writer, sink,
+                                       &queue, policy.Tune);
     // --where leaves out the records that do not hold, and then --unique
     // each record that repeats an earlier one kept, of any file.
     datafile::ConditionFilter filter(std::move(run.Where));
@@ -98,6 +125,8 @@ struct Export {
     exporter.Flush();
     return true;
   }
+
+  bool wide_ = false;
 };
 
 }  // namespace

@@ -31,10 +31,11 @@ TEST(ExportFaultTest, StandardOutputHoldsEveryRecordReadBeforeTheFailure) {
   for (const long long fail_at : {0LL, 5000LL, 300000LL, 579000LL}) {
     SCOPED_TRACE(fail_at);
     // One pass takes a line only when the 201 bytes from its start are read.
-    std::string expected = "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n";
+    std::string expected =
+        "record,name,file,line,planet,sign,degree,minute,retrograde,longitude,house,sector\n";
     for (int i = 0; 29LL * i + 25 + 201 <= fail_at; ++i) {
       char row[128];
-      std::snprintf(row, sizeof row, "%d,P%05d,%s,%d,Sun,Aries,21,14,FALSE,21.2333\n", i + 1, i,
+      std::snprintf(row, sizeof row, "%d,P%05d,%s,%d,Sun,Aries,21,14,FALSE,21.2333,,\n", i + 1, i,
                     path.c_str(), 3 * i + 1);
       expected += row;
     }

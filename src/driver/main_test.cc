@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/command_table.h"
 #include "driver/end_to_end_test_util.h"
 #include "testing/process_runner.h"
 #include "testing/test_util.h"
@@ -44,19 +45,8 @@ TEST_F(SkylTest, WrongArgumentCountPrintsUsage) {
 }
 
 TEST_F(SkylTest, HelpAndVersionAreOneExactArgumentEach) {
-  const std::string overview =
-      "Usage: skyl COMMAND ARGUMENT...\n"
-      "Collect planetary positions from Astrolog chart listings and study them.\n"
-      "\n"
-      "  read PATTERN DATAFILE   append a record of each chart file PATTERN matches\n"
-      "  write PATTERN OUTFILE   append the list of planets in signs of the datafiles\n"
-      "  count PATTERN...        count people per planet and sign and test the counts\n"
-      "  export PATTERN...       write the datafiles' records as CSV or JSON Lines\n"
-      "  select PATTERN...       write the records that hold conditions as a datafile\n"
-      "  aspects PATTERN...      count aspects between pairs of points and test them\n"
-      "  crosstab PATTERN...     cross-tabulate two points and test the table\n"
-      "\n"
-      "Run 'skyl COMMAND --help' for its options.\n";
+  // The overview is the command table's (command_table_test).
+  const std::string overview = Overview();
   for (const std::string word : {"--help", "-h", "help"}) {
     const Outcome run = In({word});
     EXPECT_EQ(run.out, overview) << word;

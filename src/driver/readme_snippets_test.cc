@@ -1,6 +1,7 @@
 // The R and pandas snippets of the README, taken from it as they stand and
-// run on the output of the built skyl for the example data and a few odd
-// people: what they load is checked against values worked out by hand.
+// run on the output of the built skyl for the example data, a few odd people
+// and a real stream read with --full: what they load is checked against
+// values worked out by hand.
 // Skipped where Rscript or pandas is not installed.
 #include <cstdlib>
 #include <string>
@@ -47,42 +48,79 @@ constexpr char kOddPeople[] =
     "\nName=Lind, \"Bo\"\nPoseido= 0Pis 1 \nEnd\n";
 
 // What both checks print. The six example people have 112 known positions,
-// the odd ones 5; a longitude is (sign - 1) * 30 + degree + minute / 60.
+// the odd ones 5, the eight listings of the stream 8 * 22 points, 19 of them
+// planets; a longitude is (sign - 1) * 30 + degree + minute / 60, a place's
+// degrees its arc minutes / 60. The values of the stream's people are their
+// listings', written out by hand.
 constexpr char kExpected[] =
-    "118 19 12\n"
+    "294 22 12\n"
     "Sun Moon Mercury Venus Mars Jupiter Saturn Uranus Neptune Pluto Cupido Hades Zeus "
-    "Kronos Apollon Admetos Vulkanus Proserpina Poseido\n"
+    "Kronos Apollon Admetos Vulkanus Proserpina Poseido Node Ascendant Midheaven\n"
     "Aries Taurus Gemini Cancer Leo Virgo Libra Scorpio Sagittarius Capricorn Aquarius "
     "Pisces\n"
     "logical numeric integer factor: TRUE TRUE TRUE TRUE\n"
-    "1 416e61204d6172c3ad6120206465206c61204372757a Sun Aquarius 13 16 FALSE 313.2667\n"
-    "7 4e41 Sun Aries 21 14 FALSE 21.2333\n"
-    "7 4e41 Moon Pisces 3 8 TRUE 333.1333\n"
-    "8  Sun Taurus 1 0 FALSE 31.0000\n"
-    "9 e974e9 Mars Scorpio 29 59 TRUE 239.9833\n"
-    "10 4e6f626f6479 NA NA NA NA NA NA\n"
-    "11 4c696e642c2022426f22 Poseido Pisces 0 1 FALSE 330.0167\n"
+    "1 416e61204d6172c3ad6120206465206c61204372757a Sun Aquarius 13 16 FALSE 313.2667 NA NA\n"
+    "7 4e41 Sun Aries 21 14 FALSE 21.2333 NA NA\n"
+    "7 4e41 Moon Pisces 3 8 TRUE 333.1333 NA NA\n"
+    "8  Sun Taurus 1 0 FALSE 31.0000 NA NA\n"
+    "9 e974e9 Mars Scorpio 29 59 TRUE 239.9833 NA NA\n"
+    "10 4e6f626f6479 NA NA NA NA NA NA NA NA\n"
+    "11 4c696e642c2022426f22 Poseido Pisces 0 1 FALSE 330.0167 NA NA\n"
+    "12 44656520546565 Sun Cancer 12 54 FALSE 102.9000 9 12\n"
+    "12 44656520546565 Node Scorpio 9 25 TRUE 219.4167 1 36\n"
+    "12 44656520546565 Ascendant Scorpio 7 35 FALSE 217.5833 1 NA\n"
+    "12 44656520546565 Midheaven Leo 15 12 FALSE 135.2000 10 NA\n"
+    "14 506f6c617220506572736f6e Mars Sagittarius 19 42 FALSE 259.7000 1 NA\n"
     "same table: TRUE\n"
-    "low_expected logical observed 117\n";
+    "wide 19 178 types: TRUE TRUE TRUE TRUE TRUE\n"
+    "1 - - NA - - NA NA - NA Aquarius NA NA NA NA NA NA\n"
+    "10 - - NA - - NA NA - NA NA NA NA NA NA NA NA\n"
+    "12 1976-07-04 15:15 TRUE -05:00 New York, NY -74.0000 40.7167 Placidus 217.5833 Cancer 9 12 "
+    "8 TRUE NA 135.2000\n"
+    "13 1885-03-10 06:00 FALSE LMT Berlin 13.4000 52.5167 Placidus 331.3000 Pisces 1 36 36 TRUE "
+    "NA 259.0000\n"
+    "14 1990-01-15 02:00 FALSE -03:00 Murmansk 33.0833 68.9667 Porphyry 240.6167 Capricorn 1 NA "
+    "NA TRUE NA 224.9333\n"
+    // The observed counts: 269 of the planets, and the Node, the Ascendant
+    // and the Midheaven of the 8 records that read --full made.
+    "low_expected logical observed 293\n";
 
 constexpr char kRCheck[] = R"(
 show <- function(v) if (is.na(v)) "NA" else as.character(v)
+text <- function(v) if (is.na(v) || v == "") "-" else v
+number <- function(v) if (is.na(v)) "NA" else sprintf("%.4f", v)
 out <- function(...) cat(paste(c(...), collapse = " "), "\n", sep = "")
 out(nrow(people), nlevels(people$planet), nlevels(people$sign))
 out(levels(people$planet))
 out(levels(people$sign))
 out("logical numeric integer factor:", is.logical(people$retrograde),
-    is.numeric(people$longitude), is.integer(people$degree) && is.integer(people$minute),
+    is.numeric(people$longitude),
+    is.integer(people$degree) && is.integer(people$minute) && is.integer(people$house) &&
+      is.integer(people$sector),
     is.factor(people$planet) && is.factor(counts$sign))
-for (i in which(people$record == 1 & people$planet == "Sun" | people$record >= 7)) {
+for (i in which(people$record == 1 & people$planet == "Sun" | people$record %in% 7:11 |
+                people$record == 12 & people$planet %in% c("Sun", points[20:22]) |
+                people$record == 14 & people$planet == "Mars")) {
   row <- people[i, ]
   out(row$record, paste(charToRaw(row$name), collapse = ""), show(row$planet), show(row$sign),
-      show(row$degree), show(row$minute), show(row$retrograde),
-      if (is.na(row$longitude)) "NA" else sprintf("%.4f", row$longitude))
+      show(row$degree), show(row$minute), show(row$retrograde), number(row$longitude),
+      show(row$house), show(row$sector))
 }
-same <- identical(as.vector(table(people$planet, people$sign)),
-                  as.vector(xtabs(observed ~ planet + sign, counts)))
+same <- identical(as.vector(table(people$planet, people$sign)[planets, ]),
+                  as.vector(xtabs(observed ~ planet + sign, counts)[planets, ]))
 out("same table:", same)
+out("wide", nrow(wide), ncol(wide), "types:", is.logical(wide$daylight),
+    is.integer(wide$Mars_sector) && is.integer(wide$Ascendant_sector),
+    is.numeric(wide$cusp_1) && is.numeric(wide$Midheaven_longitude),
+    is.factor(wide$Sun_sign), is.logical(wide$Midheaven_retrograde))
+for (i in which(wide$record %in% c(1, 10, 12, 13, 14))) {
+  row <- wide[i, ]
+  out(row$record, text(row$birth_date), text(row$birth_time), show(row$daylight), text(row$zone),
+      text(row$place), number(row$place_longitude), number(row$place_latitude),
+      text(row$house_system), number(row$cusp_1), show(row$Sun_sign), show(row$Sun_house),
+      show(row$Sun_sector), show(row$Mars_sector), show(row$Node_retrograde),
+      show(row$Ascendant_sector), number(row$Midheaven_longitude))
+}
 out("low_expected", if (is.logical(counts$low_expected)) "logical" else "text",
     "observed", sum(counts$observed))
 )";
@@ -97,6 +135,12 @@ def show(v):
         return "TRUE" if v else "FALSE"
     return str(v)
 
+def text(v):
+    return "-" if show(v) == "NA" or v == "" else v
+
+def number(v):
+    return "NA" if show(v) == "NA" else "%.4f" % v
+
 def out(*fields):
     print(" ".join(str(f) for f in fields))
 
@@ -106,18 +150,33 @@ out(*people["sign"].cat.categories)
 out("logical numeric integer factor:",
     show(str(people["retrograde"].dtype) == "boolean"),
     show(str(people["longitude"].dtype) == "float64"),
-    show(str(people["degree"].dtype) == "Int64" and str(people["minute"].dtype) == "Int64"),
+    show(all(str(people[c].dtype) == "Int64" for c in ["degree", "minute", "house", "sector"])),
     show(people["planet"].dtype == "category" and counts["sign"].dtype == "category"))
 for _, row in people.iterrows():
-    if not ((row["record"] == 1 and row["planet"] == "Sun") or row["record"] >= 7):
+    if not ((row["record"] == 1 and row["planet"] == "Sun") or 7 <= row["record"] <= 11 or
+            (row["record"] == 12 and row["planet"] in ["Sun"] + points[19:]) or
+            (row["record"] == 14 and row["planet"] == "Mars")):
         continue
-    longitude = "NA" if row["longitude"] != row["longitude"] else "%.4f" % row["longitude"]
     out(row["record"], row["name"].encode("utf-8", "surrogateescape").hex(), show(row["planet"]),
         show(row["sign"]), show(row["degree"]), show(row["minute"]), show(row["retrograde"]),
-        longitude)
-table = pd.crosstab(people["planet"], people["sign"], dropna=False)
-observed = counts.pivot(index="planet", columns="sign", values="observed")
+        number(row["longitude"]), show(row["house"]), show(row["sector"]))
+table = pd.crosstab(people["planet"], people["sign"], dropna=False).loc[planets]
+observed = counts.pivot(index="planet", columns="sign", values="observed").loc[planets]
 out("same table:", show(bool(table.shape == observed.shape and (table.values == observed.values).all())))
+out("wide", len(wide), len(wide.columns), "types:", show(str(wide["daylight"].dtype) == "boolean"),
+    show(str(wide["Mars_sector"].dtype) == "Int64" and str(wide["Ascendant_sector"].dtype) == "Int64"),
+    show(str(wide["cusp_1"].dtype) == "float64" and str(wide["Midheaven_longitude"].dtype) == "float64"),
+    show(wide["Sun_sign"].dtype == "category"),
+    show(str(wide["Midheaven_retrograde"].dtype) == "boolean"))
+for _, row in wide.iterrows():
+    if row["record"] not in [1, 10, 12, 13, 14]:
+        continue
+    out(row["record"], text(row["birth_date"]), text(row["birth_time"]), show(row["daylight"]),
+        text(row["zone"]), text(row["place"]), number(row["place_longitude"]),
+        number(row["place_latitude"]), text(row["house_system"]), number(row["cusp_1"]),
+        show(row["Sun_sign"]), show(row["Sun_house"]), show(row["Sun_sector"]),
+        show(row["Mars_sector"]), show(row["Node_retrograde"]), show(row["Ascendant_sector"]),
+        number(row["Midheaven_longitude"]))
 out("low_expected", "logical" if str(counts["low_expected"].dtype) == "bool" else "text",
     "observed", counts["observed"].sum())
 )";
@@ -130,10 +189,15 @@ class ReadmeSnippetsTest : public ::testing::Test {
     testing::WriteFile(dir_ / "examples.dat",
                        testing::ReadFile(std::string(SKYL_SOURCE_DIR) + "/testdata/examples.dat"));
     testing::WriteFile(dir_ / "odd.dat", kOddPeople);
+    testing::WriteFile(
+        dir_ / "stream.txt",
+        testing::ReadFile(std::string(SKYL_SOURCE_DIR) + "/testdata/streams/assorted-sectors.txt"));
     const std::string skyl = std::string("'") + SKYL_BINARY + "'";
+    const std::string files = " examples.dat odd.dat full.dat";
     ASSERT_EQ(Shell("cd '" + dir_.path().string() + "' && " + skyl +
-                    " export -o people.csv examples.dat odd.dat && " + skyl +
-                    " count -o counts.csv examples.dat odd.dat"),
+                    " read --full stream.txt full.dat > /dev/null && " + skyl +
+                    " export -o people.csv" + files + " && " + skyl + " export --wide -o wide.csv" +
+                    files + " && " + skyl + " count -o counts.csv" + files),
               0);
   }
 

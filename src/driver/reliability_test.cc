@@ -367,13 +367,23 @@ void Sweep(ReliabilityTest& t, const std::vector<std::string>& args, const std::
   int stopped = 0;
   int stopped_loading = 0;  // with "out of memory reading"
   int succeeded = 0;
+  bool loader_failed = false;  // a limit at which the loader ended with status 127
   for (rlim_t kib = 2048; kib < 1024 * 1024 && succeeded < 3; kib += kib / 10) {
     SCOPED_TRACE("RLIMIT_AS " + std::to_string(kib) + " KiB");
     t.Put(output, earlier);
     const testing::Outcome run = t.Direct(args, Limited(kib, "1"));
     const std::string left = testing::ReadFile(t.Path(output));
+    // Not even loaded: the loader gives up with status 127, or, at limits
+    // below those, is killed by SIGSEGV when its own first mapping fails,
+    // before any code of skyl runs.
+    if (loaded == 0 && run.out.empty()) {
+      if (run.status == 127) {
+        loader_failed = true;
+        continue;
+      }
+      if (run.signal == SIGSEGV && !loader_failed) continue;
+    }
     ASSERT_EQ(run.signal, 0) << run.err;
-    if (run.status == 127 && run.out.empty() && loaded == 0) continue;  // not even loaded
     ++loaded;
     EXPECT_EQ(run.err, "");
     if (run.status == 0) {

@@ -394,18 +394,18 @@ TEST_F(SelectTest, ExportKeepsTheNumbersOfLoadOrder) {
   Put("a.dat", kHandMade);
   Put("b.dat", kEve);
   const std::string header =
-      "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n";
+      "record,name,file,line,planet,sign,degree,minute,retrograde,longitude,house,sector\n";
   const std::string first =
-      "1,Anna,a.dat,1,Sun,Aries,21,14,FALSE,21.2333\n"
-      "1,Anna,a.dat,1,Mars,Leo,3,5,TRUE,123.0833\n"
-      "4,Dora,a.dat,12,Sun,Sagittarius,10,0,FALSE,250.0000\n"
-      "4,Dora,a.dat,12,Mars,Scorpio,17,52,TRUE,227.8667\n";
+      "1,Anna,a.dat,1,Sun,Aries,21,14,FALSE,21.2333,,\n"
+      "1,Anna,a.dat,1,Mars,Leo,3,5,TRUE,123.0833,,\n"
+      "4,Dora,a.dat,12,Sun,Sagittarius,10,0,FALSE,250.0000,,\n"
+      "4,Dora,a.dat,12,Mars,Scorpio,17,52,TRUE,227.8667,,\n";
   const std::string again =
-      "5,Anna,a.dat,17,Sun,Aries,21,14,FALSE,21.2333\n"
-      "5,Anna,a.dat,17,Mars,Leo,3,5,TRUE,123.0833\n";
+      "5,Anna,a.dat,17,Sun,Aries,21,14,FALSE,21.2333,,\n"
+      "5,Anna,a.dat,17,Mars,Leo,3,5,TRUE,123.0833,,\n";
   const std::string eve =
-      "6,Eve,b.dat,2,Moon,Aries,1,0,FALSE,1.0000\n"
-      "6,Eve,b.dat,2,Saturn,Cancer,29,59,TRUE,119.9833\n";
+      "6,Eve,b.dat,2,Moon,Aries,1,0,FALSE,1.0000,,\n"
+      "6,Eve,b.dat,2,Saturn,Cancer,29,59,TRUE,119.9833,,\n";
   Outcome run = Direct({"export", "--where", kFire, "a.dat", "b.dat"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, kHandMadeWarning);
@@ -413,12 +413,13 @@ TEST_F(SelectTest, ExportKeepsTheNumbersOfLoadOrder) {
   run = Direct({"export", "--unique", "--where", kFire, "a.dat", "b.dat"});
   EXPECT_EQ(run.out, header + first + eve);
   run = Direct({"export", "--format", "jsonl", "--where", "Saturn retrograde", "a.dat", "b.dat"});
-  EXPECT_EQ(run.out,
-            "{\"record\":6,\"name\":\"Eve\",\"file\":\"b.dat\",\"line\":2,\"planets\":{"
-            "\"Moon\":{\"sign\":\"Aries\",\"degree\":1,\"minute\":0,\"retrograde\":false,"
-            "\"longitude\":1.0000},"
-            "\"Saturn\":{\"sign\":\"Cancer\",\"degree\":29,\"minute\":59,\"retrograde\":true,"
-            "\"longitude\":119.9833}}}\n");
+  EXPECT_EQ(
+      run.out,
+      "{\"record\":6,\"name\":\"Eve\",\"file\":\"b.dat\",\"line\":2,\"planets\":{"
+      "\"Moon\":{\"sign\":\"Aries\",\"degree\":1,\"minute\":0,\"retrograde\":false,"
+      "\"longitude\":1.0000,\"house\":null,\"sector\":null},"
+      "\"Saturn\":{\"sign\":\"Cancer\",\"degree\":29,\"minute\":59,\"retrograde\":true,"
+      "\"longitude\":119.9833,\"house\":null,\"sector\":null}},\"birth\":null,\"houses\":null}\n");
 }
 
 // --- Against each other, on one thread and on many ---

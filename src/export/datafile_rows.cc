@@ -123,7 +123,7 @@ void DatafileCopier::Step(const datafile::RecordBatch& batch, Result& result) co
     ++result.Kept;
     if (unique_) {
       result.Ends.push_back(result.Used);
-      result.Digests.push_back(datafile::DigestRecord(batch.Records[i], batch.DetailsOf(i)));
+      result.Digests.push_back(datafile::DigestRecord(batch.Records[i]));
     }
   }
 }

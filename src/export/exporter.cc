@@ -20,30 +20,53 @@ constexpr std::size_t kFormatHereBelow = 16;
 // Room that a record's rows or line need at most, for a file name of
 // file_size bytes.
 std::size_t RecordRoom(Format format, std::size_t file_size) {
-  return format == Format::kCsv ? CsvRowsMax(file_size) : JsonLineMax(file_size);
+  switch (format) {
+    case Format::kCsv:
+      return CsvRowsMax(file_size);
+    case Format::kWideCsv:
+      return WideCsvRowMax(file_size);
+    case Format::kJsonLines:
+      break;
+  }
+  return JsonLineMax(file_size);
 }
 
-// Formats a record at the end of out, grown as it needs.
-void Append(Format format, const chart::PersonRecord& person, long long record,
-            std::string_view file, long long line, std::string& out, std::size_t& used) {
-  const std::size_t room = RecordRoom(format, file.size());
-  if (out.size() - used < room) out.resize(std::max(out.size() * 2, used + room));
-  char* const start = out.data() + used;
-  char* const end = format == Format::kCsv ? WriteCsvRows(start, person, record, file, line)
-                                           : WriteJsonLine(start, person, record, file, line);
-  used += static_cast<std::size_t>(end - start);
+// Formats the records of one format at the end of out, grown as it needs.
+template <auto Write>
+void AppendAll(std::size_t room, std::span<const chart::PersonRecord> records,
+               std::span<const chart::ChartDetails> details, std::span<const long long> lines,
+               std::span<const std::uint8_t> left_out, long long first, long long lines_before,
+               std::string_view file, std::string& out, std::size_t& used) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!left_out.empty() && left_out[i] != 0) continue;
+    if (out.size() - used < room) out.resize(std::max(out.size() * 2, used + room));
+    char* const start = out.data() + used;
+    char* const end = Write(start, records[i], details.empty() ? nullptr : &details[i],
+                            first + static_cast<long long>(i), file, lines_before + lines[i]);
+    used += static_cast<std::size_t>(end - start);
+  }
 }
 
 }  // namespace
 
 void FormatRecords(Format format, std::span<const chart::PersonRecord> records,
-                   std::span<const long long> lines, std::span<const std::uint8_t> left_out,
-                   long long first, long long lines_before, std::string_view file, std::string& out,
-                   std::size_t& used) {
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (!left_out.empty() && left_out[i] != 0) continue;
-    Append(format, records[i], first + static_cast<long long>(i), file, lines_before + lines[i],
-           out, used);
+                   std::span<const chart::ChartDetails> details, std::span<const long long> lines,
+                   std::span<const std::uint8_t> left_out, long long first, long long lines_before,
+                   std::string_view file, std::string& out, std::size_t& used) {
+  const std::size_t room = RecordRoom(format, file.size());
+  switch (format) {
+    case Format::kCsv:
+      AppendAll<WriteCsvRows>(room, records, details, lines, left_out, first, lines_before, file,
+                              out, used);
+      return;
+    case Format::kWideCsv:
+      AppendAll<WriteWideCsvRow>(room, records, details, lines, left_out, first, lines_before, file,
+                                 out, used);
+      return;
+    case Format::kJsonLines:
+      AppendAll<WriteJsonLine>(room, records, details, lines, left_out, first, lines_before, file,
+                               out, used);
+      return;
   }
 }
 
@@ -53,11 +76,12 @@ RecordExporter::RecordExporter(Format format, ByteSink& sink, work::WorkQueue* q
       sink_(sink),
       own_queue_(queue == nullptr ? std::make_unique<work::WorkQueue>(0) : nullptr),
       pieces_(queue == nullptr ? *own_queue_ : *queue, tune.ExportPieces, [format](Piece& piece) {
-        FormatRecords(format, piece.Records, piece.Lines, piece.LeftOut, piece.First,
+        FormatRecords(format, piece.Records, piece.Details, piece.Lines, piece.LeftOut, piece.First,
                       piece.LinesBefore, piece.File, piece.Text, piece.Used);
         piece.Formatted.store(true, std::memory_order_release);
       }) {
   if (format_ == Format::kCsv) sink_.Write(kCsvHeader);
+  if (format_ == Format::kWideCsv) sink_.Write(WideCsvHeader());
 }
 
 RecordExporter::~RecordExporter() = default;
@@ -73,8 +97,8 @@ std::size_t RecordExporter::Join(datafile::RecordBatch& batch, Result&) {
   }
   Piece& piece = pieces_.Prepare();
   if (size < kFormatHereBelow) {
-    FormatRecords(format_, batch.Records, batch.Lines, batch.LeftOut, first, batch.LinesBefore,
-                  batch.File, piece.Text, piece.Used);
+    FormatRecords(format_, batch.Records, batch.Details, batch.Lines, batch.LeftOut, first,
+                  batch.LinesBefore, batch.File, piece.Text, piece.Used);
     lead_ = &piece;
     // Records that keep coming here wait in memory only until they fill a
     // chunk.
@@ -82,6 +106,7 @@ std::size_t RecordExporter::Join(datafile::RecordBatch& batch, Result&) {
   } else {
     // The reader fills the piece's old vectors with its next batch.
     piece.Records.swap(batch.Records);
+    piece.Details.swap(batch.Details);
     piece.Lines.swap(batch.Lines);
     piece.LeftOut.swap(batch.LeftOut);
     piece.First = first;
@@ -116,6 +141,7 @@ void RecordExporter::WriteFront() {
   sink_.Write({piece.Text.data(), piece.Used});
   piece.Used = 0;
   piece.Records.clear();
+  piece.Details.clear();
   piece.Lines.clear();
   piece.LeftOut.clear();
   submitted_.pop_front();

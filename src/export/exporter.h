@@ -1,6 +1,7 @@
 // The export of records: a batch consumer that numbers the records it is
-// handed in load order and writes the kept ones as CSV rows (long form, one
-// row per person and known planet) or as one JSON line each. The records of
+// handed in load order and writes the kept ones as CSV rows (the long form,
+// one row per person and known point, or the wide form, one row per person)
+// or as one JSON line each. The records of
 // a batch are formatted on the workers as a piece, once their numbers are
 // known, and the pieces written in order; a bounded number of them is under
 // way, so that memory does not grow with the number of records. Records
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "datafile/record_batch.h"
 #include "export/csv_rows.h"
@@ -30,7 +32,7 @@
 
 namespace skyl::exporting {
 
-enum class Format { kCsv, kJsonLines };
+enum class Format { kCsv, kWideCsv, kJsonLines };
 
 // Where the formatted bytes go, a piece at a time.
 class ByteSink {
@@ -41,17 +43,18 @@ class ByteSink {
 
 // Formats, at the end of out's bytes [0, used), grown as it needs, the rows
 // of each record not left out, the first numbered first and each starting at
-// its line after lines_before of file.
+// its line after lines_before of file, with its details (none when details
+// is empty).
 void FormatRecords(Format format, std::span<const chart::PersonRecord> records,
-                   std::span<const long long> lines, std::span<const std::uint8_t> left_out,
-                   long long first, long long lines_before, std::string_view file, std::string& out,
-                   std::size_t& used);
+                   std::span<const chart::ChartDetails> details, std::span<const long long> lines,
+                   std::span<const std::uint8_t> left_out, long long first, long long lines_before,
+                   std::string_view file, std::string& out, std::size_t& used);
 
 class RecordExporter {
  public:
   struct Result {};
 
-  // The CSV header comes first. With no queue, or one without workers, the
+  // A CSV header comes first. With no queue, or one without workers, the
   // pieces are formatted on the caller's thread as they are made; at most
   // tune.ExportPieces of them are under way.
   RecordExporter(Format format, ByteSink& sink, work::WorkQueue* queue = nullptr,
@@ -79,6 +82,7 @@ class RecordExporter {
   // step once their numbers are known.
   struct Piece {
     std::vector<chart::PersonRecord> Records;
+    std::vector<chart::ChartDetails> Details;
     std::vector<long long> Lines;
     std::vector<std::uint8_t> LeftOut;
     long long First = 0;  // the number of Records[0]

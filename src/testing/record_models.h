@@ -1,7 +1,7 @@
 // Reference models at the level of person records, shared by the tests and
 // the fuzz targets: the records a list holds, the planets-in-signs report by
-// its plain definition, and the export's CSV and JSON Lines written field by
-// field. They use the chart's tables and the list store, never the readers or
+// its plain definition, and the export's CSV (long and wide) and JSON Lines
+// written field by field. They use the chart's tables and the list store, never the readers or
 // writers they are compared with.
 #ifndef SKYL_TESTING_RECORD_MODELS_H_
 #define SKYL_TESTING_RECORD_MODELS_H_
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "lls/lls.h"
 #include "testing/reference_models.h"
@@ -65,10 +66,12 @@ inline std::string ReferenceReport(std::span<const chart::PersonRecord> people) 
   return out + "\n-- end of list\n";
 }
 
-// A record as the export numbers it, with the line of its name in the file.
+// A record as the export numbers it, with the line of its name in the file
+// and its details (all zero for none).
 struct ExportedRecord {
   chart::PersonRecord Person;
   long long Line;
+  chart::ChartDetails Details;
 };
 
 // The name of a record, up to its terminator.
@@ -155,34 +158,138 @@ inline bool IsKnownPosition(const chart::PlanetEntry& e) {
   return e.SignCode >= 1 && e.SignCode <= chart::SignCount;
 }
 
+// The names of the 22 points: the planets, then the three that details give.
+inline std::string ReferencePointName(int p) {
+  static const char* const kMore[] = {"Node", "Ascendant", "Midheaven"};
+  return p < chart::PlanetCount ? std::string(chart::PlanetNameTable[p]) : kMore[p - 19];
+}
+
+// Point p of a record: a planet's entry, or one of its details' three.
+inline const chart::PlanetEntry& ReferencePoint(const ExportedRecord& record, int p) {
+  return p < chart::PlanetCount ? record.Person.Planets[p]
+                                : record.Details.Angles[p - chart::PlanetCount];
+}
+
+// A house or a sector as text; unknown (0) as none.
+inline std::string ReferenceSmall(int value, const std::string& none) {
+  return value == 0 ? none : std::to_string(value);
+}
+
+// Arc minutes in degrees with four decimals.
+inline std::string ReferenceDegrees(long long minutes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", static_cast<double>(minutes) / 60.0);
+  return text;
+}
+
+// The birth fields as text: the date, the clock time and the zone.
+inline std::string ReferenceDate(const chart::BirthData& b) {
+  char text[48];
+  if (b.Year >= 0 && b.Year <= 9999) {
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", b.Year, b.Month, b.Day);
+  } else {
+    std::snprintf(text, sizeof text, "%+07d-%02d-%02d", b.Year, b.Month, b.Day);
+  }
+  return text;
+}
+inline std::string ReferenceTime(const chart::BirthData& b) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d", b.Hour, b.Minute);
+  return text;
+}
+inline std::string ReferenceZone(const chart::BirthData& b) {
+  if (b.LocalMeanTime) return "LMT";
+  const int size = b.ZoneMinutes < 0 ? -b.ZoneMinutes : b.ZoneMinutes;
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%02d:%02d", b.ZoneMinutes < 0 ? '-' : '+', size / 60,
+                size % 60);
+  return text;
+}
+
+inline std::string ReferenceText(const char* text, std::size_t size) {
+  return std::string(text, strnlen(text, size));
+}
+
 // The export as CSV of records read from file: one row per person and known
-// planet, or one with empty planet columns, under the header.
+// point, or one with empty point columns, under the header.
 inline std::string ReferenceCsv(std::span<const ExportedRecord> records, std::string_view file,
                                 bool unique) {
-  std::string out = "record,name,file,line,planet,sign,degree,minute,retrograde,longitude\n";
+  std::string out =
+      "record,name,file,line,planet,sign,degree,minute,retrograde,longitude,house,sector\n";
   const std::vector<bool> written = ReferenceWritten(records, unique);
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (!written[i]) continue;
     const chart::PersonRecord& person = records[i].Person;
+    const chart::ChartDetails& details = records[i].Details;
     const std::string start = std::to_string(i + 1) + "," + ReferenceCsvField(NameOf(person)) +
                               "," + ReferenceCsvField(file) + "," +
                               std::to_string(records[i].Line) + ",";
     bool any = false;
-    for (int p = 0; p < chart::PlanetCount; ++p) {
-      const chart::PlanetEntry& e = person.Planets[p];
+    for (int p = 0; p < chart::kPointCount; ++p) {
+      const chart::PlanetEntry& e = ReferencePoint(records[i], p);
       if (!IsKnownPosition(e)) continue;
       any = true;
-      out += start + std::string(chart::PlanetNameTable[p]) + "," +
+      out += start + ReferencePointName(p) + "," +
              std::string(chart::SignNameTable[e.SignCode - 1]) + "," + std::to_string(e.Degree) +
              "," + std::to_string(e.Minute) + "," + (e.Retrograde != 0 ? "TRUE" : "FALSE") + "," +
-             ReferenceLongitude(e) + "\n";
+             ReferenceLongitude(e) + "," + ReferenceSmall(details.House[p], "") + "," +
+             ReferenceSmall(details.Sector[p], "") + "\n";
     }
-    if (!any) out += start + ",,,,,\n";
+    if (!any) out += start + ",,,,,,,\n";
   }
   return out;
 }
 
-// The export as JSON Lines: one object per person, its known planets by name.
+// The export as wide CSV: one row per person, every column always there.
+inline std::string ReferenceWideCsv(std::span<const ExportedRecord> records, std::string_view file,
+                                    bool unique) {
+  std::string out =
+      "record,name,file,line,birth_date,birth_time,daylight,zone,place,place_longitude,"
+      "place_latitude,house_system";
+  for (int h = 1; h <= 12; ++h) out += ",cusp_" + std::to_string(h);
+  for (int p = 0; p < chart::kPointCount; ++p) {
+    for (const char* field :
+         {"_sign", "_degree", "_minute", "_retrograde", "_longitude", "_house", "_sector"}) {
+      out += "," + ReferencePointName(p) + field;
+    }
+  }
+  out += "\n";
+  const std::vector<bool> written = ReferenceWritten(records, unique);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!written[i]) continue;
+    const chart::ChartDetails& details = records[i].Details;
+    const chart::BirthData& b = details.Birth;
+    out += std::to_string(i + 1) + "," + ReferenceCsvField(NameOf(records[i].Person)) + "," +
+           ReferenceCsvField(file) + "," + std::to_string(records[i].Line) + ",";
+    if (b.Known) {
+      out += ReferenceDate(b) + "," + ReferenceTime(b) + "," + (b.Daylight ? "TRUE" : "FALSE") +
+             "," + ReferenceZone(b) + "," +
+             ReferenceCsvField(ReferenceText(b.Place, sizeof b.Place)) + "," +
+             ReferenceDegrees(b.LongitudeMinutes) + "," + ReferenceDegrees(b.LatitudeMinutes);
+    } else {
+      out += ",,,,,,";
+    }
+    out += "," + ReferenceCsvField(ReferenceText(details.HouseSystem, sizeof details.HouseSystem));
+    for (const chart::PlanetEntry& cusp : details.Cusps) {
+      out += "," + (IsKnownPosition(cusp) ? ReferenceLongitude(cusp) : std::string());
+    }
+    for (int p = 0; p < chart::kPointCount; ++p) {
+      const chart::PlanetEntry& e = ReferencePoint(records[i], p);
+      out += IsKnownPosition(e)
+                 ? "," + std::string(chart::SignNameTable[e.SignCode - 1]) + "," +
+                       std::to_string(e.Degree) + "," + std::to_string(e.Minute) + "," +
+                       (e.Retrograde != 0 ? "TRUE" : "FALSE") + "," + ReferenceLongitude(e)
+                 : std::string(",,,,,");
+      out +=
+          "," + ReferenceSmall(details.House[p], "") + "," + ReferenceSmall(details.Sector[p], "");
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// The export as JSON Lines: one object per person, its known points by name,
+// its birth data and its houses.
 inline std::string ReferenceJsonLines(std::span<const ExportedRecord> records,
                                       std::string_view file, bool unique) {
   std::string out;
@@ -190,24 +297,54 @@ inline std::string ReferenceJsonLines(std::span<const ExportedRecord> records,
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (!written[i]) continue;
     const chart::PersonRecord& person = records[i].Person;
+    const chart::ChartDetails& details = records[i].Details;
     out += "{\"record\":" + std::to_string(i + 1) +
            ",\"name\":" + ReferenceJsonString(NameOf(person)) +
            ",\"file\":" + ReferenceJsonString(file) +
            ",\"line\":" + std::to_string(records[i].Line) + ",\"planets\":{";
     const char* comma = "";
-    for (int p = 0; p < chart::PlanetCount; ++p) {
-      const chart::PlanetEntry& e = person.Planets[p];
+    for (int p = 0; p < chart::kPointCount; ++p) {
+      const chart::PlanetEntry& e = ReferencePoint(records[i], p);
       if (!IsKnownPosition(e)) continue;
       out += comma;
       comma = ",";
-      out += "\"" + std::string(chart::PlanetNameTable[p]) + "\":{\"sign\":\"" +
+      out += "\"" + ReferencePointName(p) + "\":{\"sign\":\"" +
              std::string(chart::SignNameTable[e.SignCode - 1]) +
              "\",\"degree\":" + std::to_string(e.Degree) +
              ",\"minute\":" + std::to_string(e.Minute) +
              ",\"retrograde\":" + (e.Retrograde != 0 ? "true" : "false") + ",\"longitude\":" +
-             (ReferenceLongitude(e).empty() ? std::string("null") : ReferenceLongitude(e)) + "}";
+             (ReferenceLongitude(e).empty() ? std::string("null") : ReferenceLongitude(e)) +
+             ",\"house\":" + ReferenceSmall(details.House[p], "null") +
+             ",\"sector\":" + ReferenceSmall(details.Sector[p], "null") + "}";
     }
-    out += "}}\n";
+    out += "},\"birth\":";
+    const chart::BirthData& b = details.Birth;
+    if (b.Known) {
+      out += "{\"date\":\"" + ReferenceDate(b) + "\",\"time\":\"" + ReferenceTime(b) +
+             "\",\"daylight\":" + (b.Daylight ? "true" : "false") + ",\"zone\":\"" +
+             ReferenceZone(b) +
+             "\",\"place\":" + ReferenceJsonString(ReferenceText(b.Place, sizeof b.Place)) +
+             ",\"longitude\":" + ReferenceDegrees(b.LongitudeMinutes) +
+             ",\"latitude\":" + ReferenceDegrees(b.LatitudeMinutes) + "}";
+    } else {
+      out += "null";
+    }
+    out += ",\"houses\":";
+    const std::string system = ReferenceText(details.HouseSystem, sizeof details.HouseSystem);
+    std::string cusps;
+    bool any = !system.empty();
+    for (const chart::PlanetEntry& cusp : details.Cusps) {
+      any = any || IsKnownPosition(cusp);
+      cusps +=
+          (cusps.empty() ? "" : ",") + (IsKnownPosition(cusp) && !ReferenceLongitude(cusp).empty()
+                                            ? ReferenceLongitude(cusp)
+                                            : std::string("null"));
+    }
+    out += any ? "{\"system\":" +
+                     (system.empty() ? std::string("null") : ReferenceJsonString(system)) +
+                     ",\"cusps\":[" + cusps + "]}"
+               : std::string("null");
+    out += "}\n";
   }
   return out;
 }
