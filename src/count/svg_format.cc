@@ -55,11 +55,11 @@ HeatmapInput HeatmapOf(const CountReport& report) {
         {by == chart::Grouping::kSign ? "; E = N \xC3\x97 P_ps" : "; E = N \xC3\x97 P_pl"}};
   } else {
     // "E = N/12 per sign", "E = 6/36 of N in the key sectors ...".
-    input.Baseline = {{"Baseline: uniform, E = " + UniformShares(by, report.Result.KeySectors) +
-                       (report.Result.Marked
-                            ? "; --uniform marks (valid only where " +
-                                  std::string(WhereValid(by)) + ")"
-                            : "; no cell is marked: compare with --control or --expected")}};
+    input.Baseline = {
+        {"Baseline: uniform, E = " + UniformShares(by, report.Result.KeySectors) +
+         (report.Result.Marked
+              ? "; --uniform marks (valid only where " + std::string(WhereValid(by)) + ")"
+              : "; no cell is marked: compare with --control or --expected")}};
   }
   input.ColorRange = report.ColorRange;
   input.Alpha = kAlpha;

@@ -111,7 +111,8 @@ TEST(ListingStreamTest, WorkersGiveWhatOnePassGivesWhereverTheChunksAreCut) {
     const bool details = round % 3 != 2;
     const int stop_at = round % 4 == 1 ? 1 + static_cast<int>(random() % 30) : 0;
     const Outcome expected = Read(path, details, 0, 1, stop_at);
-    ASSERT_EQ(expected.Status, stop_at != 0 ? ListingReadStatus::kStopped : ListingReadStatus::kDone);
+    ASSERT_EQ(expected.Status,
+              stop_at != 0 ? ListingReadStatus::kStopped : ListingReadStatus::kDone);
     saw_warning |= expected.Text.find("  warning ") != std::string::npos;
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{100},
                                     std::size_t{333}, std::size_t{4096}, std::size_t{1} << 20}) {

@@ -29,8 +29,7 @@ void InsertInRuns(SharedDigestSet& set, std::span<const RecordDigest> digests,
 void DigestBatch(RecordBatch& batch, bool with_details) {
   batch.Digests.resize(batch.size());
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    batch.Digests[i] =
-        DigestRecord(batch.Records[i], with_details ? batch.DetailsOf(i) : nullptr);
+    batch.Digests[i] = DigestRecord(batch.Records[i], with_details ? batch.DetailsOf(i) : nullptr);
   }
 }
 

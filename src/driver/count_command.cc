@@ -354,8 +354,8 @@ class Count {
         const std::string_view reason = count::NotTestedReason(test, by_);
         std::fprintf(run.Err, "skyl: %s: warning: %s not tested: %.*s\n",
                      text::ShownInMessage(report.ExpectedFile).c_str(),
-                     std::string(chart::PointName(p)).c_str(),
-                     static_cast<int>(reason.size()), reason.data());
+                     std::string(chart::PointName(p)).c_str(), static_cast<int>(reason.size()),
+                     reason.data());
       }
     }
 
