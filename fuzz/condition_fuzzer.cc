@@ -10,6 +10,7 @@
 // and their conjunction hold. A hint after a reason must help: a "did you mean 'WORD'" whose word,
 // put in place of the one at the column, gets the text past that column, and a "to list signs write
 // 'FORM'" whose form is itself a condition.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -324,7 +325,9 @@ class Model {
         return false;
       }
       const std::string digits = Next().text;
-      value = digits.size() > 3 ? 1000 : std::stoi(digits);
+      // Leading zeros as any digits: "007" is 7.
+      value = 0;
+      for (const char digit : digits) value = std::min(value * 10 + (digit - '0'), 1000);
       if (value < 1 || value > most) {
         error_ = {Next().column, what + " " + digits + " is outside 1 to " + std::to_string(most)};
         return false;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_details.h"
 #include "chart/person.h"
 #include "count/counts.h"
 #include "count/formats.h"
@@ -53,12 +54,44 @@ std::vector<PersonRecord> WriteList(std::string_view text) {
 }
 
 // A record as the plain comparison sees it: the name up to its terminator
-// and the bytes of the entries.
-std::string Key(const PersonRecord& person) {
+// and the bytes of the entries; and where the record has details, each of
+// their fields, for count tells records whose details differ apart.
+std::string Key(const PersonRecord& person, const chart::ChartDetails& details) {
   std::string key(person.PersonName, ::strnlen(person.PersonName, sizeof person.PersonName));
   key.push_back('\0');
   key.append(reinterpret_cast<const char*>(person.Planets), sizeof person.Planets);
+  if (!chart::HasAnyDetail(details)) return key;
+  const auto add = [&key](const auto& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  const chart::BirthData& birth = details.Birth;
+  for (const bool flag : {birth.Known, birth.Daylight, birth.LocalMeanTime}) add(flag);
+  for (const std::int32_t field :
+       {birth.Year, birth.ZoneMinutes, birth.LongitudeMinutes, birth.LatitudeMinutes}) {
+    add(field);
+  }
+  for (const std::int8_t field : {birth.Month, birth.Day, birth.Hour, birth.Minute}) add(field);
+  key.append(birth.Place, ::strnlen(birth.Place, sizeof birth.Place));
+  key.push_back('\0');
+  key.append(details.HouseSystem, ::strnlen(details.HouseSystem, sizeof details.HouseSystem));
+  key.push_back('\0');
+  for (const chart::PlanetEntry& entry : details.Cusps) add(entry);
+  for (const chart::PlanetEntry& entry : details.Angles) add(entry);
+  add(details.House);
+  add(details.Sector);
   return key;
+}
+
+// The records of text and their details, as the reference reads them.
+struct People {
+  std::vector<PersonRecord> Records;
+  std::vector<chart::ChartDetails> Details;
+};
+People PeopleOf(std::string_view text) {
+  Reference ref = ReferenceLoad(text);
+  // write's list holds the same records.
+  SKYL_FUZZ_CHECK(WriteList(text).size() == ref.records.size(), "records differ from write's");
+  return {std::move(ref.records), std::move(ref.details)};
 }
 
 struct Model {
@@ -69,13 +102,14 @@ struct Model {
 
 // The counts of people with duplicates left out when unique; a record found
 // in other is overlap, and with leave_out_other not counted.
-Model ModelCounts(const std::vector<PersonRecord>& people, bool unique,
-                  const std::set<std::string>* other, bool leave_out_other = false) {
+Model ModelCounts(const People& people, bool unique, const std::set<std::string>* other,
+                  bool leave_out_other = false) {
   Model model;
   std::set<std::string> seen;
-  for (const PersonRecord& person : people) {
+  for (std::size_t r = 0; r < people.Records.size(); ++r) {
+    const PersonRecord& person = people.Records[r];
     ++model.records;
-    const std::string key = Key(person);
+    const std::string key = Key(person, people.Details[r]);
     if (!seen.insert(key).second) {
       ++model.duplicates;
       if (unique) continue;
@@ -213,13 +247,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace skyl::fuzz;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string_view control_text = input.substr(0, size / 2);
-  const std::vector<PersonRecord> people = WriteList(input);
-  const std::vector<PersonRecord> control_people = WriteList(control_text);
+  const People people = PeopleOf(input);
+  const People control_people = PeopleOf(control_text);
   std::set<std::string> control_keys;
-  for (const PersonRecord& person : control_people) control_keys.insert(Key(person));
-
+  for (std::size_t r = 0; r < control_people.Records.size(); ++r) {
+    control_keys.insert(Key(control_people.Records[r], control_people.Details[r]));
+  }
   std::set<std::string> group_keys;
-  for (const PersonRecord& person : people) group_keys.insert(Key(person));
+  for (std::size_t r = 0; r < people.Records.size(); ++r) {
+    group_keys.insert(Key(people.Records[r], people.Details[r]));
+  }
 
   for (const bool unique : {false, true}) {
     // --keep-overlap: the control first, the group's records looked up in it.

@@ -247,6 +247,7 @@ TEST(ConditionTest, HousesSectorsAndThePointsOfTheDetails) {
       {"Sun in HOUSE 3 or Sun in house 10", true, true, false},
       {"Mars in sector 1-3, 10-12", true, false, false},
       {"Mars in sectors 2", true, false, false},
+      {"Mars in house 001, 0012", true, true, false},  // leading zeros as any digits
       {"Mars in key sectors", true, false, false},
       {"Sun in key sectors", true, false, false},
       {"not Mars in key sectors", false, true, true},  // no sector: in no set
