@@ -10,6 +10,7 @@
 // and their conjunction hold. A hint after a reason must help: a "did you mean 'WORD'" whose word,
 // put in place of the one at the column, gets the text past that column, and a "to list signs write
 // 'FORM'" whose form is itself a condition.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -324,7 +325,10 @@ class Model {
         return false;
       }
       const std::string digits = Next().text;
-      value = digits.size() > 3 ? 1000 : std::stoi(digits);
+      // Leading zeros are no part of the number: "007" is 7.
+      const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+      const std::string significant = digits.substr(first);
+      value = significant.size() > 3 ? 1000 : significant.empty() ? 0 : std::stoi(significant);
       if (value < 1 || value > most) {
         error_ = {Next().column, what + " " + digits + " is outside 1 to " + std::to_string(most)};
         return false;
