@@ -14,33 +14,22 @@
 
 #include "aspects/aspect_counts.h"
 #include "aspects/aspect_plan.h"
+#include "stats/cell_tests.h"
 
 namespace skyl::aspects {
 
-inline constexpr double kDefaultConfidence = 0.95;
+inline constexpr double kDefaultConfidence = stats::kDefaultConfidence;
 
-// Every real value is count::kNone (NaN) where it does not apply.
-struct AspectCell {
+// A pair and aspect: its counts and its cell's tests (stats/cell_tests.h)
+// against the control's, every value none where it does not apply: the
+// percent with N = 0; E = N C_a / C_n and the rest with C_n = 0 (or without
+// a control); Z where the pooled share is 0 or 1; Significant where
+// PExactBonferroni < kAlpha.
+struct AspectCell : stats::CellStatistics {
   std::uint64_t Observed;         // O: the group's records within the orb
   std::uint64_t N;                // the group's records with both positions known
   std::uint64_t ControlObserved;  // C_a; 0 without a control
   std::uint64_t ControlN;         // C_n; 0 without a control
-  double Percent;                 // 100 O / N; none where N = 0
-  double PercentLow;              // Wilson interval, in percent
-  double PercentHigh;
-  double Expected;  // N C_a / C_n; none where N or C_n is 0
-  double Ratio;     // O / expected; none where expected is none or 0
-  // Its Katz interval, none where C_n is 0: at O = 0 the low bound is 0, at
-  // C_a = 0 the high bound is none.
-  double RatioLow;
-  double RatioHigh;
-  double Z;                 // pooled two-proportion z; none where the pooled share is 0 or 1
-  double P;                 // two-sided, of z
-  double PExact;            // Fisher's two-sided p of (O, N - O; C_a, C_n - C_a), where Z is
-  double PBonferroni;       // min(1, P m)
-  double PExactBonferroni;  // min(1, PExact m)
-  double PBh;               // Benjamini-Hochberg over the m exact p values
-  bool Significant;         // PExactBonferroni < count::kAlpha
 };
 
 struct AspectResult {

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "count/exact_tests.h"
 #include "count/statistics.h"
+#include "stats/distributions.h"
+#include "stats/exact_tests.h"
 #include "work/work_queue.h"
 
 namespace skyl::count {
@@ -107,7 +108,7 @@ double FitPValue(const std::function<std::uint64_t(SimulationGenerator&)>& draw,
   for (std::size_t i = 0; i < expected.size(); ++i) {
     chi2 += (observed[i] - expected[i]) * (observed[i] - expected[i]) / expected[i];
   }
-  return ChiSquareUpperTail(chi2, static_cast<int>(expected.size()) - 1);
+  return stats::ChiSquareUpperTail(chi2, static_cast<int>(expected.size()) - 1);
 }
 
 // A p this small would be a fault, not chance: the seeds are fixed.
@@ -128,8 +129,8 @@ TEST(SimulationTest, BinomialFollowsItsPmf) {
     const double mean = static_cast<double>(c.n) * c.p;
     const double sd = std::sqrt(mean * (1 - c.p));
     const double p = FitPValue([&](SimulationGenerator& g) { return SampleBinomial(g, c.n, c.p); },
-                               [&](std::uint64_t k) { return BinomialDensity(k, c.n, c.p); }, 0,
-                               c.n, mean, sd, stream++);
+                               [&](std::uint64_t k) { return stats::BinomialDensity(k, c.n, c.p); },
+                               0, c.n, mean, sd, stream++);
     EXPECT_GT(p, kFitFloor) << c.n << " trials at " << c.p;
   }
 }
@@ -238,8 +239,8 @@ TEST(SimulationTest, JointSamplersHaveTheirMarginals) {
                   SampleMultinomial(g, 1000000, shares, counts);
                   return counts[7];
                 },
-                [](std::uint64_t k) { return BinomialDensity(k, 1000000, kTwelfth); }, 0, 1000000,
-                mean, sd, 200),
+                [](std::uint64_t k) { return stats::BinomialDensity(k, 1000000, kTwelfth); }, 0,
+                1000000, mean, sd, 200),
             kFitFloor);
 
   Counts pooled = {166000, 170000, 160000, 168000, 165000, 171000,
@@ -474,12 +475,12 @@ TEST(SimulationTest, LargeTablesAgainstTheChiSquareDistribution) {
   work::WorkQueue queue(4);
   const Counts group = MillionAround(83333, 1000000, 2);
   const Shares uniform(12, kTwelfth);
-  const double fit = ChiSquareUpperTail(GoodnessStatistic(group, uniform), 11);
+  const double fit = stats::ChiSquareUpperTail(GoodnessStatistic(group, uniform), 11);
   ExpectWithinMonteCarloError(MonteCarloGoodnessOfFit(group, uniform, kLargeDraws, 3, 0, &queue),
                               fit, kLargeDraws, 0, "goodness of fit");
 
   const Counts control = MillionAround(41667, 500000, -1);
-  const double homogeneity = ChiSquareUpperTail(HomogeneityStatistic(group, control), 11);
+  const double homogeneity = stats::ChiSquareUpperTail(HomogeneityStatistic(group, control), 11);
   ExpectWithinMonteCarloError(MonteCarloHomogeneity(group, control, kLargeDraws, 3, 0, &queue),
                               homogeneity, kLargeDraws, 0, "homogeneity");
   // Both references well inside (0, 1), so that the test says something.

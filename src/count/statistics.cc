@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include <boost/math/distributions/chi_squared.hpp>
-#include <boost/math/distributions/normal.hpp>
-
-#include "count/exact_tests.h"
 #include "count/simulation.h"
+#include "stats/cell_tests.h"
+#include "stats/corrections.h"
+#include "stats/distributions.h"
+#include "stats/intervals.h"
 #include "work/work_queue.h"
 
 namespace skyl::count {
@@ -23,20 +23,6 @@ namespace {
 using chart::kPointCount;
 using chart::PlanetCount;
 using chart::SignCount;
-
-// Results at the edges of the distributions come back as values (0, or
-// what the series reached), never as exceptions.
-using Policy = boost::math::policies::policy<
-    boost::math::policies::domain_error<boost::math::policies::ignore_error>,
-    boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
-    boost::math::policies::underflow_error<boost::math::policies::ignore_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::ignore_error>>;
-
-// The most positions (of the group, and the control's with it) for which
-// the exact tests are summed: their sums take about the square root of the
-// count in steps, a fraction of a second here, and no datafile that can be
-// read comes near it. Beyond it the exact p stays none.
-constexpr std::uint64_t kMostExact = std::uint64_t{1} << 32;
 
 // The levels' cells of a planet.
 std::span<CellResult> CellsOf(PlanetResult& planet, int levels) {
@@ -55,42 +41,18 @@ PlanetResult CountsOnly(const LevelCounts& group, const LevelCounts* control, in
   planet.Low = LowExpected::kNotTested;
   for (int l = 0; l < chart::MostLevels; ++l) {
     CellResult& cell = planet.Cells[l];
+    static_cast<stats::CellStatistics&>(cell) = stats::NoStatistics();
     cell.Observed = group.Observed[p][l];
     cell.ControlObserved = control != nullptr ? control->Observed[p][l] : 0;
-    cell.Percent = cell.PercentLow = cell.PercentHigh = kNone;
-    cell.Expected = cell.Ratio = cell.RatioLow = cell.RatioHigh = kNone;
-    cell.Z = cell.P = cell.PBonferroni = kNone;
-    cell.PExact = cell.PExactBonferroni = cell.PBh = kNone;
   }
   return planet;
 }
 
-// The percent, its Wilson interval, and for a level whose expected share of
-// N is share > 0 the ratio's interval: the same bounds over the share.
+// The percent and its Wilson interval.
 void Percents(PlanetResult& planet, int levels, double z) {
-  const double n = static_cast<double>(planet.N);
   for (CellResult& cell : CellsOf(planet, levels)) {
-    cell.Percent = 100.0 * static_cast<double>(cell.Observed) / n;
-    const Interval wilson = WilsonInterval(cell.Observed, planet.N, z);
-    cell.PercentLow = 100 * wilson.Low;
-    cell.PercentHigh = 100 * wilson.High;
+    stats::SetPercent(cell, cell.Observed, planet.N, z);
   }
-}
-
-void RatioOverShare(CellResult& cell, std::uint64_t n, double share, double z) {
-  const Interval wilson = WilsonInterval(cell.Observed, n, z);
-  cell.RatioLow = wilson.Low / share;
-  cell.RatioHigh = wilson.High / share;
-}
-
-// A level of expected share 0 < share of N, the other levels' shares
-// together rest > 0 (kept apart: beside tiny shares, share may round to 1):
-// its binomial z and exact test.
-void BinomialTests(CellResult& cell, std::uint64_t n_count, double share, double rest) {
-  const double n = static_cast<double>(n_count);
-  const double observed = static_cast<double>(cell.Observed);
-  cell.Z = (observed - n * share) / std::sqrt(n * share * rest);
-  if (n_count <= kMostExact) cell.PExact = BinomialTwoSided(cell.Observed, n_count, share, rest);
 }
 
 // A level's share of the uniform baseline: each level of a grouping of the
@@ -118,20 +80,16 @@ void AgainstUniform(PlanetResult& planet, const CountResult& result, double z) {
     CellResult& cell = planet.Cells[level];
     const double share = UniformShare(result, level);
     const double expected = UniformExpected(n, result, level);
-    const double spread = std::sqrt(n * share * (1 - share));
+    stats::SetRatioOverShare(cell, cell.Observed, planet.N, expected, share, z);
+    stats::SetShareTest(cell, cell.Observed, planet.N, expected, share, 1 - share);
     const double observed = static_cast<double>(cell.Observed);
-    cell.Expected = expected;
-    cell.Ratio = observed / expected;
-    RatioOverShare(cell, planet.N, share, z);
-    cell.Z = (observed - expected) / spread;
-    if (planet.N <= kMostExact) cell.PExact = BinomialTwoSided(cell.Observed, planet.N, share);
     chi2 += (observed - expected) * (observed - expected) / expected;
     low = low || expected < 5;
   }
   planet.Chi2 = chi2;
   planet.Df = levels - 1;
   planet.Low = low ? LowExpected::kYes : LowExpected::kNo;
-  planet.CohenW = std::sqrt(chi2 / n);
+  planet.CohenW = stats::CohenW(chi2, n);
 }
 
 // The planet's given shares; a level of share 0 has expected count 0 and no
@@ -150,8 +108,7 @@ void AgainstGiven(PlanetResult& planet, int levels, const PlanetProportions& giv
     cell.Expected = n * share;
     if (share > 0) {
       ++positive;
-      cell.Ratio = static_cast<double>(cell.Observed) / cell.Expected;
-      RatioOverShare(cell, planet.N, share, z);
+      stats::SetRatioOverShare(cell, cell.Observed, planet.N, cell.Expected, share, z);
     } else if (cell.Observed > 0) {
       in_zero = true;
     }
@@ -170,7 +127,8 @@ void AgainstGiven(PlanetResult& planet, int levels, const PlanetProportions& giv
     CellResult& cell = planet.Cells[l];
     const double share = given.Share[static_cast<std::size_t>(l)];
     if (!(share > 0)) continue;
-    BinomialTests(cell, planet.N, share, given.Rest[static_cast<std::size_t>(l)]);
+    stats::SetShareTest(cell, cell.Observed, planet.N, cell.Expected, share,
+                        given.Rest[static_cast<std::size_t>(l)]);
     const double observed = static_cast<double>(cell.Observed);
     chi2 += (observed - cell.Expected) * (observed - cell.Expected) / cell.Expected;
     low = low || cell.Expected < 5;
@@ -178,7 +136,7 @@ void AgainstGiven(PlanetResult& planet, int levels, const PlanetProportions& giv
   planet.Chi2 = chi2;
   planet.Df = positive - 1;
   planet.Low = low ? LowExpected::kYes : LowExpected::kNo;
-  planet.CohenW = std::sqrt(chi2 / n);
+  planet.CohenW = stats::CohenW(chi2, n);
 }
 
 void AgainstControl(PlanetResult& planet, int levels, double z_level) {
@@ -197,28 +155,9 @@ void AgainstControl(PlanetResult& planet, int levels, double z_level) {
   for (CellResult& cell : CellsOf(planet, levels)) {
     const double observed = static_cast<double>(cell.Observed);
     const double control = static_cast<double>(cell.ControlObserved);
-    if (control > 0) {
-      const double control_share = control / control_n;
-      const double apart = observed / n - control_share;
-      w2 += apart * apart / control_share;
-    }
-    cell.Expected = n * control / control_n;
-    if (cell.Expected > 0) cell.Ratio = observed / cell.Expected;
-    // Where the ratio is none, its interval still has a low bound.
-    const Interval katz =
-        KatzRatioInterval(cell.Observed, planet.N, cell.ControlObserved, planet.ControlN, z_level);
-    cell.RatioLow = katz.Low;
-    cell.RatioHigh = katz.High;
-    // Two proportions, with the pooled one in the standard error.
-    const double pooled = (observed + control) / total;
-    if (pooled > 0 && pooled < 1) {
-      const double spread = std::sqrt(pooled * (1 - pooled) * (1 / n + 1 / control_n));
-      cell.Z = (observed / n - control / control_n) / spread;
-      if (planet.N <= kMostExact - std::min(planet.ControlN, kMostExact)) {
-        cell.PExact = FisherTwoSided(cell.Observed, planet.N - cell.Observed, cell.ControlObserved,
-                                     planet.ControlN - cell.ControlObserved);
-      }
-    }
+    if (control > 0) w2 += stats::CohenWTerm(observed / n, control / control_n);
+    stats::SetControlTest(cell, cell.Observed, planet.N, cell.ControlObserved, planet.ControlN,
+                          z_level);
     // The 2 x k table of homogeneity over the levels that hold a position.
     if (observed + control == 0) continue;
     ++signs;
@@ -236,7 +175,7 @@ void AgainstControl(PlanetResult& planet, int levels, double z_level) {
   planet.Df = signs - 1;
   planet.Low = low ? LowExpected::kYes : LowExpected::kNo;
   planet.CohenW = std::sqrt(w2);
-  planet.CramerV = std::sqrt(chi2 / total);
+  planet.CramerV = stats::CramerV(chi2, total);
 }
 
 // Runs analyse(p) for every planet: on queue's workers and the caller, or
@@ -324,36 +263,17 @@ void MonteCarlo(CountResult& result, const GivenProportions* given,
   }
 }
 
-// Holm's step-down correction of the planets' p values that are not none,
-// smallest first, into adjusted; the others' stay none.
+// Holm's correction of the planets' p values that are not none into
+// adjusted; the others' stay none.
 void Holm(CountResult& result, double PlanetResult::*p_value, double PlanetResult::*adjusted) {
-  std::array<int, kPointCount> order{};
-  int tested = 0;
-  for (int p = 0; p < kPointCount; ++p) {
-    if (!IsNone(result.Planets[p].*p_value)) order[tested++] = p;
-  }
-  std::stable_sort(order.begin(), order.begin() + tested, [&](int a, int b) {
-    return result.Planets[a].*p_value < result.Planets[b].*p_value;
-  });
-  double running = 0;
-  for (int rank = 0; rank < tested; ++rank) {
-    PlanetResult& planet = result.Planets[order[rank]];
-    running = std::max(running, std::min(1.0, planet.*p_value * (tested - rank)));
-    planet.*adjusted = running;
-  }
+  std::array<double, kPointCount> p{};
+  std::array<double, kPointCount> holm{};
+  for (int i = 0; i < kPointCount; ++i) p[i] = result.Planets[i].*p_value;
+  stats::Holm(p, holm);
+  for (int i = 0; i < kPointCount; ++i) result.Planets[i].*adjusted = holm[i];
 }
 
 }  // namespace
-
-double ChiSquareUpperTail(double chi2, int df) {
-  const boost::math::chi_squared_distribution<double, Policy> distribution(df);
-  return boost::math::cdf(boost::math::complement(distribution, chi2));
-}
-
-double NormalTwoSided(double z) {
-  const boost::math::normal_distribution<double, Policy> distribution;
-  return 2 * boost::math::cdf(boost::math::complement(distribution, std::fabs(z)));
-}
 
 LevelCounts CountsBy(const Counts& counts, chart::Grouping by, chart::SectorSet key_sectors) {
   LevelCounts levels{};
@@ -405,7 +325,7 @@ void Analyze(const Counts& group_counts, const Counts* control_counts,
   if (given != nullptr && (given->By != by || control_counts != nullptr)) {
     throw std::invalid_argument("analysis: given proportions of another grouping or a control");
   }
-  const double z = TwoSidedNormalQuantile(options.Confidence);
+  const double z = stats::TwoSidedNormalQuantile(options.Confidence);
   const LevelCounts group = CountsBy(group_counts, by, options.KeySectors);
   LevelCounts control_levels{};
   if (control_counts != nullptr) {
@@ -447,10 +367,9 @@ void Analyze(const Counts& group_counts, const Counts* control_counts,
         AgainstControl(planet, levels, z);
         break;
     }
-    for (CellResult& cell : CellsOf(planet, levels)) {
-      if (!IsNone(cell.Z)) cell.P = NormalTwoSided(cell.Z);
+    if (planet.Test == PlanetTest::kTested) {
+      planet.P = stats::ChiSquareUpperTail(planet.Chi2, planet.Df);
     }
-    if (planet.Test == PlanetTest::kTested) planet.P = ChiSquareUpperTail(planet.Chi2, planet.Df);
   };
   ForEachPlanet(options.Queue, analyse);
   for (int p = 0; p < kPointCount; ++p) {
@@ -458,36 +377,20 @@ void Analyze(const Counts& group_counts, const Counts* control_counts,
         p < PlanetCount || group.Known[p] != 0 || (control != nullptr && control->Known[p] != 0);
   }
   // A cell is tested by both tests or by neither: its z and its exact p are
-  // corrected over the same cells.
+  // corrected over the same cells, every cell whose z is defined across all
+  // planets.
+  std::vector<stats::CellStatistics*> family;
+  family.reserve(static_cast<std::size_t>(kPointCount * levels));
   for (PlanetResult& planet : result.Planets) {
     for (CellResult& cell : CellsOf(planet, levels)) {
       if (!std::isfinite(cell.Z)) cell.Z = cell.P = cell.PExact = kNone;
-      if (!IsNone(cell.Z)) ++result.TestedCells;
+      family.push_back(&cell);
     }
     if (planet.Test == PlanetTest::kTested) ++result.TestedPlanets;
   }
-
-  // Bonferroni over every cell whose z is defined, across all planets, and
-  // Benjamini-Hochberg over the same cells' exact p.
-  const double cells = result.TestedCells;
-  std::vector<double> exact;
-  exact.reserve(static_cast<std::size_t>(kPointCount * levels));
-  for (PlanetResult& planet : result.Planets) {
-    for (CellResult& cell : CellsOf(planet, levels)) {
-      exact.push_back(cell.PExact);
-      if (IsNone(cell.P)) continue;
-      cell.PBonferroni = std::min(1.0, cell.P * cells);
-      if (IsNone(cell.PExact)) continue;
-      cell.PExactBonferroni = std::min(1.0, cell.PExact * cells);
-      cell.Significant = result.Marked && cell.PExactBonferroni < kAlpha;
-    }
-  }
-  std::vector<double> adjusted(exact.size());
-  BenjaminiHochberg(exact, adjusted);
-  for (std::size_t i = 0; i < adjusted.size(); ++i) {
-    result.Planets[i / static_cast<std::size_t>(levels)]
-        .Cells[i % static_cast<std::size_t>(levels)]
-        .PBh = adjusted[i];
+  result.TestedCells = stats::CorrectFamily(family);
+  for (stats::CellStatistics* cell : family) {
+    cell->Significant = result.Marked && cell->PExactBonferroni < kAlpha;
   }
 
   Holm(result, &PlanetResult::P, &PlanetResult::PHolm);

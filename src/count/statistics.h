@@ -21,18 +21,14 @@
 #include "chart/sign_groups.h"
 #include "count/counts.h"
 #include "count/given_proportions.h"
+#include "stats/cell_tests.h"
 #include "work/work_queue.h"
 
 namespace skyl::count {
 
-// The level at which a corrected p value is significant (p < kAlpha).
-inline constexpr double kAlpha = 0.05;
-
-// A real value that does not apply ("none"): NaN, never a result.
-inline constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-inline bool IsNone(double value) {
-  return std::isnan(value);
-}
+using stats::IsNone;
+using stats::kAlpha;
+using stats::kNone;
 
 enum class Baseline {
   kUniform,  // E = N_p / k, each of the k levels an equal share of the zodiac
@@ -57,26 +53,14 @@ enum class LowExpected : std::uint8_t {
   kYes,  // an expected count of the test table is below 5 (R's warning rule)
 };
 
-struct CellResult {
+// A planet in a level: its counts and its cell's tests (stats/cell_tests.h):
+// the percent with N; E, against a uniform baseline or given proportions
+// N times the level's share, with a control N C_pl / C_p; the binomial or
+// with a control Fisher's exact test, none past 2^32 positions; Significant,
+// PExactBonferroni < kAlpha where the result is marked.
+struct CellResult : stats::CellStatistics {
   std::uint64_t Observed;         // O_pl
   std::uint64_t ControlObserved;  // C_pl; 0 without a control
-  double Percent;                 // 100 O / N, none where N = 0
-  double PercentLow;              // the Wilson interval of Percent, none with it
-  double PercentHigh;
-  double Expected;  // E_pl or none
-  double Ratio;     // O / E, none where E is none or 0
-  // Its interval: Wilson's over the expected share, none with Ratio; or with
-  // a control Katz's, which holds Ratio: its low bound is 0 at O = 0, and at
-  // C_pl = 0, where Ratio is none, its high bound is none.
-  double RatioLow;
-  double RatioHigh;
-  double Z;                 // none where the test is undefined
-  double P;                 // two-sided
-  double PBonferroni;       // min(1, P m)
-  double PExact;            // binomial or Fisher, two-sided; none with Z, or past 2^32 positions
-  double PExactBonferroni;  // min(1, PExact m)
-  double PBh;               // Benjamini-Hochberg's over the same m cells
-  bool Significant;         // PExactBonferroni < kAlpha, where the result is marked
 };
 
 struct PlanetResult {
@@ -142,7 +126,7 @@ struct AnalysisOptions {
   chart::Grouping By = chart::Grouping::kSign;
   // The key sectors of kKeySectors (neither none nor all 36).
   chart::SectorSet KeySectors = chart::kGauquelinSectors;
-  double Confidence = 0.95;  // 0 < Confidence < 1
+  double Confidence = stats::kDefaultConfidence;  // 0 < Confidence < 1
   // The expected proportions, for By (given->By == By), in place of the
   // uniform baseline; never with a control.
   const GivenProportions* Given = nullptr;
@@ -166,11 +150,6 @@ CountResult Analyze(const Counts& group, const Counts* control,
 // 90 KB, too much for a small stack.
 void Analyze(const Counts& group, const Counts* control, const AnalysisOptions& options,
              CountResult& result);
-
-// The upper tail of the chi-square distribution with df degrees of freedom.
-double ChiSquareUpperTail(double chi2, int df);
-// The two-sided tail of the standard normal distribution, P(|Z| >= |z|).
-double NormalTwoSided(double z);
 
 }  // namespace skyl::count
 

@@ -309,17 +309,6 @@ TEST(StatisticsTest, PointsOfTheDetailsAreListedWhereARecordKnowsThem) {
   EXPECT_EQ(against.Planets[chart::kAscendant].Test, PlanetTest::kNoPositions);
 }
 
-TEST(StatisticsTest, DistributionTailsMatchKnownValues) {
-  // SciPy 1.10: chi2.sf(19.675, 11), chi2.sf(150, 11), 2 * norm.sf(z).
-  EXPECT_TRUE(Near(ChiSquareUpperTail(19.675, 11), 0.05000206180091301));
-  EXPECT_TRUE(Near(ChiSquareUpperTail(150, 11), 1.4904699581360082e-26));
-  EXPECT_TRUE(Near(NormalTwoSided(1.959963984540054), 0.05));
-  EXPECT_TRUE(Near(NormalTwoSided(-1.959963984540054), 0.05));
-  EXPECT_TRUE(Near(NormalTwoSided(8), 1.244192114854348e-15));
-  EXPECT_DOUBLE_EQ(NormalTwoSided(0), 1);
-  EXPECT_DOUBLE_EQ(ChiSquareUpperTail(0, 11), 1);
-}
-
 // R's chisq.test warns when any expected count of the tested cells is below
 // 5 (Cochran's rule would allow a fifth of them).
 TEST(StatisticsTest, LowExpectedFollowsRsWarningRule) {

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "count/exact_tests.h"
-#include "count/statistics.h"
+#include "stats/cell_tests.h"
+#include "stats/distributions.h"
+#include "stats/intervals.h"
 
 namespace skyl::crosstab {
 
 namespace {
 
-using count::IsNone;
-using count::kNone;
+using stats::IsNone;
+using stats::kNone;
 
 double Real(std::uint64_t value) {
   return static_cast<double>(value);
@@ -23,15 +24,12 @@ void CountsOnly(const CrosstabCounts& group, const CrosstabCounts* control,
   result.Cells.reserve(static_cast<std::size_t>(result.Rows * result.Cols));
   for (int r = 0; r < result.Rows; ++r) {
     for (int c = 0; c < result.Cols; ++c) {
-      CellResult cell{};
+      CellResult cell;
+      static_cast<stats::CellStatistics&>(cell) = stats::NoStatistics();
       cell.Row = r;
       cell.Col = c;
       cell.Observed = group.Cells[r][c];
       cell.ControlObserved = control != nullptr ? control->Cells[r][c] : 0;
-      cell.Percent = cell.PercentLow = cell.PercentHigh = kNone;
-      cell.Expected = cell.Ratio = cell.RatioLow = cell.RatioHigh = kNone;
-      cell.Z = cell.P = cell.PExact = kNone;
-      cell.PBonferroni = cell.PExactBonferroni = cell.PBh = kNone;
       result.Cells.push_back(cell);
     }
   }
@@ -52,23 +50,8 @@ void AgainstControl(CrosstabResult& result, double z_level) {
   for (CellResult& cell : result.Cells) {
     const double observed = Real(cell.Observed);
     const double control = Real(cell.ControlObserved);
-    cell.Expected = n * control / control_n;
-    if (cell.Expected > 0) cell.Ratio = observed / cell.Expected;
-    // Where the ratio is none, its interval still has a low bound.
-    const count::Interval ratio = count::KatzRatioInterval(
-        cell.Observed, result.N, cell.ControlObserved, result.ControlN, z_level);
-    cell.RatioLow = ratio.Low;
-    cell.RatioHigh = ratio.High;
-    // Two proportions, with the pooled one in the standard error, as the
-    // counts against a control take them.
-    const double pooled = (observed + control) / total;
-    if (pooled > 0 && pooled < 1) {
-      const double spread = std::sqrt(pooled * (1 - pooled) * (1 / n + 1 / control_n));
-      cell.Z = (observed / n - control / control_n) / spread;
-      cell.PExact =
-          count::FisherTwoSided(cell.Observed, result.N - cell.Observed, cell.ControlObserved,
-                                result.ControlN - cell.ControlObserved);
-    }
+    stats::SetControlTest(cell, cell.Observed, result.N, cell.ControlObserved, result.ControlN,
+                          z_level);
     // The 2 x cells table of homogeneity over the cells that hold a record.
     if (observed + control == 0) continue;
     ++cells;
@@ -85,7 +68,7 @@ void AgainstControl(CrosstabResult& result, double z_level) {
   }
   table.Chi2 = chi2;
   table.Df = cells - 1;
-  table.CramerV = std::sqrt(chi2 / total);
+  table.CramerV = stats::CramerV(chi2, total);
 }
 
 void AgainstIndependence(CrosstabResult& result, const CrosstabCounts& group) {
@@ -124,7 +107,7 @@ void AgainstIndependence(CrosstabResult& result, const CrosstabCounts& group) {
   }
   table.Chi2 = chi2;
   table.Df = (rows - 1) * (cols - 1);
-  table.CramerV = std::sqrt(chi2 / (n * (std::min(rows, cols) - 1)));
+  table.CramerV = stats::CramerV(chi2, n, std::min(rows, cols) - 1);
 }
 
 }  // namespace
@@ -147,46 +130,26 @@ CrosstabResult Analyze(const CrosstabCounts& group, const CrosstabCounts* contro
     result.Table.Test = TableTest::kNoRecords;
     return result;
   }
-  const double z_level = count::TwoSidedNormalQuantile(confidence);
-  for (CellResult& cell : result.Cells) {
-    const count::Interval percent = count::WilsonInterval(cell.Observed, result.N, z_level);
-    cell.Percent = 100.0 * Real(cell.Observed) / Real(result.N);
-    cell.PercentLow = 100.0 * percent.Low;
-    cell.PercentHigh = 100.0 * percent.High;
-  }
+  const double z_level = stats::TwoSidedNormalQuantile(confidence);
+  for (CellResult& cell : result.Cells) stats::SetPercent(cell, cell.Observed, result.N, z_level);
   if (control != nullptr) {
     AgainstControl(result, z_level);
   } else {
     AgainstIndependence(result, group);
   }
   if (result.Table.Test == TableTest::kTested) {
-    result.Table.P = count::ChiSquareUpperTail(result.Table.Chi2, result.Table.Df);
+    result.Table.P = stats::ChiSquareUpperTail(result.Table.Chi2, result.Table.Df);
   }
 
   // Bonferroni over every cell whose z is defined, for both tests; the exact
   // p values of the same cells are those that Benjamini-Hochberg adjusts.
-  std::vector<double> exact(result.Cells.size(), kNone);
-  for (std::size_t i = 0; i < result.Cells.size(); ++i) {
-    CellResult& cell = result.Cells[i];
-    if (IsNone(cell.Z)) continue;
-    cell.P = count::NormalTwoSided(cell.Z);
-    exact[i] = cell.PExact;
-    ++result.TestedCells;
-  }
-  const double m = result.TestedCells;
-  std::vector<double> adjusted(exact.size());
-  count::BenjaminiHochberg(exact, adjusted);
-  for (std::size_t i = 0; i < result.Cells.size(); ++i) {
-    CellResult& cell = result.Cells[i];
-    if (IsNone(cell.P)) continue;
-    cell.PBonferroni = std::min(1.0, cell.P * m);
-    if (control != nullptr) {
-      cell.PExactBonferroni = std::min(1.0, cell.PExact * m);
-      cell.PBh = adjusted[i];
-      cell.Significant = cell.PExactBonferroni < count::kAlpha;
-    } else {
-      cell.Significant = result.Marked && cell.PBonferroni < count::kAlpha;
-    }
+  std::vector<stats::CellStatistics*> family;
+  family.reserve(result.Cells.size());
+  for (CellResult& cell : result.Cells) family.push_back(&cell);
+  result.TestedCells = stats::CorrectFamily(family);
+  for (CellResult& cell : result.Cells) {
+    cell.Significant = control != nullptr ? cell.PExactBonferroni < stats::kAlpha
+                                          : result.Marked && cell.PBonferroni < stats::kAlpha;
   }
   return result;
 }

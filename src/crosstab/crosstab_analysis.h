@@ -17,34 +17,22 @@
 
 #include "crosstab/crosstab_axes.h"
 #include "crosstab/crosstab_counts.h"
+#include "stats/cell_tests.h"
 
 namespace skyl::crosstab {
 
 // Real values that do not apply are count::kNone (NaN), as in the counts'
 // results.
-struct CellResult {
+// A cell: its counts and its tests (stats/cell_tests.h): the percent of n;
+// E = n K_ij / K, or R_i C_j / n without a control; RatioLow and RatioHigh
+// Katz's, none without a control; PExact Fisher's, where Z is defined, none
+// without a control; Significant, PExactBonferroni (or without a control
+// PBonferroni) < kAlpha, never where the result is not marked.
+struct CellResult : stats::CellStatistics {
   int Row;                        // the row point's level
   int Col;                        // the column point's level
   std::uint64_t Observed;         // O_ij
   std::uint64_t ControlObserved;  // K_ij; 0 without a control
-  double Percent;                 // 100 O_ij / n, none where n = 0
-  double PercentLow;              // its Wilson interval, in percent
-  double PercentHigh;
-  double Expected;  // n K_ij / K, or R_i C_j / n without a control
-  double Ratio;     // O / E, none where E is none or 0
-  // Its Katz interval, none without a control: at O = 0 the low bound is 0,
-  // at K_ij = 0 the high bound is none.
-  double RatioLow;
-  double RatioHigh;
-  double Z;                 // none where the test is undefined
-  double P;                 // two-sided normal p of Z
-  double PExact;            // Fisher's, where Z is defined; none without a control
-  double PBonferroni;       // min(1, P m)
-  double PExactBonferroni;  // min(1, PExact m)
-  double PBh;               // Benjamini-Hochberg over the exact p values
-  // PExactBonferroni, or without a control PBonferroni, < kAlpha; never where
-  // the result is not marked.
-  bool Significant;
 };
 
 // Why the table's chi-square test was not made.
@@ -70,8 +58,8 @@ struct CrosstabResult {
   // Whether cells are marked significant: not against independence of two
   // points that astronomy ties together (MoveTogether).
   bool Marked = true;
-  double Confidence = 0.95;  // of the intervals
-  int Rows = 0;              // LevelCount of the rows' grouping
+  double Confidence = stats::kDefaultConfidence;  // of the intervals
+  int Rows = 0;                                   // LevelCount of the rows' grouping
   int Cols = 0;
   std::uint64_t Records = 0;         // the group's records counted
   std::uint64_t N = 0;               // those with both positions known
@@ -100,7 +88,7 @@ inline constexpr std::string_view kUnmarkedNote =
 // null, the control's, which must have the same axes. confidence is the
 // level of the intervals, 0 < confidence < 1. Throws std::bad_alloc.
 CrosstabResult Analyze(const CrosstabCounts& group, const CrosstabCounts* control,
-                       double confidence = 0.95);
+                       double confidence = stats::kDefaultConfidence);
 
 // Why the table was not tested; empty for a table that was.
 std::string_view NotTestedReason(TableTest test);

@@ -126,7 +126,7 @@ class Crosstab {
 
  private:
   crosstab::CrosstabAxes axes_;
-  double confidence_ = 0.95;
+  double confidence_ = stats::kDefaultConfidence;
   double color_range_ = count::kDefaultColorRange;
   GroupRules rules_;
 };

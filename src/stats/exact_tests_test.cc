@@ -1,4 +1,4 @@
-#include "count/exact_tests.h"
+#include "stats/exact_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,10 @@
 #include <limits>
 #include <vector>
 
-namespace skyl::count {
+#include "stats/corrections.h"
+#include "stats/intervals.h"
+
+namespace skyl::stats {
 namespace {
 
 // The reference values were printed by exact_tests_reference.R (R 4.2).
@@ -145,4 +148,4 @@ TEST(ExactTestsTest, DensitiesSumToOne) {
 }
 
 }  // namespace
-}  // namespace skyl::count
+}  // namespace skyl::stats
