@@ -325,9 +325,10 @@ class Model {
         return false;
       }
       const std::string digits = Next().text;
-      // Leading zeros as any digits: "007" is 7.
-      value = 0;
-      for (const char digit : digits) value = std::min(value * 10 + (digit - '0'), 1000);
+      // Leading zeros are no part of the number: "007" is 7.
+      const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+      const std::string significant = digits.substr(first);
+      value = significant.size() > 3 ? 1000 : significant.empty() ? 0 : std::stoi(significant);
       if (value < 1 || value > most) {
         error_ = {Next().column, what + " " + digits + " is outside 1 to " + std::to_string(most)};
         return false;
