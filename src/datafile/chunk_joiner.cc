@@ -6,21 +6,13 @@ namespace skyl::datafile {
 
 void ExamineChunk(Chunk& chunk, std::string_view file, const BatchRun& run) {
   ChunkFacts& found = chunk.Found;
-  found.HasFeed = false;
-  found.BodyBegin = found.BodyEnd = 0;
   found.Prefix.clear();
   found.FirstNameLine = 0;
   found.Body.Clear();
   const ChunkBytes& bytes = chunk.Bytes;
-  if (bytes.Error != 0 || bytes.Held == 0) return;
+  found.HasFeed = FindChunkBody(bytes, found.BodyBegin, found.BodyEnd);
+  if (!found.HasFeed) return;
   const char* const text = bytes.Text;
-  const void* first = std::memchr(text, '\n', bytes.Held);
-  if (first == nullptr) return;
-  found.HasFeed = true;
-  found.BodyBegin = static_cast<std::size_t>(static_cast<const char*>(first) - text) + 1;
-  found.BodyEnd =
-      static_cast<std::size_t>(static_cast<const char*>(::memrchr(text, '\n', bytes.Held)) - text) +
-      1;
 
   text::LineCursor lines;
   text::OpenTextLines(lines, {text + found.BodyBegin, found.BodyEnd - found.BodyBegin});

@@ -1,5 +1,7 @@
 #include "datafile/chunk_source.h"
 
+#include <cstring>
+
 #include <cerrno>
 
 #include <sys/mman.h>
@@ -62,6 +64,19 @@ ChunkPlan PlanChunks(const work::Tuning& tune, int workers, off_t expected, std:
       expected > 0 ? static_cast<std::size_t>(expected) / plan.Target + 1 : std::size_t{1};
   plan.StoreSize = std::min(plan.UnderWay, chunks);
   return plan;
+}
+
+bool FindChunkBody(const ChunkBytes& chunk, std::size_t& begin, std::size_t& end) {
+  begin = end = 0;
+  if (chunk.Error != 0 || chunk.Held == 0) return false;
+  const char* const text = chunk.Text;
+  const void* first = std::memchr(text, '\n', chunk.Held);
+  if (first == nullptr) return false;
+  begin = static_cast<std::size_t>(static_cast<const char*>(first) - text) + 1;
+  end =
+      static_cast<std::size_t>(static_cast<const char*>(::memrchr(text, '\n', chunk.Held)) - text) +
+      1;
+  return true;
 }
 
 }  // namespace skyl::datafile

@@ -39,6 +39,11 @@ struct ChunkBytes {
 // Reads chunk's Range from fd, at its Start, as far as it goes.
 void ReadChunkBytes(int fd, ChunkBytes& chunk);
 
+// The chunk's whole lines, its body: from just after its first line feed to
+// just after its last, as [begin, end). False, with both 0, when the read
+// failed, held nothing or held no line feed.
+bool FindChunkBody(const ChunkBytes& chunk, std::size_t& begin, std::size_t& end);
+
 // The chunks' buffers of a read, made at once: one mapping whose pages the
 // system brings in with it. Made a chunk at a time, each buffer was a
 // mapping of its own and each of its pages a fault, and the workers that were

@@ -38,22 +38,14 @@ using Chunk = ChunkSource<ChunkListings>::Chunk;
 
 void ExamineListingChunk(Chunk& chunk, bool details) {
   ChunkListings& found = chunk.Found;
-  found.HasFeed = false;
-  found.BodyBegin = found.BodyEnd = 0;
   found.Found.Count = 0;
   found.Found.TailOpen = false;
   found.Records.clear();
   found.Ends.clear();
   const ChunkBytes& bytes = chunk.Bytes;
-  if (bytes.Error != 0 || bytes.Held == 0) return;
+  found.HasFeed = FindChunkBody(bytes, found.BodyBegin, found.BodyEnd);
+  if (!found.HasFeed) return;
   const char* const text = bytes.Text;
-  const void* first = std::memchr(text, '\n', bytes.Held);
-  if (first == nullptr) return;
-  found.HasFeed = true;
-  found.BodyBegin = static_cast<std::size_t>(static_cast<const char*>(first) - text) + 1;
-  found.BodyEnd =
-      static_cast<std::size_t>(static_cast<const char*>(::memrchr(text, '\n', bytes.Held)) - text) +
-      1;
   chart::ReadListingChunk({text + found.BodyBegin, found.BodyEnd - found.BodyBegin}, details,
                           found.Found);
   // The last listing begun may go on in the next chunk: the join ends it.
