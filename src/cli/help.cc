@@ -1,9 +1,6 @@
 #include "cli/help.h"
 
 #include <algorithm>
-#include <optional>
-
-#include "files/output_target.h"
 
 namespace skyl::cli {
 
@@ -28,20 +25,7 @@ const std::string_view kConditionHelp =
     "  --where 'Mars in sector 1-3, 10-12'  Mars just past rising or culmination\n"
     "  --where 'Sun in Leo and not Moon known' --where 'Saturn retrograde'\n";
 
-const std::string_view kColorRangeHelp =
-    "  --color-range L    the colours of the heatmap: full red at 2^L times the\n"
-    "                     expected count or more, full blue at 1/2^L or fewer; L is\n"
-    "                     0.25, or a whole or half number from 0.5 to 4 (default 1)\n";
-
-std::string WithConditionHelp(std::string_view help) {
-  const std::size_t status = std::min(help.rfind("\nExit status:"), help.size());
-  std::string text(help.substr(0, status + 1));
-  text += kConditionHelp;
-  text += help.substr(status);
-  return text;
-}
-
-std::string OptionHelp(std::string_view option, std::string_view words, std::size_t hang) {
+std::string OptionHelp(std::string_view option, std::string_view words) {
   std::string help(option);
   std::size_t line = 0;  // where the last line starts
   bool first = true;
@@ -51,7 +35,7 @@ std::string OptionHelp(std::string_view option, std::string_view words, std::siz
     if (!first && help.size() - line + 1 + word.size() > 79) {
       help += '\n';
       line = help.size();
-      help.append(option.size() + hang, ' ');
+      help.append(option.size(), ' ');
       first = true;
     }
     if (!first) help += ' ';
@@ -61,11 +45,69 @@ std::string OptionHelp(std::string_view option, std::string_view words, std::siz
   return help += '\n';
 }
 
-int PrintHelp(std::string_view help, std::FILE* err) {
-  files::OutputTarget out;
-  if (!out.Open(std::nullopt, err)) return 1;
-  out.Write(help);
-  return out.Finish(err) ? 0 : 1;
+namespace {
+
+// words with each {NAME} of formats put in.
+std::string WithFormats(std::string_view words, const FormatWords& formats) {
+  std::string text;
+  for (;;) {
+    const std::size_t open = words.find('{');
+    text += words.substr(0, open);
+    if (open == std::string_view::npos) return text;
+    words.remove_prefix(open);
+    if (words.starts_with("{formats}")) {
+      text += formats.Choices;
+      words.remove_prefix(9);
+    } else if (words.starts_with("{extensions}")) {
+      text += formats.Extensions;
+      words.remove_prefix(12);
+    } else {
+      text += '{';
+      words.remove_prefix(1);
+    }
+  }
+}
+
+}  // namespace
+
+std::string EntryHelp(const OptionName& name, std::string_view value_word, std::string_view words,
+                      const FormatWords& formats) {
+  std::string spelling = "  ";
+  if (name.Short != '\0') {
+    spelling += '-';
+    spelling += name.Short;
+    spelling += ", ";
+  }
+  spelling += "--";
+  spelling += name.Long;
+  if (!value_word.empty()) {
+    spelling += ' ';
+    spelling += value_word;
+  }
+  std::string text;
+  if (spelling.size() + 1 > kHelpColumn) {
+    text = spelling + '\n';
+    spelling.assign(kHelpColumn, ' ');
+  } else {
+    spelling.resize(kHelpColumn, ' ');
+  }
+  return text + OptionHelp(spelling, WithFormats(words, formats));
+}
+
+std::string CommandHelp(const HelpText& text, std::span<const OptionDoc> options,
+                        const FormatWords& formats) {
+  std::string help = text.Usage + '\n';
+  bool conditions = false;
+  for (const OptionDoc& option : options) {
+    help += EntryHelp(option.Name, option.ValueWord, option.Help, formats);
+    conditions = conditions || option.Name.Long == "where";
+  }
+  if (!text.Notes.empty()) help += '\n' + text.Notes;
+  if (conditions) {
+    help += '\n';
+    help += kConditionHelp;
+  }
+  return help + '\n' + text.Status;
 }
 
 }  // namespace skyl::cli

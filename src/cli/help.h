@@ -1,16 +1,16 @@
-// The help of the data commands: an option's entry wrapped at 79 columns,
-// the entry of --format made from a command's format registry, the language
-// of the conditions put before the exit status, and the help printed to
-// standard output. Pure functions, but for PrintHelp, which writes standard
-// output and is for the main thread.
+// The help of the data commands, made from their tables: each option's entry
+// wrapped at 79 columns under its words, the language of the conditions for
+// a command that takes --where, and the command's own paragraphs around
+// them. Pure functions: safe on any thread.
 #ifndef SKYL_CLI_HELP_H_
 #define SKYL_CLI_HELP_H_
 
 #include <cstddef>
-#include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "cli/option_table.h"
 #include "text/format_registry.h"
 
 namespace skyl::cli {
@@ -18,29 +18,41 @@ namespace skyl::cli {
 // The language of the conditions, as the help of each command tells it.
 extern const std::string_view kConditionHelp;
 
-// The entry of --color-range, as the commands with a heatmap give it.
-extern const std::string_view kColorRangeHelp;
-
-// A command's help with the language of the conditions before its last
-// paragraph, the exit status.
-std::string WithConditionHelp(std::string_view help);
+// The column at which the entries' words start.
+inline constexpr std::size_t kHelpColumn = 21;
 
 // An option's entry in a help text: option, then its words wrapped at 79
-// columns, each further line indented as far as option is wide and hang more.
-std::string OptionHelp(std::string_view option, std::string_view words, std::size_t hang = 0);
+// columns, each further line indented as far as option is wide.
+std::string OptionHelp(std::string_view option, std::string_view words);
 
-// The entry of --format, as count's help gives it: the formats by name, the
-// default and each format's note, and the extensions that pick one with -o.
+// What stands for {formats} and {extensions} in an entry's words.
+struct FormatWords {
+  std::string Choices;     // "text (the default), csv, json or svg (a heatmap)"
+  std::string Extensions;  // ".txt, .csv, .json or .svg"
+};
+
 template <typename Formats>
-std::string FormatOptionHelp(const Formats& formats) {
-  return OptionHelp("  --format FORMAT    ", text::FormatChoices(formats) +
-                                                 "; with -o and no --format, an extension " +
-                                                 text::FormatExtensions(formats) + " picks it");
+FormatWords FormatWordsOf(const Formats& formats) {
+  return {text::FormatChoices(formats), text::FormatExtensions(formats)};
 }
 
-// Writes help to standard output. Returns 0, or 1 after printing why the
-// write failed.
-int PrintHelp(std::string_view help, std::FILE* err);
+// The entry of one option: "  -o, --output FILE", and its words from
+// kHelpColumn on (on a line of their own when the spelling reaches it).
+std::string EntryHelp(const OptionName& name, std::string_view value_word, std::string_view words,
+                      const FormatWords& formats);
+
+// A command's own paragraphs of its help.
+struct HelpText {
+  std::string Usage;   // the usage line and what the command does, each line ended
+  std::string Notes;   // the paragraphs after the options, or ""
+  std::string Status;  // the exit status's paragraph
+};
+
+// The help of a command: its usage, the entries of its options in their
+// order, its notes, the conditions' language where it takes --where, and the
+// exit status, a blank line between each.
+std::string CommandHelp(const HelpText& text, std::span<const OptionDoc> options,
+                        const FormatWords& formats = {});
 
 }  // namespace skyl::cli
 

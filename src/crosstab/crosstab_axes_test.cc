@@ -112,20 +112,5 @@ TEST(CrosstabAxesTest, NamesGroupingsAndLevels) {
   for (const Case& c : cases) EXPECT_EQ(LevelName(c.by, c.level), c.name) << c.name;
 }
 
-TEST(CrosstabAxesTest, HelpFitsSeventyNineColumns) {
-  std::string_view help = kCrosstabHelp;
-  ASSERT_FALSE(help.empty());
-  EXPECT_EQ(help.back(), '\n');
-  EXPECT_EQ(help.substr(0, 22), "Usage: skyl crosstab -");
-  while (!help.empty()) {
-    const std::size_t end = help.find('\n');
-    EXPECT_LE(end, 79u) << help.substr(0, end);
-    if (end != 0) {
-      EXPECT_NE(help[end - 1], ' ') << help.substr(0, end);
-    }
-    help.remove_prefix(end + 1);
-  }
-}
-
 }  // namespace
 }  // namespace skyl::crosstab

@@ -11,8 +11,8 @@
 #include "aspects/aspect_formats.h"
 #include "aspects/aspect_plan.h"
 #include "cli/help.h"
-#include "cli/options.h"
-#include "cli/usage.h"
+#include "cli/option_table.h"
+#include "cli/shared_options.h"
 #include "driver/data_command.h"
 #include "driver/group_reading.h"
 #include "work/work_queue.h"
@@ -55,38 +55,119 @@ class AspectCounting {
 
 using AspectCounter = count::TallyCounter<AspectCounting>;
 
+// aspects' options as given: those it shares, and its own, which are read
+// together into the plan.
+struct AspectsValues : cli::CommonValues {
+  aspects::AspectArguments Plan;
+};
+
+std::string TakePairs(std::string_view value, AspectsValues& values) {
+  values.Plan.Pairs = value;
+  return "";
+}
+
+std::string TakeAspects(std::string_view value, AspectsValues& values) {
+  values.Plan.Aspects = value;
+  return "";
+}
+
+std::string TakeOrb(std::string_view value, AspectsValues& values) {
+  values.Plan.Orb = value;
+  return "";
+}
+
+std::string TakeOrbs(std::string_view value, AspectsValues& values) {
+  values.Plan.Orbs.push_back(value);
+  return "";
+}
+
+constexpr cli::OptionEntry<AspectsValues> kOptions[] = {
+    {{"pairs", '\0', true},
+     "LIST",
+     "the pairs to count: POINT-POINT, comma-separated, the points in any order and case, or "
+     "'all' (the default: the 171 pairs of the 19 points, and those of the Node, the Ascendant "
+     "and the Midheaven where a record knows them)",
+     &TakePairs},
+    {{"aspects", '\0', true},
+     "LIST",
+     "the aspects to count, comma-separated, in any case: conjunction (0 degrees), sextile "
+     "(60), square (90), trine (120), opposition (180), or conj, sext, sq, tri, opp, or a "
+     "number of degrees from 0 to 180 (the default: the five named ones)",
+     &TakeAspects},
+    {{"orb", '\0', true},
+     "DEGREES",
+     "the orb of every aspect (by default 8 for a conjunction, 5 sextile, 7 square, 7 trine, 8 "
+     "opposition, 2 a number)",
+     &TakeOrb},
+    {{"orbs", '\0', true},
+     "NAME=DEGREES,...",
+     "the orbs of the aspects named, over --orb's",
+     &TakeOrbs},
+    cli::kControlOption<AspectsValues>,
+    cli::kWhereOption<AspectsValues>,
+    cli::kControlWhereOption<AspectsValues>,
+    cli::kKeySectorsOption<AspectsValues>,
+    cli::kUniqueOption<AspectsValues>,
+    cli::kKeepDuplicatesOption<AspectsValues>,
+    cli::kKeepOverlapOption<AspectsValues>,
+    cli::kConfidenceOption<AspectsValues>,
+    cli::kFormatOption<AspectsValues>,
+    cli::kColorRangeOption<AspectsValues>,
+    cli::kOutputOption<AspectsValues>,
+    cli::kHelpOption<AspectsValues>,
+};
+
+cli::HelpText AspectsHelp() {
+  return {
+      .Usage =
+          "Usage: skyl aspects [OPTION]... PATTERN...\n"
+          "Count, for each pair of points and each aspect, the people in the datafiles\n"
+          "that the PATTERNs name whose two points are that aspect apart, and test the\n"
+          "counts against those of a control group.\n",
+      .Notes =
+          "Degrees may have up to 9 decimals, and are compared exactly. A longitude is\n"
+          "taken to the minute, as stored; the separation of two points is the shorter\n"
+          "arc between them, 0 to 180 degrees, and an aspect holds when the separation\n"
+          "is within its orb of its angle, the edge included. n counts the records with\n"
+          "both positions known; a record is counted in two aspects of a pair when it\n"
+          "is within both orbs.\n"
+          "\n"
+          "Without a control group the output gives the counts, the percents and their\n"
+          "Wilson intervals alone: how often an aspect occurs follows the planets'\n"
+          "motions, so only a control group can test it. With one: expected = n x C_a /\n"
+          "C_n, the ratio with its Katz interval, per pair and aspect a z test and\n"
+          "Fisher's exact test, Bonferroni's correction over the cells tested and\n"
+          "Benjamini-Hochberg's over their exact p values. Marked significant where the\n"
+          "exact test's Bonferroni p is below 0.05.\n"
+          "\n"
+          "A PATTERN is a datafile name, or one with the wildcards * ? [...] in its last\n"
+          "component, matching regular files in bytewise order; each pattern must match.\n"
+          "Records are read as 'write' reads them; warnings and errors go to standard\n"
+          "error. The output tells each group's records, duplicates, and how many records\n"
+          "of the control are also in the group (with --keep-overlap, how many of the\n"
+          "group are also in the control).\n",
+      .Status =
+          "Exit status: 0 on success; 1 when a file cannot be read, a pattern matches no\n"
+          "file, the output cannot be written or memory runs out; 2 on a usage error.\n",
+  };
+}
+
 // aspects' own part of the road of the data commands.
 class Aspects {
  public:
   static constexpr std::string_view kName = "aspects";
-  static std::span<const cli::OptionEntry> Options() { return cli::kAspectsOptions; }
+  using Values = AspectsValues;
+  static std::span<const cli::OptionEntry<Values>> Options() { return kOptions; }
   static const auto& Formats() { return aspects::kAspectFormats; }
-  std::string Help() const {
-    return std::string(aspects::kAspectsHelpHead) + cli::FormatOptionHelp(Formats()) +
-           std::string(cli::kColorRangeHelp) + cli::WithConditionHelp(aspects::kAspectsHelpTail);
-  }
+  cli::HelpText Help() const { return AspectsHelp(); }
 
-  std::string CheckOwnOptions(const cli::DataOptions& options) {
-    using cli::Option;
-    aspects::AspectArguments arguments;
-    arguments.Pairs = cli::LastValue(options, Option::kPairs);
-    arguments.Aspects = cli::LastValue(options, Option::kAspects);
-    arguments.Orb = cli::LastValue(options, Option::kOrb);
-    arguments.Orbs = cli::AllValues(options, Option::kOrbs);
+  std::string CheckOwnOptions(const Values& options) {
     // The report keeps the plan that the counters read.
     report_ = std::make_unique<aspects::AspectReport>();
-    const std::string problem = aspects::ParseAspectPlan(arguments, report_->Plan);
+    const std::string problem = aspects::ParseAspectPlan(options.Plan, report_->Plan);
     if (!problem.empty()) return problem;
-    const std::optional<std::string_view> range = cli::LastValue(options, Option::kColorRange);
-    if (range.has_value()) {
-      const std::string range_problem = cli::ParseColorRange(*range, report_->ColorRange);
-      if (!range_problem.empty()) return range_problem;
-    }
-    const std::optional<std::string_view> level = cli::LastValue(options, Option::kConfidence);
-    if (level.has_value()) {
-      const std::string level_problem = cli::ParseConfidence(*level, confidence_);
-      if (!level_problem.empty()) return level_problem;
-    }
+    report_->ColorRange = options.ColorRange.value_or(report_->ColorRange);
+    confidence_ = options.Confidence.value_or(confidence_);
     return ParseGroupRules(options, rules_);
   }
 
@@ -139,6 +220,10 @@ class Aspects {
 int AspectsCommand(std::span<const char* const> args, std::FILE* err,
                    const work::RunPolicy& policy) {
   return RunDataCommand<Aspects>(args, err, policy);
+}
+
+CommandDocs AspectsDocs() {
+  return DataCommandDocs<Aspects>();
 }
 
 }  // namespace skyl::driver

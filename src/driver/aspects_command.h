@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <span>
 
+#include "driver/command_table.h"
 #include "work/run_policy.h"
 
 namespace skyl::driver {
@@ -17,6 +18,9 @@ namespace skyl::driver {
 // after a usage error.
 int AspectsCommand(std::span<const char* const> args, std::FILE* err,
                    const work::RunPolicy& policy);
+
+// aspects's options and help, for the table of commands.
+CommandDocs AspectsDocs();
 
 }  // namespace skyl::driver
 

@@ -14,17 +14,22 @@ namespace skyl::driver {
 namespace {
 
 constexpr std::array<CommandEntry, 8> kCommands = {{
-    {"read", "PATTERN DATAFILE", "append a record of each chart file PATTERN matches", nullptr},
-    {"write", "PATTERN OUTFILE", "append the list of planets in signs of the datafiles", nullptr},
-    {"count", "PATTERN...", "count people per planet and sign and test the counts", &CountCommand},
-    {"export", "PATTERN...", "write the datafiles' records as CSV or JSON Lines", &ExportCommand},
-    {"select", "PATTERN...", "write the records that hold conditions as a datafile",
-     &SelectCommand},
+    {"read", "PATTERN DATAFILE", "append a record of each chart file PATTERN matches", nullptr,
+     nullptr},
+    {"write", "PATTERN OUTFILE", "append the list of planets in signs of the datafiles", nullptr,
+     nullptr},
+    {"count", "PATTERN...", "count people per planet and sign and test the counts", &CountCommand,
+     &CountDocs},
+    {"export", "PATTERN...", "write the datafiles' records as CSV or JSON Lines", &ExportCommand,
+     &ExportDocs},
+    {"select", "PATTERN...", "write the records that hold conditions as a datafile", &SelectCommand,
+     &SelectDocs},
     {"aspects", "PATTERN...", "count aspects between pairs of points and test them",
-     &AspectsCommand},
-    {"crosstab", "PATTERN...", "cross-tabulate two points and test the table", &CrosstabCommand},
+     &AspectsCommand, &AspectsDocs},
+    {"crosstab", "PATTERN...", "cross-tabulate two points and test the table", &CrosstabCommand,
+     &CrosstabDocs},
     {"shuffle", "PATTERN...", "write the births recoupled as an Astrolog chart list",
-     &ShuffleCommand},
+     &ShuffleCommand, &ShuffleDocs},
 }};
 
 // The column at which the summaries start.

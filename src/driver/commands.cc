@@ -12,12 +12,12 @@
 
 #include "chart/chart_reader.h"
 #include "chart/listing_reader.h"
-#include "cli/help.h"
 #include "datafile/datafile_reader.h"
 #include "datafile/datafile_writer.h"
 #include "datafile/detail_lines.h"
 #include "datafile/listing_stream.h"
 #include "driver/command_table.h"
+#include "driver/console.h"
 #include "driver/data_command.h"
 #include "driver/datafile_input.h"
 #include "driver/heap_hint.h"
@@ -82,10 +82,10 @@ int HelpOrVersion(int argc, const char* const argv[]) {
   if (argc != 2) return -1;
   const std::string_view word = argv[1];
   if (word == "--help" || word == "-h" || word == "help") {
-    return GuardMemory(stderr, [] { return cli::PrintHelp(Overview(), stderr); });
+    return GuardMemory(stderr, [] { return PrintHelp(Overview(), stderr); });
   }
   if (word == "--version") {
-    return GuardMemory(stderr, [] { return cli::PrintHelp("skyl " SKYL_VERSION "\n", stderr); });
+    return GuardMemory(stderr, [] { return PrintHelp("skyl " SKYL_VERSION "\n", stderr); });
   }
   return -1;
 }

@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "files/file_output.h"
+#include "files/output_target.h"
 #include "files/standard_descriptors.h"
 
 namespace skyl::driver {
@@ -75,6 +77,13 @@ int FinishStandardOutput(int status) {
     std::fputs("skyl: write error on standard output\n", stderr);
   }
   return status == 0 ? 1 : status;
+}
+
+int PrintHelp(std::string_view text, std::FILE* err) {
+  files::OutputTarget out;
+  if (!out.Open(std::nullopt, err)) return 1;
+  out.Write(text);
+  return out.Finish(err) ? 0 : 1;
 }
 
 }  // namespace skyl::driver

@@ -5,7 +5,14 @@
 #ifndef SKYL_DRIVER_CONSOLE_H_
 #define SKYL_DRIVER_CONSOLE_H_
 
+#include <cstdio>
+#include <string_view>
+
 namespace skyl::driver {
+
+// Writes text, a help or the version, to standard output. Returns 0, or 1
+// after printing to err why the write failed.
+int PrintHelp(std::string_view text, std::FILE* err);
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
 // no file opened later gets their numbers; which were closed is recorded in

@@ -16,7 +16,9 @@
 
 #include "chart/sign_groups.h"
 #include "cli/help.h"
-#include "cli/options.h"
+#include "cli/option_table.h"
+#include "cli/option_values.h"
+#include "cli/shared_options.h"
 #include "cli/usage.h"
 #include "count/counts.h"
 #include "count/formats.h"
@@ -33,72 +35,11 @@ namespace skyl::driver {
 
 namespace {
 
-constexpr std::string_view kHelpHead =
-    "Usage: skyl count [OPTION]... PATTERN...\n"
-    "Count, for each planet and sign, the people in the datafiles that the PATTERNs\n"
-    "name, and test whether the counts differ from a baseline: uniform, proportions\n"
-    "given in a file, or the counts of a control group.\n"
-    "\n";
-// --by's and --format's entries are made from their lists.
-constexpr std::string_view kHelpOptions =
-    "  --confidence LEVEL the level of the intervals, between 0 and 1 (default 0.95)\n"
-    "  --control PATTERN  add the datafiles of PATTERN to the control group (may be\n"
-    "                     given more than once); expected counts then come from it\n"
-    "  --control-where EXPR\n"
-    "                     the same for the control group, with --control\n"
-    "  --expected FILE    expected counts from the proportions in FILE, a CSV file\n"
-    "                     with the header planet,sign,proportion (with --by, the\n"
-    "                     second column named after the grouping); not with\n"
-    "                     --control\n"
-    "  --keep-duplicates  count each record that is an exact duplicate of an earlier\n"
-    "                     record of its group as a record of its own\n"
-    "  --keep-overlap     keep in the control its records that are also in the\n"
-    "                     group (by default they are left out of it); with --control\n";
-// --key-sectors's entry comes between.
-constexpr std::string_view kHelpMoreOptions =
-    "  --simulate B       add a Monte Carlo p of each chi-square test, from B (1 to\n"
-    "                     1000000000) simulated tables\n"
-    "  --seed S           the seed of the simulations, a whole number (default 1)\n"
-    "  --uniform          mark cells and planets against the uniform baseline too\n"
-    "                     (by default it marks none), where it is known to hold\n"
-    "  --unique           leave out each record that is an exact duplicate (same\n"
-    "                     name, same 19 entries) of an earlier record of its group:\n"
-    "                     the default\n"
-    "  --where EXPR       count only the group's records that hold the condition\n"
-    "                     EXPR (below); given more than once, each must hold\n";
-constexpr std::string_view kHelpTail =
-    "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
-    "                     only once every byte is written\n"
-    "  -h, --help         show this help and exit\n"
-    "\n"
-    "A PATTERN is a datafile name, or one with the wildcards * ? [...] in its last\n"
-    "component, matching regular files in bytewise order; each pattern must match.\n"
-    "Records are read as 'write' reads them; warnings and errors go to standard\n"
-    "error. The output tells each group's records, how many of them its conditions\n"
-    "selected, its duplicates, and how many records of the control are also in the\n"
-    "group (with --keep-overlap, how many of the group are also in the control).\n"
-    "\n"
-    "Per planet: a chi-square test (goodness of fit with 11 degrees of freedom, or\n"
-    "homogeneity of the group and the control), Holm's correction over the planets\n"
-    "tested, and its effect size (Cohen's w, and with a control Cramer's V too). Per\n"
-    "planet and sign: the percent and O/E with their intervals (Wilson's, or with a\n"
-    "control Katz's for O/E), a z test and an exact test (binomial, or with a\n"
-    "control Fisher's), with Bonferroni's and Benjamini-Hochberg's corrections over\n"
-    "all signs tested. No continuity correction is applied. Marked significant at\n"
-    "alpha = 0.05: a planet after Holm, a sign by its exact test after Bonferroni.\n"
-    "Against the uniform baseline nothing is marked unless --uniform is given.\n"
-    "Without --simulate a planet with an expected count below 5 is not marked; with\n"
-    "it a planet is marked by its Monte Carlo p after Holm. With --by, the same over\n"
-    "the k levels of the grouping, with k - 1 degrees of freedom.\n"
-    "\n";
-// The conditions' text comes between.
-constexpr std::string_view kHelpStatus =
-    "\n"
-    "Exit status: 0 on success; 1 when a file cannot be read, a pattern matches no\n"
-    "file, the file of --expected is malformed, the output cannot be written or\n"
-    "memory runs out; 2 on a usage error.\n";
-
 constexpr auto kFormats = count::kCountFormats;
+
+// The most simulations that --simulate takes: far more than any run needs,
+// and few enough that counting them never nears a limit.
+constexpr std::uint64_t kMostSimulations = 1000000000;
 
 std::string GroupingNames(std::string_view separator) {
   std::string names;
@@ -109,43 +50,123 @@ std::string GroupingNames(std::string_view separator) {
   return names;
 }
 
-// The options from --confidence to --where.
-std::string OptionsHelp() {
-  return std::string(kHelpOptions) +
-         cli::OptionHelp("  --key-sectors SET  ",
-                         "the key sectors of --by key-sectors and of 'in key sectors': "
-                         "gauquelin (1-3 and 10-12, the default), enlarged (1-3 and 9-12), plus "
-                         "(Astrolog's plus zones 1-3, 9-12, 18-20, 27-29 and 36) or a list of "
-                         "sectors such as 1-3,10-12") +
-         std::string(kHelpMoreOptions);
+// count's options as given: those it shares, and its own.
+struct CountValues : cli::CommonValues {
+  chart::Grouping By = chart::Grouping::kSign;
+  std::optional<std::string_view> Expected;
+  std::optional<std::uint64_t> Simulations;
+  std::optional<std::uint64_t> Seed;
+  bool Uniform = false;
+};
+
+std::string TakeBy(std::string_view value, CountValues& values) {
+  return chart::FindGrouping(value, values.By)
+             ? ""
+             : cli::InvalidChoice("by", value, GroupingNames(", "));
 }
 
-std::string CountHelp() {
-  return std::string(kHelpHead) +
-         cli::OptionHelp("  --by GROUPING      ",
-                         "count each planet over the levels of GROUPING: sign (the default), "
-                         "element (fire, earth, air, water), modality (cardinal, fixed, mutable), "
-                         "polarity (positive, negative), decan (Aries 1 to Pisces 3, of ten "
-                         "degrees each); of a datafile of 'read --full', house (1 to 12), "
-                         "angularity (angular 1 4 7 10, succedent 2 5 8 11, cadent 3 6 9 12), "
-                         "sector (the 36 Gauquelin sectors), sector18, sector12 (sector n of 36 "
-                         "is ceil(n/2) of 18, ceil(n/3) of 12) or key-sectors (key and other)") +
-         OptionsHelp() + cli::FormatOptionHelp(kFormats) + std::string(cli::kColorRangeHelp) +
-         std::string(kHelpTail) + std::string(cli::kConditionHelp) + std::string(kHelpStatus);
+std::string TakeExpected(std::string_view value, CountValues& values) {
+  values.Expected = value;
+  return "";
 }
 
-// The most simulations that --simulate takes: far more than any run needs,
-// and few enough that counting them never nears a limit.
-constexpr std::uint64_t kMostSimulations = 1000000000;
+std::string TakeSimulate(std::string_view value, CountValues& values) {
+  std::uint64_t simulations = 0;
+  std::string problem = cli::ParseWholeNumber("simulate", value, 1, kMostSimulations, simulations);
+  if (problem.empty()) values.Simulations = simulations;
+  return problem;
+}
 
-// A whole number of decimal digits alone, within the range of value.
-bool ParseWhole(std::string_view text, std::uint64_t& value) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
+std::string TakeSeed(std::string_view value, CountValues& values) {
+  std::uint64_t seed = 0;
+  std::string problem =
+      cli::ParseWholeNumber("seed", value, 0, std::numeric_limits<std::uint64_t>::max(), seed);
+  if (problem.empty()) values.Seed = seed;
+  return problem;
+}
+
+std::string TakeUniform(std::string_view, CountValues& values) {
+  values.Uniform = true;
+  return "";
+}
+
+// In the order of the help, which is also the one in which an ambiguous
+// abbreviation lists them.
+constexpr cli::OptionEntry<CountValues> kOptions[] = {
+    {{"by", '\0', true},
+     "GROUPING",
+     "count each planet over the levels of GROUPING: sign (the default), element (fire, earth, "
+     "air, water), modality (cardinal, fixed, mutable), polarity (positive, negative), decan "
+     "(Aries 1 to Pisces 3, of ten degrees each); of a datafile of 'read --full', house (1 to "
+     "12), angularity (angular 1 4 7 10, succedent 2 5 8 11, cadent 3 6 9 12), sector (the 36 "
+     "Gauquelin sectors), sector18, sector12 (sector n of 36 is ceil(n/2) of 18, ceil(n/3) of "
+     "12) or key-sectors (key and other)",
+     &TakeBy},
+    cli::kColorRangeOption<CountValues>,
+    cli::kConfidenceOption<CountValues>,
+    cli::kControlOption<CountValues>,
+    cli::kControlWhereOption<CountValues>,
+    {{"expected", '\0', true},
+     "FILE",
+     "expected counts from the proportions in FILE, a CSV file with the header "
+     "planet,sign,proportion (with --by, the second column named after the grouping); not with "
+     "--control",
+     &TakeExpected},
+    cli::kFormatOption<CountValues>,
+    cli::kKeySectorsOption<CountValues>,
+    cli::kKeepDuplicatesOption<CountValues>,
+    cli::kKeepOverlapOption<CountValues>,
+    {{"seed", '\0', true},
+     "S",
+     "the seed of the simulations, a whole number (default 1), with --simulate",
+     &TakeSeed},
+    {{"simulate", '\0', true},
+     "B",
+     "add a Monte Carlo p of each chi-square test, from B (1 to 1000000000) simulated tables",
+     &TakeSimulate},
+    {{"uniform", '\0', false},
+     "",
+     "mark cells and planets against the uniform baseline too (by default it marks none), where "
+     "it is known to hold",
+     &TakeUniform},
+    cli::kUniqueOption<CountValues>,
+    cli::kWhereOption<CountValues>,
+    cli::kOutputOption<CountValues>,
+    cli::kHelpOption<CountValues>,
+};
+
+cli::HelpText CountHelp() {
+  return {
+      .Usage =
+          "Usage: skyl count [OPTION]... PATTERN...\n"
+          "Count, for each planet and sign, the people in the datafiles that the PATTERNs\n"
+          "name, and test whether the counts differ from a baseline: uniform, proportions\n"
+          "given in a file, or the counts of a control group.\n",
+      .Notes =
+          "A PATTERN is a datafile name, or one with the wildcards * ? [...] in its last\n"
+          "component, matching regular files in bytewise order; each pattern must match.\n"
+          "Records are read as 'write' reads them; warnings and errors go to standard\n"
+          "error. The output tells each group's records, how many of them its conditions\n"
+          "selected, its duplicates, and how many records of the control are also in the\n"
+          "group (with --keep-overlap, how many of the group are also in the control).\n"
+          "\n"
+          "Per planet: a chi-square test (goodness of fit with 11 degrees of freedom, or\n"
+          "homogeneity of the group and the control), Holm's correction over the planets\n"
+          "tested, and its effect size (Cohen's w, and with a control Cramer's V too). Per\n"
+          "planet and sign: the percent and O/E with their intervals (Wilson's, or with a\n"
+          "control Katz's for O/E), a z test and an exact test (binomial, or with a\n"
+          "control Fisher's), with Bonferroni's and Benjamini-Hochberg's corrections over\n"
+          "all signs tested. No continuity correction is applied. Marked significant at\n"
+          "alpha = 0.05: a planet after Holm, a sign by its exact test after Bonferroni.\n"
+          "Against the uniform baseline nothing is marked unless --uniform is given.\n"
+          "Without --simulate a planet with an expected count below 5 is not marked; with\n"
+          "it a planet is marked by its Monte Carlo p after Holm. With --by, the same over\n"
+          "the k levels of the grouping, with k - 1 degrees of freedom.\n",
+      .Status =
+          "Exit status: 0 on success; 1 when a file cannot be read, a pattern matches no\n"
+          "file, the file of --expected is malformed, the output cannot be written or\n"
+          "memory runs out; 2 on a usage error.\n",
+  };
 }
 
 // The most bytes that a proportions file may have. A valid one holds at most
@@ -219,47 +240,25 @@ bool ReadGivenProportions(const std::string& path, chart::Grouping by,
 class Count {
  public:
   static constexpr std::string_view kName = "count";
-  static std::span<const cli::OptionEntry> Options() { return cli::kCountOptions; }
+  using Values = CountValues;
+  static std::span<const cli::OptionEntry<Values>> Options() { return kOptions; }
   static const auto& Formats() { return kFormats; }
-  std::string Help() const { return CountHelp(); }
+  cli::HelpText Help() const { return CountHelp(); }
 
-  std::string CheckOwnOptions(const cli::DataOptions& options) {
-    using cli::Option;
-    const std::optional<std::string_view> by = cli::LastValue(options, Option::kBy);
-    if (by.has_value() && !chart::FindGrouping(*by, by_)) {
-      return cli::InvalidChoice("by", *by, GroupingNames(", "));
-    }
+  // The checks of count's options taken together.
+  std::string CheckOwnOptions(const Values& options) {
+    by_ = options.By;
     analysis_.By = by_;
-    const std::string sectors = KeySectorsOf(options, analysis_.KeySectors);
-    if (!sectors.empty()) return sectors;
-    const std::optional<std::string_view> confidence = cli::LastValue(options, Option::kConfidence);
-    if (confidence.has_value()) {
-      const std::string problem = cli::ParseConfidence(*confidence, analysis_.Confidence);
-      if (!problem.empty()) return problem;
+    analysis_.KeySectors = options.KeySectors;
+    analysis_.Confidence = options.Confidence.value_or(analysis_.Confidence);
+    color_range_ = options.ColorRange.value_or(color_range_);
+    analysis_.Simulations = options.Simulations.value_or(analysis_.Simulations);
+    analysis_.Seed = options.Seed.value_or(analysis_.Seed);
+    // A seed alone would seem to ask for simulations that never run.
+    if (options.Seed.has_value() && !options.Simulations.has_value()) {
+      return "option '--seed' requires '--simulate'";
     }
-    const std::optional<std::string_view> range = cli::LastValue(options, Option::kColorRange);
-    if (range.has_value()) {
-      const std::string problem = cli::ParseColorRange(*range, color_range_);
-      if (!problem.empty()) return problem;
-    }
-    const std::optional<std::string_view> simulate = cli::LastValue(options, Option::kSimulate);
-    if (simulate.has_value() &&
-        (!ParseWhole(*simulate, analysis_.Simulations) || analysis_.Simulations == 0 ||
-         analysis_.Simulations > kMostSimulations)) {
-      return cli::InvalidChoice("simulate", *simulate,
-                                "a whole number from 1 to " + std::to_string(kMostSimulations));
-    }
-    const std::optional<std::string_view> seed = cli::LastValue(options, Option::kSeed);
-    if (seed.has_value()) {
-      if (!ParseWhole(*seed, analysis_.Seed)) {
-        return cli::InvalidChoice("seed", *seed,
-                                  "a whole number from 0 to " +
-                                      std::to_string(std::numeric_limits<std::uint64_t>::max()));
-      }
-      // A seed alone would seem to ask for simulations that never run.
-      if (!simulate.has_value()) return "option '--seed' requires '--simulate'";
-    }
-    expected_ = cli::LastValue(options, Option::kExpected);
+    expected_ = options.Expected;
     if (expected_.has_value() && !options.Controls.empty()) {
       return "options '--expected' and '--control' cannot be used together";
     }
@@ -276,7 +275,7 @@ class Count {
       }
     }
     // The marks against the uniform baseline, which the other baselines make.
-    analysis_.MarkUniform = cli::LastValue(options, Option::kUniform).has_value();
+    analysis_.MarkUniform = options.Uniform;
     if (analysis_.MarkUniform && !options.Controls.empty()) {
       return "options '--uniform' and '--control' cannot be used together";
     }
@@ -288,7 +287,7 @@ class Count {
 
   // Read before any datafile, so that a malformed file fails at once and
   // leaves the output as it was.
-  bool Prepare(const cli::DataOptions&, std::FILE* err) {
+  bool Prepare(const Values&, std::FILE* err) {
     if (!expected_.has_value()) return true;
     given_ = std::make_unique<count::GivenProportions>();
     if (!ReadGivenProportions(std::string(*expected_), by_, *given_, err)) return false;
@@ -378,6 +377,10 @@ class Count {
 
 int CountCommand(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy) {
   return RunDataCommand<Count>(args, err, policy);
+}
+
+CommandDocs CountDocs() {
+  return DataCommandDocs<Count>();
 }
 
 }  // namespace skyl::driver

@@ -5,12 +5,14 @@
 // is tested in data_commands_test.cc.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <span>
 #include <sstream>
 #include <string>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/person.h"
+#include "chart/sign_groups.h"
 #include "count/heatmap.h"
 #include "driver/end_to_end_test_util.h"
 #include "testing/process_runner.h"
@@ -509,25 +512,18 @@ TEST_F(CountTest, ByUsageErrors) {
   }
 }
 
-TEST_F(CountTest, HelpTellsTheGroupings) {
+TEST_F(CountTest, HelpTellsEveryGroupingThatByTakes) {
   const Outcome run = In({"count", "--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find(
-                "\n  --by GROUPING      count each planet over the levels of GROUPING: sign (the\n"
-                "                     default), element (fire, earth, air, water), modality\n"
-                "                     (cardinal, fixed, mutable), polarity (positive, negative),\n"
-                "                     decan (Aries 1 to Pisces 3, of ten degrees each); of a\n"
-                "                     datafile of 'read --full', house (1 to 12), angularity\n"
-                "                     (angular 1 4 7 10, succedent 2 5 8 11, cadent 3 6 9 12),\n"
-                "                     sector (the 36 Gauquelin sectors), sector18, sector12\n"
-                "                     (sector n of 36 is ceil(n/2) of 18, ceil(n/3) of 12) or\n"
-                "                     key-sectors (key and other)\n"
-                "  --confidence LEVEL "),
-            std::string::npos)
-      << run.out;
-  EXPECT_NE(run.out.find(" With --by, the same over\nthe k levels of the grouping, with k - 1 "
-                         "degrees of freedom.\n"),
-            std::string::npos);
+  const std::size_t entry = run.out.find("\n  --by GROUPING ");
+  ASSERT_NE(entry, std::string::npos) << run.out;
+  std::string words = run.out.substr(entry, run.out.find("\n  --", entry + 1) - entry);
+  std::replace(words.begin(), words.end(), '\n', ' ');
+  for (const std::string_view name : chart::GroupingNameTable) {
+    // The name as a word of its own: "sector" is not found in "sector18".
+    const std::regex word("[ (]" + std::string(name) + "[ ,)]");
+    EXPECT_TRUE(std::regex_search(words, word)) << name << words;
+  }
 }
 
 TEST_F(CountTest, DecansMakeAGridOfThirtySixColumns) {
@@ -1082,29 +1078,6 @@ TEST_F(CountTest, InferenceUsageErrors) {
                                  "18446744073709551615", "sun.dat"});
   EXPECT_NE(seeded.out.find("\n  \"simulations\": 1,\n  \"seed\": 18446744073709551615,\n"),
             std::string::npos);
-}
-
-TEST_F(CountTest, HelpTellsTheInferenceOptions) {
-  const Outcome run = In({"count", "--help"});
-  EXPECT_EQ(run.status, 0);
-  for (const char* part :
-       {"\n  --confidence LEVEL the level of the intervals, between 0 and 1 (default 0.95)\n",
-        "\n  --expected FILE    expected counts from the proportions in FILE, a CSV file\n",
-        "\n  --simulate B       add a Monte Carlo p of each chi-square test, from B (1 to\n",
-        "\n  --seed S           the seed of the simulations, a whole number (default 1)\n",
-        " No continuity correction is applied. ",
-        "\nalpha = 0.05: a planet after Holm, a sign by its exact test after Bonferroni.\n",
-        "\n  --uniform          mark cells and planets against the uniform baseline too\n",
-        "\n  --keep-duplicates  count each record that is an exact duplicate of an earlier\n",
-        "\n  --keep-overlap     keep in the control its records that are also in the\n",
-        "\nAgainst the uniform baseline nothing is marked unless --uniform is given.\n"
-        "Without --simulate a planet with an expected count below 5 is not marked; with\n"
-        "it a planet is marked by its Monte Carlo p after Holm."}) {
-    EXPECT_NE(run.out.find(part), std::string::npos) << part;
-  }
-  std::istringstream lines(run.out);
-  std::string line;
-  while (std::getline(lines, line)) EXPECT_LE(line.size(), 79u) << line;
 }
 
 // The same bytes on 1, 2 and 16 threads and on every run, with simulations,

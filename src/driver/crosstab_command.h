@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <span>
 
+#include "driver/command_table.h"
 #include "work/run_policy.h"
 
 namespace skyl::driver {
@@ -17,6 +18,9 @@ namespace skyl::driver {
 // after a usage error.
 int CrosstabCommand(std::span<const char* const> args, std::FILE* err,
                     const work::RunPolicy& policy);
+
+// crosstab's options and help, for the table of commands.
+CommandDocs CrosstabDocs();
 
 }  // namespace skyl::driver
 

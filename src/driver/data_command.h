@@ -18,9 +18,11 @@
 #include <utility>
 
 #include "cli/help.h"
-#include "cli/options.h"
+#include "cli/option_table.h"
 #include "cli/usage.h"
 #include "count/count_report.h"
+#include "driver/command_table.h"
+#include "driver/console.h"
 #include "driver/memory_reserve.h"
 #include "export/exporter.h"
 #include "files/output_target.h"
@@ -51,7 +53,7 @@ class TargetSink final : public exporting::ByteSink {
 
 // What the road hands a command's body.
 struct DataRun {
-  const cli::DataOptions& Options;
+  const cli::CommonValues& Options;
   where::Condition Where;         // the --where values joined
   where::Condition ControlWhere;  // the --control-where values joined
   // The operands and their files, with the --where texts; the same of
@@ -67,12 +69,8 @@ struct DataRun {
 // The usage errors that every data command tells alike, after its own
 // checks: a condition that cannot be parsed, --control-where without
 // --control, no operand. Returns "" and sets the conditions, or the message.
-std::string CheckConditionsAndOperands(const cli::DataOptions& options, where::Condition& where,
+std::string CheckConditionsAndOperands(const cli::CommonValues& options, where::Condition& where,
                                        where::Condition& control_where);
-
-// The set of --key-sectors, Gauquelin's without it. Returns "" or its usage
-// error.
-std::string KeySectorsOf(const cli::DataOptions& options, chart::SectorSet& sectors);
 
 // Expands the operands into run.Group and, with --control, its patterns into
 // run.Control, leaving out the output. Returns false after the reason is
@@ -81,14 +79,17 @@ bool ExpandDataInputs(DataRun& run);
 
 // A data command as the road runs it. Command gives:
 //   static constexpr std::string_view kName;       the command word
-//   static std::span<const cli::OptionEntry> Options();
-//   std::string Help() const;
+//   using Values = ...;                            its options' values, a
+//                                                  cli::CommonValues and its own
+//   static std::span<const cli::OptionEntry<Values>> Options();  its table
+//   cli::HelpText Help() const;                    its help's own paragraphs
 //   bool Run(DataRun&, const Format&);             its work, writing to Out;
 //                                                  false after telling why
 // and where it has them:
 //   static const auto& Formats();                  its format registry
-//   std::string CheckOwnOptions(const cli::DataOptions&);    its own options' checks
-//   bool Prepare(const cli::DataOptions&, FILE*);  before the inputs are read
+//   std::string CheckOwnOptions(const Values&);    the checks of its options
+//                                                  taken together
+//   bool Prepare(const Values&, FILE*);            before the inputs are read
 //   void Done(FILE*);                              after the output is finished
 // Without Formats, Run takes the DataRun alone, and the command may give the
 // extensions that an output of its one format may have:
@@ -97,6 +98,18 @@ bool ExpandDataInputs(DataRun& run);
 template <class Command>
 int RunDataCommand(std::span<const char* const> args, std::FILE* err,
                    const work::RunPolicy& policy);
+
+// A data command's entries and its help, made from them, as its 'help' shows
+// it. Throws std::bad_alloc.
+template <class Command>
+CommandDocs DataCommandDocs() {
+  CommandDocs docs;
+  docs.Options = cli::DocsOf(Command::Options());
+  cli::FormatWords formats;
+  if constexpr (requires { Command::Formats(); }) formats = cli::FormatWordsOf(Command::Formats());
+  docs.Help = cli::CommandHelp(Command().Help(), docs.Options, formats);
+  return docs;
+}
 
 namespace data_command_internal {
 
@@ -109,10 +122,10 @@ template <class Command>
 int Run(Command& command, std::span<const char* const> args, std::FILE* err,
         const work::RunPolicy& policy) {
   const std::string_view name = Command::kName;
-  cli::DataOptions options;
-  const std::string problem = cli::ParseDataOptions(args, Command::Options(), options);
+  typename Command::Values options;
+  const std::string problem = cli::ParseOptions(args, Command::Options(), options);
   if (!problem.empty()) return cli::UsageError(err, name, problem);
-  if (options.Help) return cli::PrintHelp(command.Help(), err);
+  if (options.Help) return PrintHelp(DataCommandDocs<Command>().Help, err);
   // A pointer to the command's format, or to nothing where it has none.
   const auto* format = [&] {
     if constexpr (kHasFormats<Command>) {

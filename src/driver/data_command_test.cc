@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/shared_options.h"
 #include "testing/test_util.h"
 
 namespace skyl::driver {
@@ -18,6 +19,12 @@ TEST(DataCommandTest, LackOfMemoryEndsTheCommandWithStatusOne) {
   EXPECT_EQ(GuardMemory(err.get(), [] { return 0; }), 0);
   EXPECT_EQ(err.Text(), "skyl: out of memory\n");
 }
+
+constexpr cli::OptionEntry<cli::CommonValues> kStepsOptions[] = {
+    cli::kWhereOption<cli::CommonValues>,        cli::kControlOption<cli::CommonValues>,
+    cli::kControlWhereOption<cli::CommonValues>, cli::kOutputOption<cli::CommonValues>,
+    cli::kHelpOption<cli::CommonValues>,
+};
 
 TEST(DataCommandTest, TheSharedUsageErrorsComeInTheirOrder) {
   const struct {
@@ -38,8 +45,8 @@ TEST(DataCommandTest, TheSharedUsageErrorsComeInTheirOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.problem);
-    cli::DataOptions options;
-    ASSERT_EQ(cli::ParseDataOptions(c.args, cli::kCountOptions, options), "");
+    cli::CommonValues options;
+    ASSERT_EQ(cli::ParseOptions(c.args, std::span(kStepsOptions), options), "");
     where::Condition where;
     where::Condition control_where;
     EXPECT_EQ(CheckConditionsAndOperands(options, where, control_where), c.problem);
@@ -55,16 +62,17 @@ struct Steps {
   static inline bool fail_run = false;
 
   static constexpr std::string_view kName = "steps";
-  static std::span<const cli::OptionEntry> Options() { return cli::kSelectOptions; }
-  std::string Help() const {
+  using Values = cli::CommonValues;
+  static std::span<const cli::OptionEntry<Values>> Options() { return kStepsOptions; }
+  cli::HelpText Help() const {
     told += "help ";
-    return "";
+    return {};
   }
-  std::string CheckOwnOptions(const cli::DataOptions&) {
+  std::string CheckOwnOptions(const Values&) {
     told += "check ";
     return fail_check ? "own problem" : "";
   }
-  bool Prepare(const cli::DataOptions&, std::FILE* err) {
+  bool Prepare(const Values&, std::FILE* err) {
     told += "prepare ";
     if (fail_prepare) std::fputs("skyl: unprepared\n", err);
     return !fail_prepare;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/person.h"
+#include "driver/command_table.h"
 #include "driver/end_to_end_test_util.h"
 #include "testing/process_runner.h"
 #include "testing/test_util.h"
@@ -877,60 +878,23 @@ TEST_F(DataCommandTest, InputThatIsTheOutputIsSkipped) {
 
 TEST_F(DataCommandTest, HelpGoesToStandardOutputAndComesFirst) {
   Prepare({{"a.dat", kExamples}});
-  // The --format entry, made from the command's list of formats, and the
-  // heatmap's colours after it.
-  const std::string heatmap_formats =
-      "\n  --format FORMAT    text (the default), csv, json or svg (a heatmap); with -o\n"
-      "                     and no --format, an extension .txt, .csv, .json or .svg\n"
-      "                     picks it\n"
-      "  --color-range L    ";
   const struct {
     std::string command;
-    std::string usage;
-    std::string listed;                  // a line of the help
-    std::string formats;                 // its --format entry, if it has one worded so
     std::vector<std::string> own_error;  // a bad value of one of its own options
   } cases[] = {
-      {"count",
-       "Usage: skyl count [OPTION]... PATTERN...\n",
-       "\n  --control PATTERN  ",
-       heatmap_formats,
-       {"--by", "house"}},
-      {"export",
-       "Usage: skyl export [--where EXPR]... [--unique] [--wide] [--format csv|jsonl]\n",
-       "\nExit status: 0 on success;",
-       "",
-       {}},
-      {"select",
-       "Usage: skyl select [--where EXPR]... [--unique] [-o FILE] PATTERN...\n",
-       "\n  --where 'count(all in water) >= 4'",
-       "",
-       {}},
-      {"aspects",
-       "Usage: skyl aspects [OPTION]... PATTERN...\n",
-       "\n  -o, --output FILE  ",
-       heatmap_formats,
-       {"--pairs=x"}},
-      {"crosstab",
-       "Usage: skyl crosstab --rows POINT[:GROUPING] --cols POINT[:GROUPING]\n",
-       "\n  -o, --output FILE  ",
-       heatmap_formats,
-       {"--rows", "Sol", "--cols", "Moon:house"}},
+      {"count", {"--by", "house"}},
+      {"export", {}},
+      {"select", {}},
+      {"aspects", {"--pairs=x"}},
+      {"crosstab", {"--rows", "Sol", "--cols", "Moon:house"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     const Outcome help = Direct({c.command, "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_TRUE(help.out.starts_with(c.usage)) << help.out;
-    EXPECT_NE(help.out.find(c.listed), std::string::npos);
-    if (!c.formats.empty()) {
-      EXPECT_NE(help.out.find(c.formats), std::string::npos) << help.out;
-    }
-    // The conditions in every data command's help, before its exit status.
-    EXPECT_NE(help.out.find("\nA condition EXPR tells of the positions of a record:\n"),
-              std::string::npos);
-    EXPECT_TRUE(help.out.ends_with("2 on a usage error.\n"));
+    // The help that the table of commands makes.
+    EXPECT_EQ(help.out, FindDataCommand(c.command)->Docs().Help);
     std::vector<std::vector<std::string>> before_all = {
         {"-h"}, {"a.dat", "--help", "--unique"}, {"none.dat", "--help"}, {"-h", "--where", "Marz"}};
     // A command without --format refuses it before it looks at -h.

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "cli/help.h"
-#include "cli/options.h"
+#include "cli/option_table.h"
+#include "cli/shared_options.h"
 #include "datafile/record_steps.h"
 #include "driver/data_command.h"
 #include "driver/datafile_input.h"
@@ -30,60 +31,68 @@ constexpr ExportFormat kFormats[] = {
     {"jsonl", ".jsonl", "one JSON object per person and line", exporting::Format::kJsonLines},
 };
 
-// The entries of the help go on under their first word, two columns in.
-constexpr std::size_t kHang = 2;
+// export's options as given: those it shares, and its own.
+struct ExportValues : cli::CommonValues {
+  bool Wide = false;
+};
 
-std::string ExportHelp() {
-  return "Usage: skyl export [--where EXPR]... [--unique] [--wide] [--format " +
-         text::FormatNames(kFormats, "|") +
-         "]\n"
-         "                   [-o FILE] PATTERN...\n"
-         "Write the person records of the datafiles that the patterns match as CSV or\n"
-         "JSON Lines, for R, pandas or a spreadsheet.\n"
-         "\n" +
-         cli::OptionHelp("  --format=FORMAT    ", text::FormatChoices(kFormats), kHang) +
-         cli::OptionHelp("  -o, --output=FILE  ",
-                         "write to FILE, replaced only once all is written, instead of standard "
-                         "output; without --format, a name ending in " +
-                             text::FormatExtensions(kFormats) + " picks the format",
-                         kHang) +
-         "  --unique           leave out exact duplicates (same name, same 19 entries)\n"
-         "                       of an earlier record\n"
-         "  --where=EXPR       export only the records that hold the condition EXPR\n"
-         "                       (below); given more than once, each must hold\n"
-         "  --wide             CSV with one row per person: the birth data, the house\n"
-         "                       cusps, then each point's columns side by side\n"
-         "  -h, --help         show this help and exit\n"
-         "\n"
-         "CSV columns: record,name,file,line,planet,sign,degree,minute,retrograde,\n"
-         "longitude,house,sector, a row for each known point: the 19 planets, then Node,\n"
-         "Ascendant and Midheaven where the records know them (read --full). With\n"
-         "--wide: record,name,file,line,birth_date,birth_time,daylight,zone,place,\n"
-         "place_longitude,place_latitude,house_system,cusp_1..cusp_12, then for each\n"
-         "point POINT_sign,POINT_degree,POINT_minute,POINT_retrograde,POINT_longitude,\n"
-         "POINT_house,POINT_sector. A field that a record does not know is empty (null\n"
-         "in JSON Lines). Records come in load order: files in the order of the\n"
-         "patterns, each pattern's matches sorted bytewise, records in file order,\n"
-         "numbered from 1 (duplicates and records that do not hold a condition keep\n"
-         "their numbers).\n"
-         "Warnings about damaged datafiles go to standard error. A matched file that is\n"
-         "the output file itself is skipped, with a warning.\n"
-         "\n" +
-         std::string(cli::kConditionHelp) +
-         "\n"
-         "Exit status: 0 on success; 1 when a pattern matches no file, a file cannot be\n"
-         "read, the output cannot be written, or memory runs out; 2 on a usage error.\n";
+std::string TakeWide(std::string_view, ExportValues& values) {
+  values.Wide = true;
+  return "";
+}
+
+constexpr cli::OptionEntry<ExportValues> kOptions[] = {
+    cli::kFormatOption<ExportValues>,
+    cli::kUniqueOption<ExportValues>,
+    cli::kWhereOption<ExportValues>,
+    {{"wide", '\0', false},
+     "",
+     "CSV with one row per person: the birth data, the house cusps, then each point's columns "
+     "side by side",
+     &TakeWide},
+    cli::kKeySectorsOption<ExportValues>,
+    cli::kOutputOption<ExportValues>,
+    cli::kHelpOption<ExportValues>,
+};
+
+cli::HelpText ExportHelp() {
+  return {
+      .Usage = "Usage: skyl export [--where EXPR]... [--unique] [--wide] [--format " +
+               text::FormatNames(kFormats, "|") +
+               "]\n"
+               "                   [--key-sectors SET] [-o FILE] PATTERN...\n"
+               "Write the person records of the datafiles that the patterns match as CSV or\n"
+               "JSON Lines, for R, pandas or a spreadsheet.\n",
+      .Notes =
+          "CSV columns: record,name,file,line,planet,sign,degree,minute,retrograde,\n"
+          "longitude,house,sector, a row for each known point: the 19 planets, then Node,\n"
+          "Ascendant and Midheaven where the records know them (read --full). With\n"
+          "--wide: record,name,file,line,birth_date,birth_time,daylight,zone,place,\n"
+          "place_longitude,place_latitude,house_system,cusp_1..cusp_12, then for each\n"
+          "point POINT_sign,POINT_degree,POINT_minute,POINT_retrograde,POINT_longitude,\n"
+          "POINT_house,POINT_sector. A field that a record does not know is empty (null\n"
+          "in JSON Lines). Records come in load order: files in the order of the\n"
+          "patterns, each pattern's matches sorted bytewise, records in file order,\n"
+          "numbered from 1 (duplicates and records that do not hold a condition keep\n"
+          "their numbers).\n"
+          "Warnings about damaged datafiles go to standard error. A matched file that is\n"
+          "the output file itself is skipped, with a warning.\n",
+      .Status =
+          "Exit status: 0 on success; 1 when a pattern matches no file, a file cannot be\n"
+          "read, the output cannot be written, or memory runs out; 2 on a usage error.\n",
+  };
 }
 
 // export's own part of the road of the data commands.
 struct Export {
   static constexpr std::string_view kName = "export";
-  static std::span<const cli::OptionEntry> Options() { return cli::kExportOptions; }
+  using Values = ExportValues;
+  static std::span<const cli::OptionEntry<Values>> Options() { return kOptions; }
   static const auto& Formats() { return kFormats; }
-  std::string Help() const { return ExportHelp(); }
+  cli::HelpText Help() const { return ExportHelp(); }
 
-  std::string CheckOwnOptions(const cli::DataOptions& options) {
-    wide_ = cli::LastValue(options, cli::Option::kWide).has_value();
+  std::string CheckOwnOptions(const Values& options) {
+    wide_ = options.Wide;
     if (!wide_) return "";
     // The wide form is CSV: the format that --format names, or else -o's
     // name picks, must be.
@@ -134,6 +143,10 @@ struct Export {
 int ExportCommand(std::span<const char* const> args, std::FILE* err,
                   const work::RunPolicy& policy) {
   return RunDataCommand<Export>(args, err, policy);
+}
+
+CommandDocs ExportDocs() {
+  return DataCommandDocs<Export>();
 }
 
 }  // namespace skyl::driver

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <span>
 
+#include "driver/command_table.h"
 #include "work/run_policy.h"
 
 namespace skyl::driver {
@@ -15,6 +16,9 @@ namespace skyl::driver {
 // err. Returns the exit status: 0, 1 after a runtime failure, 2 after a
 // usage error.
 int ExportCommand(std::span<const char* const> args, std::FILE* err, const work::RunPolicy& policy);
+
+// export's options and help, for the table of commands.
+CommandDocs ExportDocs();
 
 }  // namespace skyl::driver
 

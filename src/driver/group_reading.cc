@@ -6,13 +6,13 @@
 
 namespace skyl::driver {
 
-std::string ParseGroupRules(const cli::DataOptions& options, GroupRules& rules) {
-  const bool keep_duplicates = cli::LastValue(options, cli::Option::kKeepDuplicates).has_value();
+std::string ParseGroupRules(const cli::CommonValues& options, GroupRules& rules) {
+  const bool keep_duplicates = options.KeepDuplicates;
   if (keep_duplicates && options.Unique) {
     return "options '--unique' and '--keep-duplicates' cannot be used together";
   }
   rules.Unique = !keep_duplicates;
-  rules.KeepOverlap = cli::LastValue(options, cli::Option::kKeepOverlap).has_value();
+  rules.KeepOverlap = options.KeepOverlap;
   // Without a control there is nothing to keep.
   if (rules.KeepOverlap && options.Controls.empty()) {
     return "option '--keep-overlap' requires '--control'";

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "chart/person.h"
-#include "cli/options.h"
+#include "cli/option_table.h"
 #include "count/count_report.h"
 #include "count/counts.h"
 #include "datafile/record_batch.h"
@@ -45,7 +45,7 @@ struct GroupRules {
 // Reads the rules from options. Returns "" or the usage error: --unique,
 // which names the default, with --keep-duplicates, or --keep-overlap without
 // --control.
-std::string ParseGroupRules(const cli::DataOptions& options, GroupRules& rules);
+std::string ParseGroupRules(const cli::CommonValues& options, GroupRules& rules);
 
 // Expands a group's patterns into its files and their bytes as listed,
 // leaving out the output.

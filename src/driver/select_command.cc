@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "cli/help.h"
-#include "cli/options.h"
+#include "cli/option_table.h"
+#include "cli/shared_options.h"
 #include "datafile/record_steps.h"
 #include "driver/data_command.h"
 #include "driver/datafile_input.h"
@@ -19,31 +20,34 @@ namespace skyl::driver {
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: skyl select [--where EXPR]... [--unique] [-o FILE] PATTERN...\n"
-    "Write the records of the datafiles that the patterns match and that hold\n"
-    "every condition as a datafile, each record as 'skyl read' writes it: write,\n"
-    "count, export and select read the output as any other datafile.\n"
-    "\n"
-    "  --where EXPR       keep only the records that hold the condition EXPR\n"
-    "                     (below); given more than once, each must hold; with\n"
-    "                     none, every record is copied\n"
-    "  --unique           leave out exact duplicates (same name, same 19 entries)\n"
-    "                     of an earlier record kept\n"
-    "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
-    "                     only once every byte is written\n"
-    "  -h, --help         show this help and exit\n"
-    "\n"
-    "Records come in load order: files in the order of the patterns, each\n"
-    "pattern's matches sorted bytewise, records in file order. Warnings about\n"
-    "damaged datafiles go to standard error, then 'skyl: selected N of M records'.\n"
-    "A matched file that is the output file itself is skipped, with a warning.\n"
-    "\n";
-// The conditions' text comes between.
-constexpr std::string_view kHelpStatus =
-    "\n"
-    "Exit status: 0 on success; 1 when a pattern matches no file, a file cannot be\n"
-    "read, the output cannot be written, or memory runs out; 2 on a usage error.\n";
+using SelectValues = cli::CommonValues;
+
+constexpr cli::OptionEntry<SelectValues> kOptions[] = {
+    cli::kUniqueOption<SelectValues>,     cli::kWhereOption<SelectValues>,
+    cli::kKeySectorsOption<SelectValues>, cli::kOutputOption<SelectValues>,
+    cli::kHelpOption<SelectValues>,
+};
+
+cli::HelpText SelectHelp() {
+  return {
+      .Usage =
+          "Usage: skyl select [--where EXPR]... [--unique] [--key-sectors SET] [-o FILE]\n"
+          "                   PATTERN...\n"
+          "Write the records of the datafiles that the patterns match and that hold\n"
+          "every condition as a datafile, each record as 'skyl read' writes it: write,\n"
+          "count, export and select read the output as any other datafile.\n",
+      .Notes =
+          "With no --where, every record is copied. Records come in load order: files in\n"
+          "the order of the patterns, each pattern's matches sorted bytewise, records in\n"
+          "file order; --unique leaves out the repeats of an earlier record kept.\n"
+          "Warnings about damaged datafiles go to standard error, then\n"
+          "'skyl: selected N of M records'. A matched file that is the output file itself\n"
+          "is skipped, with a warning.\n",
+      .Status =
+          "Exit status: 0 on success; 1 when a pattern matches no file, a file cannot be\n"
+          "read, the output cannot be written, or memory runs out; 2 on a usage error.\n",
+  };
+}
 
 // select's own part of the road of the data commands; it has no formats.
 class Select {
@@ -51,10 +55,9 @@ class Select {
   static constexpr std::string_view kName = "select";
   static constexpr std::array<std::string_view, 2> kExtensions = {".dat", ".txt"};
   static constexpr std::string_view kExtensionsText = "datafile .dat or .txt";
-  static std::span<const cli::OptionEntry> Options() { return cli::kSelectOptions; }
-  std::string Help() const {
-    return std::string(kHelp) + std::string(cli::kConditionHelp) + std::string(kHelpStatus);
-  }
+  using Values = SelectValues;
+  static std::span<const cli::OptionEntry<Values>> Options() { return kOptions; }
+  cli::HelpText Help() const { return SelectHelp(); }
 
   bool Run(DataRun& run) {
     TargetSink sink(run.Out);
@@ -94,6 +97,10 @@ class Select {
 int SelectCommand(std::span<const char* const> args, std::FILE* err,
                   const work::RunPolicy& policy) {
   return RunDataCommand<Select>(args, err, policy);
+}
+
+CommandDocs SelectDocs() {
+  return DataCommandDocs<Select>();
 }
 
 }  // namespace skyl::driver

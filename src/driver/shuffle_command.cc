@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "cli/help.h"
-#include "cli/options.h"
+#include "cli/option_table.h"
+#include "cli/option_values.h"
+#include "cli/shared_options.h"
 #include "cli/usage.h"
 #include "datafile/record_steps.h"
 #include "driver/data_command.h"
@@ -29,57 +31,71 @@ constexpr std::uint64_t kDefaultCopies = 10;
 // Enough for any published test, few enough that Astrolog lists them.
 constexpr std::uint64_t kMostCopies = 10000;
 
-std::string ShuffleHelp() {
-  return "Usage: skyl shuffle [--copies K] [--seed S] [--recouple " + shuffle::MethodNames("|") +
-         "]\n"
-         "                    [--where EXPR]... [-o FILE] PATTERN...\n"
-         "Write a control group made from the group itself, as an Astrolog chart list:\n"
-         "K copies of the births of the records that the patterns match (their birth\n"
-         "data from 'skyl read --full'), each copy recoupling them anew, so that it\n"
-         "holds the group's dates, times and places but not the members' own births.\n"
-         "Astrolog lists their charts (astrolog -i FILE -5e -v -l -u _Y8 > control.txt)\n"
-         "and 'skyl read --full control.txt control.dat' makes the control's datafile.\n"
-         "\n" +
-         cli::OptionHelp("  --copies K         ", "write K copies, 1 to " +
-                                                      std::to_string(kMostCopies) + " (default " +
-                                                      std::to_string(kDefaultCopies) + ")") +
-         cli::OptionHelp("  --seed S           ",
-                         "the seed of the permutations, a whole number from 0 to " +
-                             std::to_string(std::numeric_limits<std::uint64_t>::max()) +
-                             " (default 1); the same seed gives the same bytes") +
-         cli::OptionHelp("  --recouple METHOD  ",
-                         "times (the default): each birth keeps its date and place and takes "
-                         "another member's time; dates: it keeps its time and place and takes "
-                         "another's date; all: its date, time and place each come from a "
-                         "member drawn on its own") +
-         "  --where EXPR       shuffle only the records that hold the condition EXPR\n"
-         "                     (below); given more than once, each must hold\n"
-         "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
-         "                     only once every byte is written\n"
-         "  -h, --help         show this help and exit\n"
-         "\n"
-         "A zone and the coordinates go with their place. Times are written as standard\n"
-         "time, a daylight-time clock an hour back. A chart's name is its copy's number\n"
-         "and the name of the member whose place it has ('3/Anna Lind'), cut to 51\n"
-         "bytes; in names and places a double quote is written as an apostrophe, and a\n"
-         "control character but a tab as a space. Records without birth data are left\n"
-         "out and counted on standard error.\n"
-         "\n" +
-         std::string(cli::kConditionHelp) +
-         "\n"
-         "Exit status: 0 on success; 1 when a pattern matches no file, a file cannot be\n"
-         "read, fewer than 2 records have birth data, the output cannot be written, or\n"
-         "memory runs out; 2 on a usage error.\n";
+// shuffle's options as given: those it shares, and its own.
+struct ShuffleValues : cli::CommonValues {
+  std::uint64_t Copies = kDefaultCopies;
+  std::uint64_t Seed = 1;
+  shuffle::Method Method = shuffle::Method::kTimes;
+};
+
+std::string TakeCopies(std::string_view value, ShuffleValues& values) {
+  return cli::ParseWholeNumber("copies", value, 1, kMostCopies, values.Copies);
 }
 
-// A whole number of decimal digits alone, within the range of value.
-bool ParseWhole(std::string_view text, std::uint64_t& value) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
+std::string TakeSeed(std::string_view value, ShuffleValues& values) {
+  return cli::ParseWholeNumber("seed", value, 0, std::numeric_limits<std::uint64_t>::max(),
+                               values.Seed);
+}
+
+std::string TakeRecouple(std::string_view value, ShuffleValues& values) {
+  return shuffle::FindMethod(value, values.Method)
+             ? ""
+             : cli::InvalidChoice("recouple", value, shuffle::MethodNames(", "));
+}
+
+constexpr cli::OptionEntry<ShuffleValues> kOptions[] = {
+    {{"copies", '\0', true}, "K", "write K copies, 1 to 10000 (default 10)", &TakeCopies},
+    {{"recouple", '\0', true},
+     "METHOD",
+     "times (the default): each birth keeps its date and place and takes another member's time; "
+     "dates: it keeps its time and place and takes another's date; all: its date, time and place "
+     "each come from a member drawn on its own",
+     &TakeRecouple},
+    {{"seed", '\0', true},
+     "S",
+     "the seed of the permutations, a whole number from 0 to 18446744073709551615 (default 1); "
+     "the same seed gives the same bytes",
+     &TakeSeed},
+    cli::kWhereOption<ShuffleValues>,
+    cli::kKeySectorsOption<ShuffleValues>,
+    cli::kOutputOption<ShuffleValues>,
+    cli::kHelpOption<ShuffleValues>,
+};
+
+cli::HelpText ShuffleHelp() {
+  return {
+      .Usage = "Usage: skyl shuffle [--copies K] [--seed S] [--recouple " +
+               shuffle::MethodNames("|") +
+               "]\n"
+               "                    [--where EXPR]... [--key-sectors SET] [-o FILE] PATTERN...\n"
+               "Write a control group made from the group itself, as an Astrolog chart list:\n"
+               "K copies of the births of the records that the patterns match (their birth\n"
+               "data from 'skyl read --full'), each copy recoupling them anew, so that it\n"
+               "holds the group's dates, times and places but not the members' own births.\n"
+               "Astrolog lists their charts (astrolog -i FILE -5e -v -l -u _Y8 > control.txt)\n"
+               "and 'skyl read --full control.txt control.dat' makes the control's datafile.\n",
+      .Notes =
+          "A zone and the coordinates go with their place. Times are written as standard\n"
+          "time, a daylight-time clock an hour back. A chart's name is its copy's number\n"
+          "and the name of the member whose place it has ('3/Anna Lind'), cut to 51\n"
+          "bytes; in names and places a double quote is written as an apostrophe, and a\n"
+          "control character but a tab as a space. Records without birth data are left\n"
+          "out and counted on standard error.\n",
+      .Status =
+          "Exit status: 0 on success; 1 when a pattern matches no file, a file cannot be\n"
+          "read, fewer than 2 records have birth data, the output cannot be written, or\n"
+          "memory runs out; 2 on a usage error.\n",
+  };
 }
 
 // What the copies recouple, as the chart list's first line says it.
@@ -99,27 +115,14 @@ std::string_view Recoupled(shuffle::Method method) {
 class Shuffle {
  public:
   static constexpr std::string_view kName = "shuffle";
-  static std::span<const cli::OptionEntry> Options() { return cli::kShuffleOptions; }
-  std::string Help() const { return ShuffleHelp(); }
+  using Values = ShuffleValues;
+  static std::span<const cli::OptionEntry<Values>> Options() { return kOptions; }
+  cli::HelpText Help() const { return ShuffleHelp(); }
 
-  std::string CheckOwnOptions(const cli::DataOptions& options) {
-    using cli::Option;
-    const std::optional<std::string_view> copies = cli::LastValue(options, Option::kCopies);
-    if (copies.has_value() &&
-        (!ParseWhole(*copies, copies_) || copies_ == 0 || copies_ > kMostCopies)) {
-      return cli::InvalidChoice("copies", *copies,
-                                "a whole number from 1 to " + std::to_string(kMostCopies));
-    }
-    const std::optional<std::string_view> seed = cli::LastValue(options, Option::kSeed);
-    if (seed.has_value() && !ParseWhole(*seed, seed_)) {
-      return cli::InvalidChoice(
-          "seed", *seed,
-          "a whole number from 0 to " + std::to_string(std::numeric_limits<std::uint64_t>::max()));
-    }
-    const std::optional<std::string_view> method = cli::LastValue(options, Option::kRecouple);
-    if (method.has_value() && !shuffle::FindMethod(*method, method_)) {
-      return cli::InvalidChoice("recouple", *method, shuffle::MethodNames(", "));
-    }
+  std::string CheckOwnOptions(const Values& options) {
+    copies_ = options.Copies;
+    seed_ = options.Seed;
+    method_ = options.Method;
     return "";
   }
 
@@ -188,6 +191,10 @@ class Shuffle {
 int ShuffleCommand(std::span<const char* const> args, std::FILE* err,
                    const work::RunPolicy& policy) {
   return RunDataCommand<Shuffle>(args, err, policy);
+}
+
+CommandDocs ShuffleDocs() {
+  return DataCommandDocs<Shuffle>();
 }
 
 }  // namespace skyl::driver

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <span>
 
+#include "driver/command_table.h"
 #include "work/run_policy.h"
 
 namespace skyl::driver {
@@ -20,6 +21,9 @@ namespace skyl::driver {
 // exit status: 0, 1 after a runtime failure, 2 after a usage error.
 int ShuffleCommand(std::span<const char* const> args, std::FILE* err,
                    const work::RunPolicy& policy);
+
+// shuffle's options and help, for the table of commands.
+CommandDocs ShuffleDocs();
 
 }  // namespace skyl::driver
 

@@ -1,34 +1,19 @@
+#include "cli/option_values.h"
 #include "cli/usage.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "chart/person.h"
 #include "testing/test_util.h"
 
 namespace skyl::cli {
 namespace {
 
-TEST(UsageTest, ConditionsAreJoinedAndTheFirstThatFailsIsTold) {
-  where::Condition condition;
-  const std::vector<std::string_view> texts = {"Sun in Leo", "not Moon known"};
-  ASSERT_EQ(ParseConditions("where", texts, condition), "");
-  chart::PersonRecord leo{};
-  leo.Planets[0] = {5, 1, 2, 0};
-  EXPECT_TRUE(where::Holds(condition, leo));
-  leo.Planets[1] = {5, 1, 2, 0};
-  EXPECT_FALSE(where::Holds(condition, leo));
-  ASSERT_EQ(ParseConditions("where", {}, condition), "");
-  EXPECT_TRUE(where::Holds(condition, leo));
-  const std::vector<std::string_view> bad = {"Sun known", "Sun in Ari & Leo", "Marz"};
-  EXPECT_EQ(ParseConditions("control-where", bad, condition),
-            "--control-where 'Sun in Ari & Leo': column 12: expected 'and', 'or' or the end");
-}
-
-TEST(UsageTest, AUsageErrorEndsWithTheWayToTheHelp) {
+TEST(OptionValuesTest, AUsageErrorEndsWithTheWayToTheHelp) {
   testing::CapturedConsole err;
   EXPECT_EQ(UsageError(err.get(), "count", "invalid option -- 'x'"), 2);
   EXPECT_EQ(UsageError(err.get(), "crosstab", InvalidFormat("xml", "text, csv")), 2);
@@ -40,7 +25,7 @@ TEST(UsageTest, AUsageErrorEndsWithTheWayToTheHelp) {
   EXPECT_EQ(InvalidChoice("by", "x", "a, b"), "invalid argument 'x' for '--by' (valid: a, b)");
 }
 
-TEST(UsageTest, AConfidenceIsADecimalNumberBetweenZeroAndOne) {
+TEST(OptionValuesTest, AConfidenceIsADecimalNumberBetweenZeroAndOne) {
   const std::string refused =
       "invalid argument '%' for '--confidence' (valid: a number greater than 0 and less than 1)";
   const struct {
@@ -81,7 +66,42 @@ TEST(UsageTest, AConfidenceIsADecimalNumberBetweenZeroAndOne) {
   }
 }
 
-TEST(UsageTest, KeySectorsAreANamedSetOrAListOfSectors) {
+TEST(OptionValuesTest, AWholeNumberIsDigitsAloneWithinItsRange) {
+  const struct {
+    std::string_view value;
+    std::uint64_t least, most;
+    bool taken;
+    std::uint64_t number;
+  } cases[] = {
+      {"1", 1, 10000, true, 1},
+      {"10000", 1, 10000, true, 10000},
+      {"007", 1, 10000, true, 7},
+      {"0", 1, 10000, false, 0},
+      {"10001", 1, 10000, false, 0},
+      {"", 1, 10000, false, 0},
+      {"+5", 1, 10000, false, 0},
+      {"5 ", 1, 10000, false, 0},
+      {"0x10", 1, 10000, false, 0},
+      {"18446744073709551615", 0, UINT64_MAX, true, UINT64_MAX},
+      {"18446744073709551616", 0, UINT64_MAX, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::uint64_t number = 99;
+    const std::string problem = ParseWholeNumber("copies", c.value, c.least, c.most, number);
+    if (c.taken) {
+      EXPECT_EQ(problem, "");
+      EXPECT_EQ(number, c.number);
+    } else {
+      EXPECT_EQ(problem, "invalid argument '" + std::string(c.value) +
+                             "' for '--copies' (valid: a whole number from " +
+                             std::to_string(c.least) + " to " + std::to_string(c.most) + ")");
+      EXPECT_EQ(number, 99u);
+    }
+  }
+}
+
+TEST(OptionValuesTest, KeySectorsAreANamedSetOrAListOfSectors) {
   const struct {
     std::string_view value;
     chart::SectorSet sectors;  // 0: refused with problem
