@@ -12,10 +12,10 @@
 #include "cli/help.h"
 #include "cli/options.h"
 #include "cli/usage.h"
-#include "datafile/record_steps.h"
 #include "driver/data_command.h"
 #include "driver/datafile_input.h"
 #include "files/output_target.h"
+#include "query/record_steps.h"
 #include "shuffle/chart_list.h"
 #include "shuffle/group_births.h"
 #include "shuffle/recoupling.h"
@@ -129,7 +129,7 @@ class Shuffle {
     // copies and write their lines; this thread gathers and hands on.
     work::WorkQueue queue(policy.Workers);
     shuffle::BirthCollector collector;
-    datafile::ConditionFilter filter(std::move(run.Where));
+    query::ConditionFilter filter(std::move(run.Where));
     std::vector<datafile::RecordStep*> steps;
     if (!run.Options.Wheres.empty()) steps.push_back(&filter);
     for (const std::string& file : run.Group.Files) {
