@@ -19,9 +19,9 @@
 #include "chart/person.h"
 #include "datafile/parallel_reader.h"
 #include "datafile/record_reader.h"
-#include "datafile/record_steps.h"
 #include "export/exporter.h"
 #include "fuzz/fuzz_reference.h"
+#include "query/record_steps.h"
 #include "testing/record_models.h"
 #include "text/line_reader.h"
 #include "work/work_queue.h"
@@ -67,7 +67,7 @@ std::string Export(std::string_view input, exporting::Format format, bool unique
   Warnings warnings;
   exporting::RecordExporter exporter(format, sink, queue);
   // --unique: the first of equal records is the one kept.
-  datafile::OrderedRepeats repeats(/*leave_out=*/true);
+  query::OrderedRepeats repeats(/*leave_out=*/true);
   datafile::RecordStep* const unique_steps[] = {&repeats};
   const datafile::ReadSteps steps{unique ? std::span<datafile::RecordStep* const>(unique_steps)
                                          : std::span<datafile::RecordStep* const>(),

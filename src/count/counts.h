@@ -18,7 +18,7 @@
 #include "count/tally_counter.h"
 #include "datafile/record_batch.h"
 #include "datafile/record_digest.h"
-#include "datafile/record_steps.h"
+#include "query/record_steps.h"
 #include "work/run_policy.h"
 #include "work/work_queue.h"
 

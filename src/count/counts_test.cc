@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "datafile/parallel_reader.h"
-#include "datafile/record_steps.h"
+#include "query/record_steps.h"
 #include "testing/test_util.h"
 #include "text/line_reader.h"
 #include "where/condition.h"
@@ -37,8 +37,7 @@ constexpr std::string_view kControl =
     "Name=Dora\nSun= 1Ari 0 \nEnd\n";
 
 // Reads text into counter, the records first through filter, if any.
-void Feed(GroupCounter& counter, std::string_view text,
-          datafile::ConditionFilter* filter = nullptr) {
+void Feed(GroupCounter& counter, std::string_view text, query::ConditionFilter* filter = nullptr) {
   text::LineCursor lines;
   text::OpenTextLines(lines, text);
   datafile::RecordStep* const filtered[] = {filter, &counter.repeats()};
@@ -48,11 +47,11 @@ void Feed(GroupCounter& counter, std::string_view text,
             datafile::ReadStatus::kDone);
 }
 
-datafile::ConditionFilter Filter(std::string_view text) {
+query::ConditionFilter Filter(std::string_view text) {
   where::Condition condition;
   where::ParseError error;
   EXPECT_TRUE(where::ParseCondition(text, condition, error)) << text;
-  return datafile::ConditionFilter(std::move(condition));
+  return query::ConditionFilter(std::move(condition));
 }
 
 TEST(CountsTest, AddRecordCountsKnownPositionsOnly) {
@@ -119,7 +118,7 @@ TEST(CountsTest, OnlyTheSelectedRecordsAreCountedTalliedAndLookedUp) {
   for (const bool unique : {false, true}) {
     SCOPED_TRACE(unique);
     // The three Annas hold; Ben (Taurus) and Cleo (no Sun) do not.
-    datafile::ConditionFilter aries = Filter("Sun in Aries");
+    query::ConditionFilter aries = Filter("Sun in Aries");
     GroupCounter counter(unique, nullptr);
     Feed(counter, kGroup, &aries);
     const GroupTally& tally = counter.tally();
@@ -132,7 +131,7 @@ TEST(CountsTest, OnlyTheSelectedRecordsAreCountedTalliedAndLookedUp) {
     EXPECT_EQ(counter.counts().Known[1], unique ? 2u : 3u);  // the Annas' Moons
   }
   // Ben is left out of the control, so no group record is in it.
-  datafile::ConditionFilter aries = Filter("Sun in Aries");
+  query::ConditionFilter aries = Filter("Sun in Aries");
   GroupCounter control(false, nullptr);
   Feed(control, kControl, &aries);
   EXPECT_EQ(control.tally().Selected, 2u);

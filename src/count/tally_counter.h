@@ -17,7 +17,7 @@
 #include "chart/person.h"
 #include "datafile/record_batch.h"
 #include "datafile/record_digest.h"
-#include "datafile/record_steps.h"
+#include "query/record_steps.h"
 #include "work/run_policy.h"
 #include "work/work_queue.h"
 
@@ -137,7 +137,7 @@ class TallyCounter {
   Counting counting_;
   const datafile::SharedDigestSet* other_;
   bool leave_out_other_;
-  datafile::SharedRepeats repeats_;
+  query::SharedRepeats repeats_;
   typename Counting::Tally total_;
   GroupTally tally_;
 };

@@ -8,11 +8,11 @@
 #include "cli/help.h"
 #include "cli/option_table.h"
 #include "cli/shared_options.h"
-#include "datafile/record_steps.h"
 #include "driver/data_command.h"
 #include "driver/datafile_input.h"
 #include "export/exporter.h"
 #include "files/output_target.h"
+#include "query/record_steps.h"
 #include "text/format_registry.h"
 #include "work/work_queue.h"
 
@@ -118,8 +118,8 @@ struct Export {
                                        &queue, policy.Tune);
     // --where leaves out the records that do not hold, and then --unique
     // each record that repeats an earlier one kept, of any file.
-    datafile::ConditionFilter filter(std::move(run.Where));
-    datafile::OrderedRepeats repeats(/*leave_out=*/true);
+    query::ConditionFilter filter(std::move(run.Where));
+    query::OrderedRepeats repeats(/*leave_out=*/true);
     std::vector<datafile::RecordStep*> steps;
     if (!run.Options.Wheres.empty()) steps.push_back(&filter);
     if (run.Options.Unique) steps.push_back(&repeats);

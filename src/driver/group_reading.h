@@ -25,8 +25,8 @@
 #include "count/counts.h"
 #include "datafile/record_batch.h"
 #include "datafile/record_digest.h"
-#include "datafile/record_steps.h"
 #include "driver/datafile_input.h"
+#include "query/record_steps.h"
 #include "where/condition.h"
 #include "work/run_policy.h"
 #include "work/work_queue.h"
@@ -67,7 +67,7 @@ bool ReadGroup(const count::GroupDescription& group, const where::Condition& con
   // Room made in advance is room that a run under a memory limit may need
   // for other things.
   if (policy.ReserveAhead) counter.ExpectBytes(group.Bytes, queue);
-  datafile::ConditionFilter filter(condition);
+  query::ConditionFilter filter(condition);
   datafile::RecordStep* const all_steps[] = {&filter, &counter.repeats()};
   const std::span<datafile::RecordStep* const> steps =
       std::span(all_steps).subspan(condition.Program.empty() ? 1 : 0);

@@ -9,11 +9,11 @@
 #include "cli/help.h"
 #include "cli/option_table.h"
 #include "cli/shared_options.h"
-#include "datafile/record_steps.h"
 #include "driver/data_command.h"
 #include "driver/datafile_input.h"
 #include "export/datafile_rows.h"
 #include "files/output_target.h"
+#include "query/record_steps.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -68,7 +68,7 @@ class Select {
     // --unique, which the copier applies in file order, tells repeats among
     // those kept.
     exporting::DatafileCopier copier(sink, run.Options.Unique);
-    datafile::ConditionFilter filter(std::move(run.Where));
+    query::ConditionFilter filter(std::move(run.Where));
     std::vector<datafile::RecordStep*> steps;
     if (!run.Options.Wheres.empty()) steps.push_back(&filter);
     for (const std::string& file : run.Group.Files) {

@@ -14,10 +14,10 @@
 #include "cli/option_values.h"
 #include "cli/shared_options.h"
 #include "cli/usage.h"
-#include "datafile/record_steps.h"
 #include "driver/data_command.h"
 #include "driver/datafile_input.h"
 #include "files/output_target.h"
+#include "query/record_steps.h"
 #include "shuffle/chart_list.h"
 #include "shuffle/group_births.h"
 #include "shuffle/recoupling.h"
@@ -132,7 +132,7 @@ class Shuffle {
     // copies and write their lines; this thread gathers and hands on.
     work::WorkQueue queue(policy.Workers);
     shuffle::BirthCollector collector;
-    datafile::ConditionFilter filter(std::move(run.Where));
+    query::ConditionFilter filter(std::move(run.Where));
     std::vector<datafile::RecordStep*> steps;
     if (!run.Options.Wheres.empty()) steps.push_back(&filter);
     for (const std::string& file : run.Group.Files) {

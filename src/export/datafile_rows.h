@@ -6,7 +6,7 @@
 // file order, so that the records never travel to the calling thread. With
 // unique it leaves out each record that repeats an earlier one written: the
 // steps digest the records, and the joins tell the repeats in file order, as
-// datafile::OrderedRepeats would, which cannot for a join that gets no
+// query::OrderedRepeats would, which cannot for a join that gets no
 // records. The copier, its sink and its counts are the calling thread's.
 #ifndef SKYL_EXPORT_DATAFILE_ROWS_H_
 #define SKYL_EXPORT_DATAFILE_ROWS_H_

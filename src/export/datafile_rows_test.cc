@@ -12,7 +12,7 @@
 #include "datafile/datafile_writer.h"
 #include "datafile/parallel_reader.h"
 #include "datafile/record_reader.h"
-#include "datafile/record_steps.h"
+#include "query/record_steps.h"
 #include "testing/test_util.h"
 #include "text/line_reader.h"
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "datafile/parallel_reader.h"
-#include "datafile/record_steps.h"
+#include "query/record_steps.h"
 #include "testing/test_util.h"
 #include "text/line_reader.h"
 
@@ -53,7 +53,7 @@ constexpr std::string_view kFixture =
 // Reads text in one pass into exporter, with duplicates left out when
 // unique.
 datafile::ReadStatus ReadText(std::string_view text, std::string_view file,
-                              RecordExporter& exporter, datafile::OrderedRepeats* unique) {
+                              RecordExporter& exporter, query::OrderedRepeats* unique) {
   text::LineCursor lines;
   text::OpenTextLines(lines, text);
   datafile::RecordStep* const steps[] = {unique};
@@ -65,7 +65,7 @@ datafile::ReadStatus ReadText(std::string_view text, std::string_view file,
 std::string Export(Format format, bool unique, std::string_view file = "d/a.dat") {
   StringSink sink;
   RecordExporter exporter(format, sink);
-  datafile::OrderedRepeats repeats(true);
+  query::OrderedRepeats repeats(true);
   EXPECT_EQ(ReadText(kFixture, file, exporter, unique ? &repeats : nullptr),
             datafile::ReadStatus::kDone);
   exporter.Flush();
@@ -308,7 +308,7 @@ TEST(RecordExporterTest, BatchesOnWorkerThreadsExportAsOnePass) {
       SCOPED_TRACE(std::to_string(static_cast<int>(format)) + (unique ? " unique" : ""));
       StringSink one_pass;
       RecordExporter expected(format, one_pass);
-      datafile::OrderedRepeats one_pass_repeats(true);
+      query::OrderedRepeats one_pass_repeats(true);
       ASSERT_EQ(ReadText(text, path, expected, unique ? &one_pass_repeats : nullptr),
                 datafile::ReadStatus::kDone);
       expected.Flush();
@@ -330,7 +330,7 @@ TEST(RecordExporterTest, BatchesOnWorkerThreadsExportAsOnePass) {
         tune.ExportPieces = pieces;
         StringSink sink;
         RecordExporter exporter(format, sink, &queue, tune);
-        datafile::OrderedRepeats repeats(true);
+        query::OrderedRepeats repeats(true);
         datafile::RecordStep* const steps[] = {&repeats};
         const int fd = ::open(path.c_str(), O_RDONLY);
         int error = 0;

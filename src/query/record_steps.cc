@@ -1,10 +1,14 @@
-#include "datafile/record_steps.h"
+#include "query/record_steps.h"
 
 #include <algorithm>
 #include <span>
 #include <vector>
 
-namespace skyl::datafile {
+namespace skyl::query {
+
+using datafile::RecordBatch;
+using datafile::RecordDigest;
+using datafile::SharedDigestSet;
 
 namespace {
 
@@ -29,7 +33,8 @@ void InsertInRuns(SharedDigestSet& set, std::span<const RecordDigest> digests,
 void DigestBatch(RecordBatch& batch, bool with_details) {
   batch.Digests.resize(batch.size());
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    batch.Digests[i] = DigestRecord(batch.Records[i], with_details ? batch.DetailsOf(i) : nullptr);
+    batch.Digests[i] =
+        datafile::DigestRecord(batch.Records[i], with_details ? batch.DetailsOf(i) : nullptr);
   }
 }
 
@@ -80,4 +85,4 @@ void ConditionFilter::Mark(RecordBatch& batch) const {
   }
 }
 
-}  // namespace skyl::datafile
+}  // namespace skyl::query

@@ -1,4 +1,4 @@
-#include "datafile/record_steps.h"
+#include "query/record_steps.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,8 +14,16 @@
 #include "where/condition.h"
 #include "work/work_queue.h"
 
-namespace skyl::datafile {
+namespace skyl::query {
 namespace {
+
+using datafile::ChunksOf;
+using datafile::ReadRecords;
+using datafile::ReadRecordsInParallel;
+using datafile::ReadStatus;
+using datafile::RecordBatch;
+using datafile::RecordDigest;
+using datafile::RecordStep;
 
 chart::PersonRecord Person(const char* name, int sun) {
   chart::PersonRecord person{};
@@ -262,4 +270,4 @@ TEST(RecordStepsTest, ConditionFilterKeepsTheSameRecordsOnOneAndOnManyThreads) {
 }
 
 }  // namespace
-}  // namespace skyl::datafile
+}  // namespace skyl::query
