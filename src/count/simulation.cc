@@ -14,7 +14,13 @@ namespace skyl::count {
 
 namespace {
 
-constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15;
+// The x of a block's generator, as the header gives it.
+std::uint64_t BlockStart(std::uint64_t seed, std::uint64_t stream, std::uint64_t block) {
+  using stats::kSplitMix64Gamma;
+  using stats::SplitMix64Mix;
+  return SplitMix64Mix((SplitMix64Mix(seed + kSplitMix64Gamma) ^ stream) + kSplitMix64Gamma) ^
+         block;
+}
 
 // log(sqrt(2 pi))
 constexpr double kLogSqrt2Pi = 0.918938533204672741780329736406;
@@ -405,20 +411,8 @@ void Simulate(std::span<const Prepared> tables, std::uint64_t simulations, std::
 }  // namespace
 
 SimulationGenerator::SimulationGenerator(std::uint64_t seed, std::uint64_t stream,
-                                         std::uint64_t block) {
-  // The state words are the first four outputs of SplitMix64 started at x.
-  std::uint64_t state = SplitMix64Mix((SplitMix64Mix(seed + kGolden) ^ stream) + kGolden) ^ block;
-  for (std::uint64_t& word : state_) {
-    state += kGolden;
-    word = SplitMix64Mix(state);
-  }
-}
-
-std::uint64_t SplitMix64Mix(std::uint64_t z) {
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-  return z ^ (z >> 31);
-}
+                                         std::uint64_t block)
+    : core_(stats::SplitMix64Started(BlockStart(seed, stream, block))) {}
 
 double LogFactorial(std::uint64_t k) {
   static const std::array<double, 256> kTable = [] {

@@ -9,12 +9,13 @@
 // two rows). Pure functions: they run blocks of simulations on the given
 // queue and wait for them on the calling thread (the queue's owner).
 //
-// Random numbers: xoshiro256** (Blackman and Vigna). The simulations of one
-// test are numbered from 0 and cut into blocks of 256; block j of the test
-// with stream number t (a planet's index) under seed S has a generator of
-// its own, whose four state words are z(x + G), z(x + 2G), z(x + 3G) and
-// z(x + 4G), with x = z(z(S + G) ^ t + G) ^ j, G = 0x9e3779b97f4a7c15, sums
-// modulo 2^64 and z the output function of SplitMix64:
+// Random numbers: xoshiro256** (Blackman and Vigna), stats::Xoshiro256. The
+// simulations of one test are numbered from 0 and cut into blocks of 256;
+// block j of the test with stream number t (a planet's index) under seed S
+// has a generator of its own, whose four state words are z(x + G),
+// z(x + 2G), z(x + 3G) and z(x + 4G), with x = z(z(S + G) ^ t + G) ^ j,
+// G = 0x9e3779b97f4a7c15, sums modulo 2^64 and z the output function of
+// SplitMix64:
 //   z ^= z >> 30; z *= 0xbf58476d1ce4e5b9; z ^= z >> 27;
 //   z *= 0x94d049bb133111eb; z ^= z >> 31.
 // A block's simulations take their numbers from its generator in turn; a
@@ -37,6 +38,7 @@
 #include <span>
 #include <vector>
 
+#include "stats/random_generator.h"
 #include "work/work_queue.h"
 
 namespace skyl::count {
@@ -89,27 +91,13 @@ class SimulationGenerator {
  public:
   SimulationGenerator(std::uint64_t seed, std::uint64_t stream, std::uint64_t block);
 
-  std::uint64_t Next() {
-    const std::uint64_t result = Rotate(state_[1] * 5, 7) * 9;
-    const std::uint64_t t = state_[1] << 17;
-    state_[2] ^= state_[0];
-    state_[3] ^= state_[1];
-    state_[1] ^= state_[2];
-    state_[0] ^= state_[3];
-    state_[2] ^= t;
-    state_[3] = Rotate(state_[3], 45);
-    return result;
-  }
+  std::uint64_t Next() { return core_.Next(); }
   // A uniform number in (0, 1].
   double Uniform() { return static_cast<double>((Next() >> 11) + 1) * 0x1.0p-53; }
 
  private:
-  static std::uint64_t Rotate(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-  std::uint64_t state_[4];
+  stats::Xoshiro256 core_;
 };
-
-// SplitMix64's output function z, as above.
-std::uint64_t SplitMix64Mix(std::uint64_t z);
 
 // log(k!).
 double LogFactorial(std::uint64_t k);

@@ -27,7 +27,6 @@ constexpr double kAlmostOne = 1 - 64 * std::numeric_limits<double>::epsilon();
 
 // The generator's words, from simulation_reference.py.
 TEST(SimulationTest, GeneratorMatchesItsDefinition) {
-  EXPECT_EQ(SplitMix64Mix(0x9e3779b97f4a7c15u), 0xe220a8397b1dcdafu);
   struct Case {
     std::uint64_t seed, stream, block;
     std::uint64_t words[3];

@@ -8,24 +8,18 @@ namespace skyl::shuffle {
 
 namespace {
 
-constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15;
+// The x of a draw's generator, as the header gives it.
+std::uint64_t DrawStart(std::uint64_t seed, std::uint64_t copy, Draw draw) {
+  using stats::kSplitMix64Gamma;
+  using stats::SplitMix64Mix;
+  return SplitMix64Mix(SplitMix64Mix(seed + kSplitMix64Gamma) ^ copy) ^
+         static_cast<std::uint64_t>(draw);
+}
 
 }  // namespace
 
-std::uint64_t SplitMix64Mix(std::uint64_t z) {
-  z ^= z >> 30;
-  z *= 0xbf58476d1ce4e5b9;
-  z ^= z >> 27;
-  z *= 0x94d049bb133111eb;
-  z ^= z >> 31;
-  return z;
-}
-
-Generator::Generator(std::uint64_t seed, std::uint64_t copy, Draw draw) {
-  const std::uint64_t x =
-      SplitMix64Mix(SplitMix64Mix(seed + kGolden) ^ copy) ^ static_cast<std::uint64_t>(draw);
-  for (std::uint64_t j = 0; j < 4; ++j) state_[j] = SplitMix64Mix(x + (j + 1) * kGolden);
-}
+Generator::Generator(std::uint64_t seed, std::uint64_t copy, Draw draw)
+    : core_(stats::SplitMix64Started(DrawStart(seed, copy, draw))) {}
 
 std::uint32_t Generator::Below(std::uint32_t n) {
   assert(n > 0);

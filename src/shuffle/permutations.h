@@ -4,11 +4,11 @@
 // the permutation draws alone, so that a copy is the same whichever thread
 // draws it, in whatever order, and on every run.
 //
-// The generator is xoshiro256** (Blackman and Vigna). For seed S, copy c (1
-// for the first) and draw k (0 dates, 1 times, 2 places), its four state
-// words are z(x + G), z(x + 2G), z(x + 3G) and z(x + 4G), with
-// x = z(z(S + G) ^ c) ^ k, G = 0x9e3779b97f4a7c15, sums modulo 2^64 and z
-// the output function of SplitMix64:
+// The generator is xoshiro256** (Blackman and Vigna), stats::Xoshiro256.
+// For seed S, copy c (1 for the first) and draw k (0 dates, 1 times, 2
+// places), its four state words are z(x + G), z(x + 2G), z(x + 3G) and
+// z(x + 4G), with x = z(z(S + G) ^ c) ^ k, G = 0x9e3779b97f4a7c15, sums
+// modulo 2^64 and z the output function of SplitMix64:
 //   z ^= z >> 30; z *= 0xbf58476d1ce4e5b9; z ^= z >> 27;
 //   z *= 0x94d049bb133111eb; z ^= z >> 31.
 // A number below n (n < 2^32) is Lemire's multiply-and-reject draw from the
@@ -29,40 +29,25 @@
 #include <span>
 #include <vector>
 
+#include "stats/random_generator.h"
+
 namespace skyl::shuffle {
 
 // What a permutation of a copy draws; the number is its k above.
 enum class Draw : std::uint64_t { kDates = 0, kTimes = 1, kPlaces = 2 };
 
-// SplitMix64's output function z, as above.
-std::uint64_t SplitMix64Mix(std::uint64_t z);
-
 class Generator {
  public:
-  // Started with the four state words given (not all zero).
-  Generator(std::uint64_t s0, std::uint64_t s1, std::uint64_t s2, std::uint64_t s3)
-      : state_{s0, s1, s2, s3} {}
   // Started for one draw of one copy under seed, as above.
   Generator(std::uint64_t seed, std::uint64_t copy, Draw draw);
 
-  std::uint64_t Next() {
-    const std::uint64_t result = Rotate(state_[1] * 5, 7) * 9;
-    const std::uint64_t t = state_[1] << 17;
-    state_[2] ^= state_[0];
-    state_[3] ^= state_[1];
-    state_[1] ^= state_[2];
-    state_[0] ^= state_[3];
-    state_[2] ^= t;
-    state_[3] = Rotate(state_[3], 45);
-    return result;
-  }
+  std::uint64_t Next() { return core_.Next(); }
 
   // A number below n, n > 0, each equally likely.
   std::uint32_t Below(std::uint32_t n);
 
  private:
-  static std::uint64_t Rotate(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-  std::uint64_t state_[4];
+  stats::Xoshiro256 core_;
 };
 
 // Sets order to a permutation of 0 to order.size() - 1, each as likely.

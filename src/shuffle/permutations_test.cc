@@ -23,13 +23,6 @@ double ChiSquare(const std::map<std::vector<std::uint32_t>, int>& counts, int dr
 }
 
 TEST(GeneratorTest, WordsAreXoshiroStartedFromTheSeedCopyAndDraw) {
-  // The published test vector of xoshiro256**.
-  Generator plain(1, 2, 3, 4);
-  for (const std::uint64_t expected :
-       std::initializer_list<std::uint64_t>{11520, 0, 1509978240, 1215971899390074240}) {
-    EXPECT_EQ(plain.Next(), expected);
-  }
-  EXPECT_EQ(SplitMix64Mix(0x9e3779b97f4a7c15u), 0xe220a8397b1dcdafu);  // SplitMix64 from 0
   // From permutations_reference.py.
   const struct {
     std::uint64_t seed, copy;
