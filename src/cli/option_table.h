@@ -46,7 +46,8 @@ struct OptionEntry {
   // command's formats and the extensions that pick them.
   std::string_view Help;
   // Takes the value (empty for an option without one) into values. Returns ""
-  // or the usage error's message. May throw std::bad_alloc.
+  // or the usage error's message. May throw std::bad_alloc. nullptr for the
+  // help's entry, which ParseOptions takes itself.
   std::string (*Apply)(std::string_view value, Values& values);
 };
 

@@ -90,15 +90,10 @@ std::string TakeWhere(std::string_view value, ModelValues& values) {
   return "";
 }
 
-std::string TakeHelp(std::string_view, ModelValues& values) {
-  values.Taken.push_back("help");
-  return "";
-}
-
 constexpr OptionEntry<ModelValues> kModel[] = {
     {{"level", '\0', true}, "N", "", &TakeLevel},
     {{"where", '\0', true}, "EXPR", "", &TakeWhere},
-    {{"help", 'h', false}, "", "", &TakeHelp},
+    {{"help", 'h', false}, "", "", nullptr},
 };
 
 TEST(OptionsTest, EachValueIsTakenInTheOrderGivenAndTheFirstProblemIsTold) {
@@ -133,7 +128,6 @@ TEST(OptionsTest, TheHelpIsShownWhateverTheOtherValuesSay) {
     ModelValues values;
     EXPECT_EQ(ParseOptions(args, std::span(kModel), values), "");
     EXPECT_TRUE(values.Help);
-    // No value is taken, the help's own entry neither.
     EXPECT_TRUE(values.Taken.empty());
   }
   ModelValues values;

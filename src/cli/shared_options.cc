@@ -64,9 +64,4 @@ std::string TakeOutput(std::string_view value, CommonValues& values) {
   return "";
 }
 
-std::string TakeHelp(std::string_view, CommonValues& values) {
-  values.Help = true;
-  return "";
-}
-
 }  // namespace skyl::cli

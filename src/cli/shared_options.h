@@ -25,7 +25,6 @@ std::string TakeColorRange(std::string_view value, CommonValues& values);
 std::string TakeKeySectors(std::string_view value, CommonValues& values);
 std::string TakeFormat(std::string_view value, CommonValues& values);
 std::string TakeOutput(std::string_view value, CommonValues& values);
-std::string TakeHelp(std::string_view value, CommonValues& values);
 
 // One of the functions above as the entry of a command whose values are V.
 template <class V, std::string (*Take)(std::string_view, CommonValues&)>
@@ -119,9 +118,10 @@ inline constexpr OptionEntry<V> kOutputOption = {
     "write to FILE instead of standard output; FILE is replaced only once every byte is written",
     &TakeShared<V, &TakeOutput>};
 
+// Taken by ParseOptions before any other option.
 template <class V>
 inline constexpr OptionEntry<V> kHelpOption = {
-    {kHelpName, 'h', false}, "", "show this help and exit", &TakeShared<V, &TakeHelp>};
+    {kHelpName, 'h', false}, "", "show this help and exit", nullptr};
 
 }  // namespace skyl::cli
 
