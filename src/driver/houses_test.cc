@@ -339,7 +339,7 @@ TEST_F(HousesTest, BadKeySectorsAreAUsageErrorThatWritesNothing) {
        "comma-separated, such as 1-3,10-12"},
   };
   for (const auto& c : cases) {
-    for (const char* command : {"count", "select"}) {
+    for (const char* command : {"count", "export", "select", "aspects", "crosstab", "shuffle"}) {
       const testing::Outcome run =
           Direct({command, "--key-sectors", c.value, "-o", "out.csv", "a.dat"});
       EXPECT_EQ(run.status, 2) << command;
@@ -416,6 +416,12 @@ TEST_F(HousesTest, ConditionsOfHousesAndSectorsSelectAsTheListingsSay) {
   const testing::Outcome select = Direct(
       {"select", "--key-sectors", "plus", "--where", "Mars in key sectors", "s.dat", "a.dat"});
   EXPECT_EQ(select.err, "skyl: selected " + std::to_string(plus) + " of 32 records\n");
+  // shuffle takes the set as the other commands do.
+  const testing::Outcome shuffle = Direct({"shuffle", "--copies", "1", "--key-sectors", "plus",
+                                           "--where", "Mars in key sectors", "s.dat", "a.dat"});
+  EXPECT_EQ(shuffle.status, 0) << shuffle.err;
+  EXPECT_NE(shuffle.out.find(" 1 copy of " + std::to_string(plus) + " births, "), std::string::npos)
+      << shuffle.out.substr(0, 200);
 }
 
 TEST_F(HousesTest, ABadConditionOfHousesIsAUsageErrorThatWritesNothing) {
