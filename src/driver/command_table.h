@@ -1,7 +1,8 @@
 // The program's commands, one entry each, in the order the overview lists
 // them: what the overview says of each, the dispatch, the words that a
 // mistyped command is compared with, each data command's options and help,
-// and the manual page's test all read this table. A new command is one entry here and a file of its own.
+// and the manual page's test all read this table. A new command is one entry
+// here and a file of its own.
 #ifndef SKYL_DRIVER_COMMAND_TABLE_H_
 #define SKYL_DRIVER_COMMAND_TABLE_H_
 
