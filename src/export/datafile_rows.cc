@@ -138,7 +138,13 @@ std::size_t DatafileCopier::Join(datafile::RecordBatch&, Result& result) {
   // Each run of records that repeat nothing written goes in one write.
   std::size_t run = 0;  // where the run starts
   std::size_t start = 0;
-  for (std::size_t k = 0; k < result.Ends.size(); ++k) {
+  // The set outgrows the caches: each digest's slot is asked for a few
+  // inserts ahead, so that the memory accesses overlap.
+  constexpr std::size_t kAhead = 8;
+  const std::size_t digests = result.Ends.size();
+  for (std::size_t k = 0; k < std::min(kAhead, digests); ++k) written_.Prefetch(result.Digests[k]);
+  for (std::size_t k = 0; k < digests; ++k) {
+    if (k + kAhead < digests) written_.Prefetch(result.Digests[k + kAhead]);
     if (!written_.Insert(result.Digests[k])) {
       sink_.Write({result.Text.data() + run, start - run});
       run = result.Ends[k];
