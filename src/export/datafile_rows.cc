@@ -39,6 +39,9 @@ constexpr std::array<Piece, chart::PlanetCount> kLineStarts = [] {
   return starts;
 }();
 
+// A planet line's end, unmarked and marked retrograde.
+constexpr char kLineEnds[2][4] = {" \n\n", " R\n"};
+
 // 0 to 99 right-aligned in two characters, padded with a space.
 constexpr std::array<char, 200> kTwoWide = [] {
   std::array<char, 200> digits{};
@@ -83,13 +86,11 @@ char* WriteDatafileRecord(char* out, const chart::PersonRecord& person,
     std::memcpy(out, chart::SignAbbrevTable[static_cast<std::size_t>(entry.SignCode - 1)].data(),
                 3);
     out = WriteTwoWide(out + 3, entry.Minute);
-    if (entry.Retrograde != 0) {
-      std::memcpy(out, " R\n", 3);
-      out += 3;
-    } else {
-      std::memcpy(out, " \n", 2);
-      out += 2;
-    }
+    // Without a branch, which would often guess wrong: three bytes written
+    // either way, the line feed's byte written over next when not marked.
+    const std::size_t marked = entry.Retrograde != 0 ? 1 : 0;
+    std::memcpy(out, kLineEnds[marked], 3);
+    out += 2 + marked;
   }
   if (!detail_lines.empty()) {
     out = Copy(out, detail_lines);
