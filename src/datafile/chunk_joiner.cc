@@ -42,7 +42,9 @@ void ExamineChunk(Chunk& chunk, std::string_view file, const BatchRun& run) {
         tail = RecordAssembler(body);
         tail.SkipLines(number - 1);
         tail.Take(facts);
-        while (text::ReadLinePiece(lines, kDatafileLineLimit, line)) tail.Take(ExamineLine(line));
+        while (text::ReadLinePiece(lines, kDatafileLineLimit, line)) {
+          tail.Take(ExamineLine(line, tail.NextPlanet()));
+        }
         run.Step(found.Slot, body);
         if (&body != &found.Body) {
           found.Body.File = file;
@@ -88,7 +90,7 @@ void ChunkJoiner::TakeText(std::string_view text, off_t reach_end) {
   while ((reach_end < 0 ||
           reach_end - (seam_start_ + static_cast<off_t>(seam_lines_.Begin)) >= kPieceReach) &&
          text::ReadLinePiece(seam_lines_, kDatafileLineLimit, line)) {
-    assembler_.Take(ExamineLine(line));
+    assembler_.Take(ExamineLine(line, assembler_.NextPlanet()));
   }
 }
 

@@ -47,17 +47,24 @@ struct Facts {
   std::string_view Name = {};
 };
 
+// The guesses of the planet that a line names: none, right, wrong (a name of
+// the same length among them), and numbers of no planet.
+constexpr int kGuesses[] = {-1, 0, 1, 2, 3, 4, 9, 16, 17, 18, 19, 1000, -7};
+
 void ExpectFacts(std::string_view line, const Facts& expected) {
   SCOPED_TRACE("'" + testing::Shown(line) + "'");
-  const LineFacts got = ExamineLine(line);
-  EXPECT_EQ(got.What, expected.What);
-  EXPECT_EQ(got.Name, expected.Name);
-  if (expected.What != LineFacts::kPlanet) return;
-  EXPECT_EQ(got.Planet, expected.Planet);
-  EXPECT_EQ(got.Entry.SignCode, expected.SignCode);
-  EXPECT_EQ(got.Entry.Degree, expected.Degree);
-  EXPECT_EQ(got.Entry.Minute, expected.Minute);
-  EXPECT_EQ(got.Entry.Retrograde, expected.Retrograde);
+  for (const int guess : kGuesses) {
+    SCOPED_TRACE("guessed " + std::to_string(guess));
+    const LineFacts got = ExamineLine(line, guess);
+    EXPECT_EQ(got.What, expected.What);
+    EXPECT_EQ(got.Name, expected.Name);
+    if (expected.What != LineFacts::kPlanet) continue;
+    EXPECT_EQ(got.Planet, expected.Planet);
+    EXPECT_EQ(got.Entry.SignCode, expected.SignCode);
+    EXPECT_EQ(got.Entry.Degree, expected.Degree);
+    EXPECT_EQ(got.Entry.Minute, expected.Minute);
+    EXPECT_EQ(got.Entry.Retrograde, expected.Retrograde);
+  }
 }
 
 // The line kinds of both classifiers against the rule.
@@ -176,7 +183,8 @@ TEST(LineKindTest, DamagedLinesGetTheKindOfTheRule) {
     ExpectKindsAgree(line);
     // The readers' facts tell the same kind, planet and sign.
     const LineClass rule = Rule(line);
-    const LineFacts facts = ExamineLine(line);
+    const LineFacts facts =
+        ExamineLine(line, kGuesses[static_cast<std::size_t>(i) % std::size(kGuesses)]);
     const bool has_equals = rule.Equals != std::string_view::npos;
     switch (rule.Kind) {
       case LineKind::kName:

@@ -41,10 +41,12 @@ LineFacts ExamineOtherLine(std::string_view line);
 
 // Kept inline in the readers' loops, with the test for the writer's own
 // planet lines, nineteen of every record's twenty-two lines: called out of
-// line, it made write's whole run take half as long again.
-[[gnu::always_inline]] inline LineFacts ExamineLine(std::string_view line) {
+// line, it made write's whole run take half as long again. expected, the
+// planet that a planet line most likely names (RecordAssembler::NextPlanet),
+// changes no answer, only how soon a writer's line is told.
+[[gnu::always_inline]] inline LineFacts ExamineLine(std::string_view line, int expected = -1) {
   WriterPlanetLine planet_line;
-  if (MatchWriterPlanetLine(line, planet_line)) {
+  if (MatchWriterPlanetLine(line, planet_line, expected)) {
     return {LineFacts::kPlanet,
             static_cast<std::int8_t>(planet_line.Planet),
             {planet_line.Sign + 1, planet_line.Degree, planet_line.Minute, planet_line.Retrograde},
@@ -94,6 +96,7 @@ class RecordAssembler {
         active_ = true;
         name_line_ = line_number_;
         working_ = chart::PersonRecord{};
+        next_planet_ = 0;
         has_details_ = false;
         detail_text_.clear();
         if (chart::SetPersonName(working_, facts.Name)) Warn(Warning::kLongNameCut, line_number_);
@@ -129,6 +132,7 @@ class RecordAssembler {
   void Continue(const RecordAssembler& other, long long base) {
     active_ = other.active_;
     working_ = other.working_;
+    next_planet_ = other.next_planet_;
     has_details_ = other.has_details_;
     if (has_details_) {
       details_ = other.details_;
@@ -144,6 +148,10 @@ class RecordAssembler {
 
   long long lines() const { return line_number_; }
 
+  // The planet whose line the writer writes next in the open record: the
+  // one after its last planet line, or the Sun.
+  int NextPlanet() const { return next_planet_; }
+
   // Ends the input: a record still open is kept.
   void Finish() {
     if (!active_) return;
@@ -155,6 +163,7 @@ class RecordAssembler {
  private:
   [[gnu::always_inline]] void TakePlanet(const LineFacts& facts) {
     working_.Planets[facts.Planet] = facts.Entry;
+    next_planet_ = facts.Planet + 1;
     // A sign of 1 to 12 is all that the examined lines give: only the
     // numbers need a look, in one branch that guesses right.
     if (!chart::InSignRange(facts.Entry)) [[unlikely]] {
@@ -241,6 +250,7 @@ class RecordAssembler {
   RecordBatch* out_;
   chart::PersonRecord working_{};
   bool active_ = false;
+  int next_planet_ = 0;  // NextPlanet
   // The open record's details, once a detail line gave some.
   bool has_details_ = false;
   chart::ChartDetails details_{};

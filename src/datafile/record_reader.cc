@@ -52,7 +52,7 @@ ReadStatus ReadInOnePass(Lines& lines, std::string_view file, BatchRun& run,
   RecordAssembler assembler(batch);
   std::string_view line;
   while (text::ReadLinePiece(lines, kDatafileLineLimit, line)) {
-    const LineFacts facts = ExamineLine(line);
+    const LineFacts facts = ExamineLine(line, assembler.NextPlanet());
     assembler.Take(facts);
     // Only a line that is not a planet's adds a record or a warning.
     if (facts.What != LineFacts::kPlanet && batch.Records.size() + batch.Warnings.size() >= most)

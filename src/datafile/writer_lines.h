@@ -140,6 +140,28 @@ inline constexpr auto kPaddedPlanetNames = [] {
              : -1;
 }
 
+// ExactPlanet with a guess: the writer writes a record's planets in table
+// order, so that the name is most often expected's, the planet after the
+// record's last planet line, which one comparison of the name confirms
+// without the hash's chain of loads. Any expected gives ExactPlanet's
+// answer; 8 bytes must be readable from name.data(), as for ExactPlanet.
+[[gnu::always_inline]] inline int ExactPlanetExpecting(std::string_view name, int expected) {
+  if (static_cast<unsigned>(expected) < static_cast<unsigned>(chart::PlanetCount) &&
+      name.size() == chart::PlanetNameTable[static_cast<std::size_t>(expected)].size()) {
+    const char* guess = kPaddedPlanetNames[static_cast<std::size_t>(expected)].data();
+    if (name.size() <= 8) {
+      const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * name.size());
+      if (((Load8(name.data()) ^ Load8(guess)) & mask) == 0) return expected;
+    } else {
+      const std::size_t last = name.size() - 8;
+      if (Load8(name.data()) == Load8(guess) && Load8(name.data() + last) == Load8(guess + last)) {
+        return expected;
+      }
+    }
+  }
+  return ExactPlanet(name);
+}
+
 // 1 for a character that may stand in a number field of the writer (a digit
 // or the space that pads it), else 0: an integer, so that several tests
 // combine without branches.
@@ -174,9 +196,11 @@ struct WriterPlanetLine {
 // Whether line is a planet line as the writer makes it; if so, what it says.
 // The writer's lines hold no letters but the keyword they start with, the
 // sign and the mark, and no planet name holds another keyword or an '=', so
-// the answer of the general rule is known without a scan.
+// the answer of the general rule is known without a scan. expected is the
+// planet that the line most likely names: only a guess (ExactPlanetExpecting).
 [[gnu::always_inline]] inline bool MatchWriterPlanetLine(std::string_view line,
-                                                         WriterPlanetLine& found) {
+                                                         WriterPlanetLine& found,
+                                                         int expected = -1) {
   if (line.size() < 9) return false;
   // Tested without branches: which lines are marked differs from line to
   // line.
@@ -198,7 +222,7 @@ struct WriterPlanetLine {
   // sign's 3 bytes lie inside the field.
   const int sign = writer_lines::ExactSign(field + 2);
   if (sign < 0) return false;
-  const int planet = writer_lines::ExactPlanet({line.data(), equals});
+  const int planet = writer_lines::ExactPlanetExpecting({line.data(), equals}, expected);
   if (planet < 0) return false;
   found = {planet,
            sign,

@@ -41,6 +41,8 @@ TEST(RunPolicyTest, TheTuningNumbersAreTheMeasuredOnes) {
   EXPECT_EQ(tune.ChunkBytes, 131072u);
   EXPECT_EQ(tune.ChunkWindow, 64u);
   EXPECT_EQ(tune.ChunkWindowPerWorker, 4u);
+  EXPECT_EQ(tune.CopyChunkBytes, 262144u);
+  EXPECT_EQ(tune.CopyChunkWindow, 28u);
   EXPECT_EQ(tune.ExportPieces, 32u);
   EXPECT_EQ(tune.CountBatch, 1024u);
   EXPECT_EQ(tune.ReportChunkPeople, 1024u);

@@ -14,6 +14,7 @@
 #include "export/datafile_rows.h"
 #include "files/output_target.h"
 #include "query/record_steps.h"
+#include "work/run_policy.h"
 #include "work/work_queue.h"
 
 namespace skyl::driver {
@@ -71,9 +72,13 @@ class Select {
     query::ConditionFilter filter(std::move(run.Where));
     std::vector<datafile::RecordStep*> steps;
     if (!run.Options.Wheres.empty()) steps.push_back(&filter);
+    // The join writes each chunk's records: chunks of the size for that.
+    work::Tuning tune = run.Policy.Tune;
+    tune.ChunkBytes = tune.CopyChunkBytes;
+    tune.ChunkWindow = tune.CopyChunkWindow;
     for (const std::string& file : run.Group.Files) {
       // Standard output gets every record selected before a failure.
-      if (!ReadDatafileRecords(file, copier, steps, run.Err, &queue, run.Policy.Tune)) {
+      if (!ReadDatafileRecords(file, copier, steps, run.Err, &queue, tune)) {
         return false;
       }
     }

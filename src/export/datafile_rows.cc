@@ -39,6 +39,9 @@ constexpr std::array<Piece, chart::PlanetCount> kLineStarts = [] {
   return starts;
 }();
 
+// A planet line's end, unmarked and marked retrograde.
+constexpr char kLineEnds[2][4] = {" \n\n", " R\n"};
+
 // 0 to 99 right-aligned in two characters, padded with a space.
 constexpr std::array<char, 200> kTwoWide = [] {
   std::array<char, 200> digits{};
@@ -83,13 +86,11 @@ char* WriteDatafileRecord(char* out, const chart::PersonRecord& person,
     std::memcpy(out, chart::SignAbbrevTable[static_cast<std::size_t>(entry.SignCode - 1)].data(),
                 3);
     out = WriteTwoWide(out + 3, entry.Minute);
-    if (entry.Retrograde != 0) {
-      std::memcpy(out, " R\n", 3);
-      out += 3;
-    } else {
-      std::memcpy(out, " \n", 2);
-      out += 2;
-    }
+    // Without a branch, which would often guess wrong: three bytes written
+    // either way, the line feed's byte written over next when not marked.
+    const std::size_t marked = entry.Retrograde != 0 ? 1 : 0;
+    std::memcpy(out, kLineEnds[marked], 3);
+    out += 2 + marked;
   }
   if (!detail_lines.empty()) {
     out = Copy(out, detail_lines);
@@ -138,7 +139,13 @@ std::size_t DatafileCopier::Join(datafile::RecordBatch&, Result& result) {
   // Each run of records that repeat nothing written goes in one write.
   std::size_t run = 0;  // where the run starts
   std::size_t start = 0;
-  for (std::size_t k = 0; k < result.Ends.size(); ++k) {
+  // The set outgrows the caches: each digest's slot is asked for a few
+  // inserts ahead, so that the memory accesses overlap.
+  constexpr std::size_t kAhead = 8;
+  const std::size_t digests = result.Ends.size();
+  for (std::size_t k = 0; k < std::min(kAhead, digests); ++k) written_.Prefetch(result.Digests[k]);
+  for (std::size_t k = 0; k < digests; ++k) {
+    if (k + kAhead < digests) written_.Prefetch(result.Digests[k + kAhead]);
     if (!written_.Insert(result.Digests[k])) {
       sink_.Write({result.Text.data() + run, start - run});
       run = result.Ends[k];

@@ -20,6 +20,12 @@ struct Tuning {
   // worker.
   std::size_t ChunkWindow = 64;
   std::size_t ChunkWindowPerWorker = 4;
+  // The same for a read whose join writes out what the steps formatted
+  // (select): there the join, on one thread, is the slowest part, and every
+  // chunk handed to it costs it a write and the wake of a worker of its own;
+  // larger chunks, about as many bytes under way.
+  std::size_t CopyChunkBytes = std::size_t{256} << 10;
+  std::size_t CopyChunkWindow = 28;
   // Most export pieces formatted or being formatted beside the reading.
   std::size_t ExportPieces = 32;
   // Records that a count part looks up in the control at once.

@@ -10,14 +10,19 @@ WorkQueue::WorkQueue(int workers) {
   // Threads or the memory for them that the system will not give are done
   // without: fewer threads are slower, but give the same result. Nothing may
   // leave the constructor while threads run, or they would never be joined.
+  const std::size_t wanted = static_cast<std::size_t>(workers > 0 ? workers : 0);
   try {
-    threads_.reserve(static_cast<std::size_t>(workers > 0 ? workers : 0));
+    threads_.reserve(wanted);
+    sleepers_.reserve(wanted);
+    sleeping_.reserve(wanted);
   } catch (...) {
     return;
   }
-  for (int i = 0; i < workers; ++i) {
+  for (std::size_t i = 0; i < wanted; ++i) {
     try {
-      threads_.emplace_back([this] { Work(); });
+      sleepers_.push_back(std::make_unique<Sleeper>());
+      Sleeper& sleeper = *sleepers_.back();
+      threads_.emplace_back([this, &sleeper] { Work(sleeper); });
     } catch (...) {
       break;
     }
@@ -25,11 +30,15 @@ WorkQueue::WorkQueue(int workers) {
 }
 
 WorkQueue::~WorkQueue() {
+  std::vector<Sleeper*> woken;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    for (Sleeper* sleeper : sleeping_) sleeper->Woken = true;
+    waking_ += sleeping_.size();
+    woken.swap(sleeping_);
   }
-  ready_.notify_all();
+  for (Sleeper* sleeper : woken) sleeper->Ready.notify_one();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -62,16 +71,23 @@ void WorkQueue::Post(std::function<void()> task) {
 }
 
 void WorkQueue::Queue(Task& task) {
-  bool wake = false;
+  Sleeper* wake = nullptr;
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
     // A busy worker takes the task once it is done: only an idle one needs
-    // waking, which costs a system call. The tasks queued before this one
-    // have woken as many idle workers as there are of them.
-    wake = idle_ >= tasks_.size();
+    // waking, which costs a system call, and only while fewer have been
+    // woken than there are tasks waiting. The one that went idle last is
+    // woken: its caches are the warmest, and a pool larger than the work
+    // keeps its other threads asleep rather than taking turns on the cores.
+    if (waking_ < tasks_.size() && !sleeping_.empty()) {
+      wake = sleeping_.back();
+      sleeping_.pop_back();
+      wake->Woken = true;
+      ++waking_;
+    }
   }
-  if (wake) ready_.notify_one();
+  if (wake != nullptr) wake->Ready.notify_one();
 }
 
 bool WorkQueue::RunOne() {
@@ -92,14 +108,17 @@ void WorkQueue::Wait(const std::future<void>& done) {
   done.wait();
 }
 
-void WorkQueue::Work() {
+void WorkQueue::Work(Sleeper& me) {
   for (;;) {
     Task task;
     {
       std::unique_lock lock(mutex_);
-      ++idle_;
-      ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      --idle_;
+      while (tasks_.empty() && !stopping_) {
+        me.Woken = false;
+        sleeping_.push_back(&me);
+        me.Ready.wait(lock, [&me] { return me.Woken; });
+        --waking_;
+      }
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();

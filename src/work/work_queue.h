@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -63,16 +64,23 @@ class WorkQueue {
     }
   };
 
+  // A worker's own wake-up: the one that went idle last is woken first.
+  struct Sleeper {
+    std::condition_variable Ready;
+    bool Woken = false;  // guarded by mutex_
+  };
+
   // Moves task into the queue; throws std::bad_alloc with task left as it
   // was, so that the caller can still run it.
   void Queue(Task& task);
-  void Work();
+  void Work(Sleeper& me);
 
   std::mutex mutex_;
-  std::condition_variable ready_;
   std::deque<Task> tasks_;
   bool stopping_ = false;
-  std::size_t idle_ = 0;  // workers waiting for a task
+  std::vector<Sleeper*> sleeping_;  // idle workers, the last to go idle at the back
+  std::size_t waking_ = 0;          // workers woken that have not yet looked for a task
+  std::vector<std::unique_ptr<Sleeper>> sleepers_;
   std::vector<std::thread> threads_;
 };
 

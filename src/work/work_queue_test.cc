@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -94,6 +95,24 @@ TEST(WorkQueueTest, PostedTasksRunOnTheWorkersOrAtOnce) {
       EXPECT_EQ(ran[i].load(), 1) << workers << " workers, task " << i;
     }
   }
+}
+
+// One task at a time wakes the worker that went idle last, again and again:
+// the pool's other workers stay asleep. (A worker slow to go back to sleep
+// lets one other in; waking them in turn would use all four.)
+TEST(WorkQueueTest, TasksOneAtATimeWakeTheWorkerThatWentIdleLast) {
+  WorkQueue queue(4);
+  std::set<std::thread::id> ran_on;
+  for (int i = 0; i < 12; ++i) {
+    // Time for every idle worker to be asleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::thread::id id;
+    std::future<void> done = queue.Submit([&id] { id = std::this_thread::get_id(); });
+    done.wait();  // not queue.Wait, which would run it here
+    ran_on.insert(id);
+  }
+  EXPECT_LE(ran_on.size(), 2u);
+  EXPECT_EQ(ran_on.count(std::this_thread::get_id()), 0u);
 }
 
 TEST(WorkQueueTest, RunOneRunsTheOldestQueuedTaskHere) {
