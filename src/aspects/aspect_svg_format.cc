@@ -72,8 +72,8 @@ void FormatAspectsSvg(const AspectReport& report, std::string& out) {
   count::TitleLine group = count::HeatmapGroupLine("Group:", report.Group, report.Unique);
   count::TitleLine baseline;
   if (report.HasControl) {
-    group.push_back({"; " + std::to_string(report.Group.Tally.Overlap) + " also in the control"});
     baseline = count::HeatmapGroupLine("Baseline: the control", report.Control, report.Unique);
+    count::AddOverlapLines(report.Group, report.Control, report.KeepOverlap, group, baseline);
     baseline.push_back({"; E = n \xC3\x97 C_a / C_n"});
   } else {
     baseline = {

@@ -32,6 +32,16 @@ TitleLine HeatmapGroupLine(std::string_view label, const GroupDescription& group
   return line;
 }
 
+void AddOverlapLines(const GroupDescription& group, const GroupDescription& control,
+                     bool keep_overlap, TitleLine& group_line, TitleLine& baseline) {
+  if (keep_overlap) {
+    group_line.push_back({"; " + std::to_string(group.Tally.Overlap) + " also in the control"});
+  } else if (control.Tally.Overlap != 0) {
+    baseline.push_back(
+        {", " + std::to_string(control.Tally.Overlap) + " also in the group left out"});
+  }
+}
+
 HeatmapInput HeatmapOf(const CountReport& report) {
   HeatmapInput input;
   const chart::Grouping by = report.Result.By;
@@ -39,13 +49,7 @@ HeatmapInput HeatmapOf(const CountReport& report) {
   input.Group = HeatmapGroupLine("Group:", report.Group, report.Unique);
   if (report.HasControl) {
     input.Baseline = HeatmapGroupLine("Baseline: the control", report.Control, report.Unique);
-    if (report.KeepOverlap) {
-      input.Group.push_back(
-          {"; " + std::to_string(report.Group.Tally.Overlap) + " also in the control"});
-    } else if (report.Control.Tally.Overlap != 0) {
-      input.Baseline.push_back(
-          {", " + std::to_string(report.Control.Tally.Overlap) + " also in the group left out"});
-    }
+    AddOverlapLines(report.Group, report.Control, report.KeepOverlap, input.Group, input.Baseline);
     input.Baseline.push_back({by == chart::Grouping::kSign ? "; E = N \xC3\x97 C_ps / C_p"
                                                            : "; E = N \xC3\x97 C_pl / C_p"});
   } else if (report.Result.Base == Baseline::kGiven) {

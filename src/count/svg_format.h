@@ -18,6 +18,12 @@ namespace skyl::count {
 // conditions are the parts that may be cut to fit.
 TitleLine HeatmapGroupLine(std::string_view label, const GroupDescription& group, bool unique);
 
+// Tells, against a control, the records that the group and the control
+// share: on the group's line with --keep-overlap (keep_overlap), else on
+// the baseline's as left out of the control where there are any.
+void AddOverlapLines(const GroupDescription& group, const GroupDescription& control,
+                     bool keep_overlap, TitleLine& group_line, TitleLine& baseline);
+
 // The cells, marks and title lines of the heatmap of report.
 HeatmapInput HeatmapOf(const CountReport& report);
 

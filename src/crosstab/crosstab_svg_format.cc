@@ -20,13 +20,8 @@ count::GridHeatmapInput HeatmapOf(const CrosstabReport& report) {
   if (result.HasControl) {
     input.Baseline =
         count::HeatmapGroupLine("Baseline: the control", report.Control, report.Unique);
-    if (report.KeepOverlap) {
-      input.Group.push_back(
-          {"; " + std::to_string(report.Group.Tally.Overlap) + " also in the control"});
-    } else if (report.Control.Tally.Overlap != 0) {
-      input.Baseline.push_back(
-          {", " + std::to_string(report.Control.Tally.Overlap) + " also in the group left out"});
-    }
+    count::AddOverlapLines(report.Group, report.Control, report.KeepOverlap, input.Group,
+                           input.Baseline);
     input.Baseline.push_back({"; E = n \xC3\x97 K_ij / K from its own table"});
     input.TableLines.emplace_back("chi-square test of homogeneity with the control");
   } else {

@@ -365,11 +365,25 @@ TEST_F(AspectsTest, HeatmapIsThePairsByTheAspectsAgainstTheControl) {
   ASSERT_EQ(Shell("xmllint --noout asp.svg").status, 0);
   EXPECT_EQ(SvgText("asp.svg", 1), "Pairs by aspects: observed count O against expected count E\n");
   EXPECT_EQ(SvgText("asp.svg", 2),
-            "Group: g.dat: 35 records in 1 file, 30 selected where Moon known; 0 also in the "
-            "control\n");
+            "Group: g.dat: 35 records in 1 file, 30 selected where Moon known\n");
   EXPECT_EQ(SvgText("asp.svg", 3),
             "Baseline: the control c.dat: 30 records in 1 file, 30 selected where not Mars known; "
             "E = n \xC3\x97 C_a / C_n\n");
+  // The records that both hold are told as count's and crosstab's heatmaps
+  // tell them: left out of the control, or with --keep-overlap kept.
+  for (const bool keep : {false, true}) {
+    std::vector<std::string> args = {"aspects", "--pairs", "Sun-Moon", "--control",
+                                     "g.dat",   "-o",      "both.svg", "g.dat"};
+    if (keep) args.push_back("--keep-overlap");
+    ASSERT_EQ(Direct(args).status, 0);
+    EXPECT_EQ(SvgText("both.svg", 2),
+              keep ? "Group: g.dat: 35 records in 1 file; 35 also in the control\n"
+                   : "Group: g.dat: 35 records in 1 file\n");
+    EXPECT_EQ(SvgText("both.svg", 3),
+              keep ? "Baseline: the control g.dat: 35 records in 1 file; E = n \xC3\x97 C_a / C_n\n"
+                   : "Baseline: the control g.dat: 35 records in 1 file, 35 also in the group left "
+                     "out; E = n \xC3\x97 C_a / C_n\n");
+  }
   // Each aspect by its name, its angle and its orb; the pair with its n.
   EXPECT_EQ(SvgText("asp.svg", 5), "conjunction\n");
   EXPECT_EQ(SvgText("asp.svg", 6),
