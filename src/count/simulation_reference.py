@@ -1,36 +1,19 @@
 #!/usr/bin/python3
-# Independent reference values for simulation_test.cc: the generator written
-# out from its definition in simulation.h (xoshiro256** with its state from
-# SplitMix64), in Python's unbounded integers. Run it and paste its output
-# into the test.
-M = (1 << 64) - 1
-G = 0x9e3779b97f4a7c15
+# Independent reference values for simulation_test.cc: the generator's
+# seeding written out from its definition in simulation.h, on the
+# xoshiro256** and SplitMix64 of stats/random_generator_reference.py, in
+# Python's unbounded integers. Run it and paste its output into the test.
+import os
+import sys
 
-
-def z(x):
-    x = ((x ^ (x >> 30)) * 0xbf58476d1ce4e5b9) & M
-    x = ((x ^ (x >> 27)) * 0x94d049bb133111eb) & M
-    return x ^ (x >> 31)
-
-
-def rotl(x, k):
-    return ((x << k) | (x >> (64 - k))) & M
+sys.dont_write_bytecode = True  # no cache left in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stats"))
+from random_generator_reference import G, M, started, step, z  # noqa: E402
 
 
 def words(seed, stream, block, count):
-    x = z(((z((seed + G) & M) ^ stream) + G) & M) ^ block
-    s = [z((x + i * G) & M) for i in range(1, 5)]
-    out = []
-    for _ in range(count):
-        out.append((rotl((s[1] * 5) & M, 7) * 9) & M)
-        t = (s[1] << 17) & M
-        s[2] ^= s[0]
-        s[3] ^= s[1]
-        s[1] ^= s[2]
-        s[0] ^= s[3]
-        s[2] ^= t
-        s[3] = rotl(s[3], 45)
-    return out
+    s = started(z(((z((seed + G) & M) ^ stream) + G) & M) ^ block)
+    return [step(s) for _ in range(count)]
 
 
 print('// SplitMix64 from 0: first output 0x%016x' % z(G))

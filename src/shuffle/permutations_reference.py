@@ -1,21 +1,17 @@
 #!/usr/bin/python3
-# Independent reference values for permutations_test.cc: the generator, the
-# bounded draw and the shuffles written out from their definitions in
-# permutations.h, in Python's unbounded integers; the bounded draw as
+# Independent reference values for permutations_test.cc: the generator's
+# seeding, the bounded draw and the shuffles written out from their
+# definitions in permutations.h, on the xoshiro256** and SplitMix64 of
+# stats/random_generator_reference.py, in Python's unbounded integers; the bounded draw as
 # rejection of the low parts below 2^32 mod n, the shuffle as a list
 # reversed walk. Run it and paste its output into the test.
-M = (1 << 64) - 1
-G = 0x9e3779b97f4a7c15
+import os
+import sys
 
-
-def z(x):
-    x = ((x ^ (x >> 30)) * 0xbf58476d1ce4e5b9) & M
-    x = ((x ^ (x >> 27)) * 0x94d049bb133111eb) & M
-    return x ^ (x >> 31)
-
-
-def rotl(x, k):
-    return ((x << k) | (x >> (64 - k))) & M
+sys.dont_write_bytecode = True  # no cache left in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stats"))
+from random_generator_reference import G, M, step, z  # noqa: E402
+from random_generator_reference import started as state_from  # noqa: E402
 
 
 class Xoshiro:
@@ -23,16 +19,7 @@ class Xoshiro:
         self.s = list(s)
 
     def next(self):
-        s = self.s
-        out = (rotl((s[1] * 5) & M, 7) * 9) & M
-        t = (s[1] << 17) & M
-        s[2] ^= s[0]
-        s[3] ^= s[1]
-        s[1] ^= s[2]
-        s[0] ^= s[3]
-        s[2] ^= t
-        s[3] = rotl(s[3], 45)
-        return out
+        return step(self.s)
 
     def below(self, n):
         threshold = (1 << 32) % n
@@ -43,8 +30,7 @@ class Xoshiro:
 
 
 def started(seed, copy, draw):
-    x = z(z((seed + G) & M) ^ copy) ^ draw
-    return Xoshiro(z((x + i * G) & M) for i in range(1, 5))
+    return Xoshiro(state_from(z(z((seed + G) & M) ^ copy) ^ draw))
 
 
 def shuffle(gen, n):
