@@ -1,7 +1,7 @@
 #include "driver/count_command.h"
 
 #include <cerrno>
-#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>

@@ -1,9 +1,7 @@
 #include "driver/shuffle_command.h"
 
-#include <charconv>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
